@@ -1,0 +1,24 @@
+// Byte encodings shared by every subsystem.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace murvex {
+
+std::string hex_lower(std::span<const std::uint8_t> bytes);
+std::string hex_lower(std::string_view bytes);
+
+std::string base64_encode(std::span<const std::uint8_t> bytes);
+std::string base64url_encode_nopad(std::span<const std::uint8_t> bytes);
+// Standard alphabet with padding; nullopt on any invalid character or length.
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
+
+// Replaces every invalid UTF-8 sequence with U+FFFD, as a lossy conversion of bytes to text.
+std::string utf8_lossy(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace murvex

@@ -1,0 +1,3 @@
+#include "lib/entry.hpp"
+
+int main() { return murvex::app::process_main(); }

@@ -1,0 +1,127 @@
+// The application handle and its assembly: what the host needs from a webview shell.
+// The GTK backend implements it; tests use a recording fake of the same interface.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "common/json.hpp"
+#include "common/result.hpp"
+#include "shell/command.hpp"
+#include "shell/plugins.hpp"
+#include "shell/runtime.hpp"
+#include "shell/state.hpp"
+#include "shell/tray.hpp"
+#include "shell/window.hpp"
+
+namespace murvex::shell {
+
+class App {
+ public:
+  virtual ~App() = default;
+
+  virtual std::shared_ptr<WebviewWindow> webview_window(std::string_view label) = 0;
+  virtual std::vector<std::shared_ptr<WebviewWindow>> webview_windows() = 0;
+
+  // Events to every window, or to the windows with this label.
+  virtual Result<void> emit(std::string_view event, const Json& payload) = 0;
+  virtual Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload) = 0;
+
+  // Posts the task to the main thread; never waits for it.
+  virtual Result<void> run_on_main_thread(std::function<void()> task) = 0;
+  virtual bool on_main_thread() const = 0;
+  // Asks the event loop to end with this exit code (the Exit run event follows).
+  virtual void exit(int code) = 0;
+  // Makes the application the active one (main thread only).
+  virtual void activate() = 0;
+
+  virtual StateRegistry& state() = 0;
+  virtual Result<std::filesystem::path> app_data_dir() = 0;
+  virtual Result<std::filesystem::path> app_log_dir() = 0;
+  virtual std::string package_version() = 0;
+
+  virtual Opener& opener() = 0;
+  virtual Autostart& autostart() = 0;
+  virtual CredentialStore& credentials() = 0;
+  virtual ProcessRunner& processes() = 0;
+  virtual Runtime& runtime() = 0;
+
+  virtual Result<void> build_tray(TraySpec spec) = 0;
+};
+
+// ---- assembly ----
+
+struct Hooks {
+  std::function<Result<void>(App&)> setup;
+  std::function<void(App&, WebviewWindow&, WindowEvent&)> window_event;
+  // Returns whether the name is one of the host's commands; when false the shell answers the call.
+  std::function<bool(App&, CommandCall)> command;
+  std::function<void(App&, RunEvent)> run_event;
+};
+
+// The shell's plug-ins, by kind, with the settings the host gives them; initialised in the
+// order they are registered.
+namespace plugin {
+struct SingleInstance {
+  std::function<void(App&, std::vector<std::string> args, std::string cwd)> on_second_instance;
+};
+struct Log {
+  enum class Level { Trace, Debug, Info, Warn, Error };
+  Level level = Level::Info;
+  bool stdout_target = true;
+  bool log_dir_target = true;
+};
+struct Opener {};
+struct Dialog {};
+struct ChildProcess {};
+struct WindowState {
+  std::string filename = ".window-state.json";
+  bool size = true, position = true, maximized = false, visible = false, decorations = false, fullscreen = false;
+};
+struct Autostart {
+  enum class Method { LaunchAgent, AppleScript };
+  Method method = Method::LaunchAgent;
+  std::vector<std::string> args;
+};
+struct Updater {};
+struct Process {};
+struct KeyBlocker {
+  unsigned flags = 0;
+};
+}  // namespace plugin
+
+using PluginSpec = std::variant<plugin::SingleInstance, plugin::Log, plugin::Opener, plugin::Dialog,
+                                plugin::ChildProcess, plugin::WindowState, plugin::Autostart, plugin::Updater,
+                                plugin::Process, plugin::KeyBlocker>;
+
+class Builder {
+ public:
+  Builder& plugin(PluginSpec spec) {
+    plugins_.push_back(std::move(spec));
+    return *this;
+  }
+  template <class T, class... Args>
+  Builder& manage(Args&&... args) {
+    states_.manage<T>(std::forward<Args>(args)...);
+    return *this;
+  }
+  Builder& hooks(Hooks h) {
+    hooks_ = std::move(h);
+    return *this;
+  }
+
+  const std::vector<PluginSpec>& plugins() const { return plugins_; }
+  StateRegistry& states() { return states_; }
+  Hooks& hooks() { return hooks_; }
+
+ private:
+  std::vector<PluginSpec> plugins_;
+  StateRegistry states_;
+  Hooks hooks_;
+};
+
+}  // namespace murvex::shell

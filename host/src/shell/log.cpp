@@ -1,0 +1,64 @@
+#include "shell/log.hpp"
+
+#include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace murvex::shell::log {
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::shared_ptr<spdlog::sinks::dist_sink_mt> sinks = std::make_shared<spdlog::sinks::dist_sink_mt>();
+  std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
+};
+
+Registry& registry() {
+  static Registry* r = new Registry();  // never destroyed: loggers are used until the process ends
+  return *r;
+}
+
+}  // namespace
+
+std::shared_ptr<spdlog::logger> logger(std::string_view target) {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  auto it = r.loggers.find(target);
+  if (it != r.loggers.end()) return it->second;
+  auto l = std::make_shared<spdlog::logger>(std::string(target), r.sinks);
+  l->set_level(spdlog::level::info);
+  l->flush_on(spdlog::level::info);
+  r.loggers.emplace(std::string(target), l);
+  return l;
+}
+
+void init(bool to_stdout, const std::optional<std::filesystem::path>& log_dir) {
+  auto& r = registry();
+  r.sinks->set_pattern("[%Y-%m-%d][%H:%M:%S][%n][%^%l%$] %v");
+  if (to_stdout) r.sinks->add_sink(std::make_shared<spdlog::sinks::stdout_sink_mt>());
+  if (log_dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(*log_dir, ec);
+    try {
+      r.sinks->add_sink(std::make_shared<spdlog::sinks::rotating_file_sink_mt>((*log_dir / "Murvex.log").string(),
+                                                                                40 * 1024 * 1024, 1));
+    } catch (const spdlog::spdlog_ex&) {
+      // No file target when the file cannot be opened; standard output still works.
+    }
+  }
+}
+
+void add_sink(std::shared_ptr<spdlog::sinks::sink> sink) { registry().sinks->add_sink(std::move(sink)); }
+void remove_sink(const std::shared_ptr<spdlog::sinks::sink>& sink) { registry().sinks->remove_sink(sink); }
+
+void flush() {
+  auto& r = registry();
+  std::lock_guard lock(r.mutex);
+  for (auto& [_, l] : r.loggers) l->flush();
+}
+
+}  // namespace murvex::shell::log

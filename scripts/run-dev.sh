@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Starts the development service and the development build beside it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ca=build/dev/dev-ca
+node tests/fake-service/server.mjs --cert $ca/server.pem --key $ca/server.key --port 18443 &
+service=$!
+trap 'kill $service 2>/dev/null' EXIT
+for _ in $(seq 50); do
+  curl -sf --cacert $ca/root.pem https://api.murvex.localhost:18443/__health >/dev/null 2>&1 && break
+  sleep 0.1
+done
+build/dev/bin/murvex
