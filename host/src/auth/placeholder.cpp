@@ -20,3 +20,10 @@ std::optional<std::string> read_stored_secret_key(shell::CredentialStore& store)
 }
 
 }  // namespace murvex::auth
+
+#include "auth/http.hpp"
+
+namespace murvex::auth {
+Result<void> ensure_allowed_url(std::string_view) { return fail("账户功能尚未构建"); }
+Result<std::unique_ptr<HttpClient>> build_http_client(std::uint64_t) { return fail("账户功能尚未构建"); }
+}  // namespace murvex::auth

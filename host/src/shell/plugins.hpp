@@ -69,3 +69,9 @@ class ProcessRunner {
 };
 
 }  // namespace murvex::shell
+
+namespace murvex::shell {
+// The platform's implementations, made once by the backend.
+std::unique_ptr<CredentialStore> make_credential_store();
+std::unique_ptr<ProcessRunner> make_process_runner();
+}  // namespace murvex::shell
