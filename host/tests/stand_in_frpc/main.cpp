@@ -1,12 +1,156 @@
-// Stand-in frpc: answers -v; the full scripted behaviour comes with the tunnel engine's tests.
+// Stand-in frpc for development builds and tests.
+//
+//   frpc -v        prints $MURVEX_STANDIN_VERSION exactly as given (default "0.71.0\n") and exits
+//                  with $MURVEX_STANDIN_VERSION_EXIT (default 0).
+//   frpc -c FILE   follows the script in FILE's comment lines that begin with "#!", one step a line:
+//     #! run N       the following steps apply to the N-th run with this FILE only ("#! run *": to
+//                    every run that has no section of its own); steps before any "run" apply to all
+//     #! out TEXT    TEXT and a line feed to stdout       #! err TEXT   the same to stderr
+//     #! write ESC   the bytes of ESC in one write to stdout ("\n", "\r", "\t", "\\", "\xHH" escapes)
+//     #! write-err ESC                                     the same to stderr
+//     #! long N      a line of N letters x to stdout
+//     #! flood N TEXT  N lines "TEXT <i>" to stdout as fast as possible
+//     #! sleep MS    #! hang (ignores SIGTERM and waits forever)    #! exit CODE    #! signal NUM
+//   At the end of the script the stand-in exits with 0. A FILE without any "#!" line behaves like
+//   a connected client: a login line, a proxy success line per `name = "..."`, then it waits.
+//   Every run appends "<pid>\t<arg>\t<arg>..." to FILE.argv and counts runs in FILE.runs.
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <unistd.h>
+
+namespace {
+
+void write_all(int fd, const std::string& s) {
+  std::size_t off = 0;
+  while (off < s.size()) {
+    ssize_t n = ::write(fd, s.data() + off, s.size() - off);
+    if (n <= 0) return;
+    off += static_cast<std::size_t>(n);
+  }
+}
+
+std::string unescape(const std::string& in) {
+  std::string out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '\\' || i + 1 == in.size()) {
+      out += in[i];
+      continue;
+    }
+    char c = in[++i];
+    if (c == 'n') out += '\n';
+    else if (c == 'r') out += '\r';
+    else if (c == 't') out += '\t';
+    else if (c == 'x' && i + 2 < in.size()) {
+      out += static_cast<char>(std::stoi(in.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else out += c;
+  }
+  return out;
+}
+
+[[noreturn]] void hang() {
+  std::signal(SIGTERM, SIG_IGN);
+  for (;;) ::pause();
+}
+
+int next_run(const std::string& cfg) {
+  int runs = 0;
+  std::ifstream(cfg + ".runs") >> runs;
+  std::ofstream(cfg + ".runs", std::ios::trunc) << ++runs;
+  return runs;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "-v") == 0) {
-    std::puts("0.71.0");
-    return 0;
+    const char* v = std::getenv("MURVEX_STANDIN_VERSION");
+    const char* code = std::getenv("MURVEX_STANDIN_VERSION_EXIT");
+    write_all(1, v ? v : "0.71.0\n");
+    return code ? std::atoi(code) : 0;
   }
-  for (;;) pause();
+  if (argc != 3 || std::strcmp(argv[1], "-c") != 0) {
+    write_all(2, "usage: frpc -c FILE | frpc -v\n");
+    return 2;
+  }
+  const std::string cfg = argv[2];
+  {
+    std::ostringstream rec;
+    rec << ::getpid();
+    for (int i = 1; i < argc; ++i) rec << '\t' << argv[i];
+    std::ofstream(cfg + ".argv", std::ios::app) << rec.str() << '\n';
+  }
+  const int run = next_run(cfg);
+
+  std::ifstream in(cfg);
+  if (!in) {
+    write_all(2, "[E] cannot read the configuration file\n");
+    return 1;
+  }
+  std::vector<std::string> all, mine, star, names;
+  bool has_own = false, scripted = false;
+  enum { Common, Mine, Star, Other } section = Common;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("#!", 0) == 0) {
+      scripted = true;
+      std::string step = line.substr(2);
+      step.erase(0, step.find_first_not_of(' '));
+      if (step.rfind("run ", 0) == 0) {
+        std::string n = step.substr(4);
+        if (n == "*") section = Star;
+        else if (std::atoi(n.c_str()) == run) section = Mine, has_own = true;
+        else section = Other;
+        continue;
+      }
+      if (section == Common) all.push_back(step);
+      else if (section == Mine) mine.push_back(step);
+      else if (section == Star) star.push_back(step);
+    } else if (auto p = line.find("name = \""); p == 0) {
+      names.push_back(line.substr(8, line.rfind('"') - 8));
+    }
+  }
+  if (!scripted) {
+    write_all(1, "[I] [client/service.go:1] [standin] login to server success, get run id [standin]\n");
+    for (auto& n : names) write_all(1, "[I] [proxy/proxy_manager.go:1] [standin] [" + n + "] start proxy success\n");
+    for (;;) ::pause();
+  }
+  auto& steps_section = has_own ? mine : star;
+  all.insert(all.end(), steps_section.begin(), steps_section.end());
+
+  for (const auto& step : all) {
+    auto sp = step.find(' ');
+    std::string verb = step.substr(0, sp);
+    std::string rest = sp == std::string::npos ? "" : step.substr(sp + 1);
+    if (verb == "out") write_all(1, rest + "\n");
+    else if (verb == "err") write_all(2, rest + "\n");
+    else if (verb == "write") write_all(1, unescape(rest));
+    else if (verb == "write-err") write_all(2, unescape(rest));
+    else if (verb == "long") write_all(1, std::string(std::strtoul(rest.c_str(), nullptr, 10), 'x') + "\n");
+    else if (verb == "flood") {
+      auto sp2 = rest.find(' ');
+      unsigned long n = std::strtoul(rest.substr(0, sp2).c_str(), nullptr, 10);
+      std::string text = sp2 == std::string::npos ? "line" : rest.substr(sp2 + 1);
+      std::string buf;
+      for (unsigned long i = 0; i < n; ++i) {
+        buf += text + " " + std::to_string(i) + "\n";
+        if (buf.size() > 60000) write_all(1, buf), buf.clear();
+      }
+      write_all(1, buf);
+    } else if (verb == "sleep") ::usleep(static_cast<useconds_t>(std::atoi(rest.c_str())) * 1000);
+    else if (verb == "hang") hang();
+    else if (verb == "exit") return std::atoi(rest.c_str());
+    else if (verb == "signal") {
+      int sig = std::atoi(rest.c_str());
+      std::signal(sig, SIG_DFL);
+      ::raise(sig);
+      for (;;) ::pause();
+    }
+  }
+  return 0;
 }

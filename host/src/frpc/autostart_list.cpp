@@ -1,0 +1,124 @@
+// The per-tunnel autostart list: autostart.json in the application data directory, a compact
+// JSON array of tunnel ids in the order they were marked.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "common/crypto.hpp"
+#include "common/encoding.hpp"
+#include "frpc/autostart_list.hpp"
+#include "frpc/commands.hpp"
+
+namespace murvex::frpc {
+namespace {
+
+// One read-modify-write at a time.
+std::mutex& autostart_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::vector<std::string> read_list_unlocked(shell::App& app) {
+  auto path = autostart_list_path(app);
+  if (!path) return {};
+  int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {};
+  }
+  std::string text;
+  std::array<char, 8192> buf;
+  for (;;) {
+    ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return parse_autostart_list(text);
+}
+
+Result<void> write_list(const std::filesystem::path& path, const std::vector<std::string>& list) {
+  const std::string text = Json(list).dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::array<std::uint8_t, 8> rnd;
+  random_bytes(rnd);
+  const auto tmp = path.parent_path() / (".autostart.json." + hex_lower(rnd) + ".tmp");
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(std::strerror(errno));
+  std::size_t off = 0;
+  while (off < text.size()) {
+    ssize_t n = ::write(fd, text.data() + off, text.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return fail(std::strerror(err));
+    }
+    off += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(std::strerror(err));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::filesystem::path> autostart_list_path(shell::App& app) {
+  auto dir = app.app_data_dir();
+  if (!dir) return fail(dir.error());
+  return *dir / "autostart.json";
+}
+
+std::vector<std::string> parse_autostart_list(std::string_view text) {
+  if (!is_valid_utf8(text)) return {};
+  Json j = Json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_array()) return {};
+  std::vector<std::string> out;
+  for (const auto& v : j) {
+    if (!v.is_string()) return {};
+    out.push_back(v.get<std::string>());
+  }
+  return out;
+}
+
+std::vector<std::string> read_autostart_list(shell::App& app) {
+  std::lock_guard lock(autostart_mutex());
+  return read_list_unlocked(app);
+}
+
+Result<std::vector<std::string>> frpc_autostart_list(shell::App& app) { return read_autostart_list(app); }
+
+Result<Json> frpc_set_autostart(shell::App& app, std::string tunnel_id, bool on) {
+  std::lock_guard lock(autostart_mutex());
+  auto list = read_list_unlocked(app);
+  const bool present = std::find(list.begin(), list.end(), tunnel_id) != list.end();
+  if (on == present) return Json(nullptr);
+  if (on)
+    list.push_back(tunnel_id);
+  else
+    std::erase(list, tunnel_id);
+  auto path = autostart_list_path(app);
+  if (!path) return fail(path.error());
+  std::error_code ec;
+  std::filesystem::create_directories(path->parent_path(), ec);
+  if (ec) return fail(ec.message());
+  ::chmod(path->parent_path().c_str(), 0700);
+  if (auto w = write_list(*path, list); !w) return fail(w.error());
+  return Json(nullptr);
+}
+
+}  // namespace murvex::frpc

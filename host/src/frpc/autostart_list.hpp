@@ -1,0 +1,19 @@
+// The per-tunnel autostart list (autostart.json).
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+#include "shell/app.hpp"
+
+namespace murvex::frpc {
+
+Result<std::filesystem::path> autostart_list_path(shell::App& app);
+// The ids of a file's text: one JSON array of strings, else empty.
+std::vector<std::string> parse_autostart_list(std::string_view text);
+// Never fails: anything unreadable reads as the empty list.
+std::vector<std::string> read_autostart_list(shell::App& app);
+
+}  // namespace murvex::frpc

@@ -1,0 +1,69 @@
+#include "frpc/config_store.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "common/crypto.hpp"
+#include "common/encoding.hpp"
+#include "frpc/commands.hpp"
+
+namespace murvex::frpc {
+
+std::string tunnel_file_stem(std::string_view tunnel_id) { return hex_lower(sha256(tunnel_id)); }
+
+Result<std::filesystem::path> config_dir(shell::App& app) {
+  auto dir = app.app_data_dir();
+  if (!dir) return fail(dir.error());
+  return *dir / "frpc";
+}
+
+Result<std::filesystem::path> tunnel_config_path(shell::App& app, std::string_view tunnel_id) {
+  auto dir = config_dir(app);
+  if (!dir) return dir;
+  return *dir / (tunnel_file_stem(tunnel_id) + ".toml");
+}
+
+Result<std::filesystem::path> save_tunnel_config(shell::App& app, std::string_view tunnel_id, std::string_view text) {
+  auto path = tunnel_config_path(app, tunnel_id);
+  if (!path) return path;
+  const auto dir = path->parent_path();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return fail(ec.message());
+  ::chmod(dir.c_str(), 0700);
+
+  // A fresh file that is 0600 from its creation, never a link, renamed over the old one.
+  std::array<std::uint8_t, 8> rnd;
+  random_bytes(rnd);
+  const auto tmp = dir / ("." + path->filename().string() + "." + hex_lower(rnd) + ".tmp");
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(std::strerror(errno));
+  auto abandon = [&](int err) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return fail(std::strerror(err));
+  };
+  if (::fchmod(fd, 0600) != 0) return abandon(errno);
+  std::size_t off = 0;
+  while (off < text.size()) {
+    ssize_t n = ::write(fd, text.data() + off, text.size() - off);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return abandon(errno);
+    off += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return abandon(errno);
+  ::close(fd);
+  if (::rename(tmp.c_str(), path->c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(std::strerror(err));
+  }
+  return path;
+}
+
+}  // namespace murvex::frpc

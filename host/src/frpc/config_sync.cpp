@@ -1,0 +1,108 @@
+#include "frpc/config_sync.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "auth/http.hpp"
+#include "common/json.hpp"
+#include "frpc/commands.hpp"
+#include "frpc/config_store.hpp"
+#include "frpc/lifecycle.hpp"
+#include "frpc/text.hpp"
+#include "shell/log.hpp"
+
+namespace murvex::frpc {
+namespace {
+
+auto frpc_log() { return shell::log::logger(shell::log::kFrpc); }
+
+std::string form_encode(std::string_view s) {
+  std::unique_ptr<char, decltype(&curl_free)> e(curl_easy_escape(nullptr, s.data(), static_cast<int>(s.size())),
+                                               &curl_free);
+  return e ? std::string(e.get()) : std::string();
+}
+
+bool signed_in(auth::Session& session) {
+  return session.with([](const std::optional<std::string>& token) { return token.has_value(); });
+}
+
+}  // namespace
+
+ConfigReply interpret_config_reply(std::string_view tunnel_id, long status, std::string_view body) {
+  if (status == 401 || status == 403) {
+    frpc_log()->warn("[frpc] sync 鉴权失败 tunnel={} http={}", tunnel_id, status);
+    return ConfigRefused{kSessionExpired};
+  }
+  if (status != 200) {
+    frpc_log()->error("[frpc] sync 拉取配置失败 tunnel={} http={}", tunnel_id, status);
+    return ConfigRefused{"拉取配置失败（HTTP " + std::to_string(status) + "）"};
+  }
+  std::string_view text = trim_space(body);
+  if (text.empty()) return ConfigRefused{"后端返回的 frpc 配置为空"};
+  if (text.front() == '{') {
+    Json reply = Json::parse(text, nullptr, false);
+    if (!reply.is_discarded()) {
+      // A service envelope is never a configuration, whatever its code says.
+      if (auto it = reply.find("code"); it != reply.end() && (it->is_number_integer())) {
+        bool in_range = it->is_number_unsigned() ? it->get<std::uint64_t>() <= INT64_MAX : true;
+        std::int64_t code = in_range ? it->get<std::int64_t>() : 0;
+        if (in_range && (code == 30001 || code == 30005)) {
+          frpc_log()->warn("[frpc] sync 会话失效 tunnel={} code=Some({})", tunnel_id, code);
+          return ConfigRefused{kSessionExpired};
+        }
+      }
+      std::string msg = "拉取配置失败";
+      if (auto it = reply.find("msg"); it != reply.end() && it->is_string()) msg = it->get<std::string>();
+      frpc_log()->error("[frpc] sync 被后端拒绝 tunnel={} msg={}", tunnel_id, msg);
+      return ConfigRefused{msg};
+    }
+  }
+  return ConfigText{std::string(text)};
+}
+
+Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunnel_id, std::string base_url) {
+  while (!base_url.empty() && base_url.back() == '/') base_url.pop_back();
+  const std::string url = base_url + "/user/tunnel/config";
+  frpc_log()->info("[frpc] sync 拉取配置 tunnel={}", tunnel_id);
+  if (auto ok = auth::ensure_allowed_url(url); !ok) return fail(ok.error());
+
+  auto token = session.get();
+  if (!token || token->empty()) return fail("未登录或登录已失效");
+  // A key that would break the header line is refused before anything is sent.
+  if (token->find_first_of("\r\n") != std::string::npos) return fail("请求失败：密钥含有非法字符");
+
+  auto factory = app.state().get<FrpcRegistry>().http_client_factory();
+  auto client = factory ? factory(kSyncTimeoutMs) : auth::build_http_client(kSyncTimeoutMs);
+  if (!client) return fail(client.error());
+
+  auto resp = (*client)->send("GET", url + "?tunnel_id=" + form_encode(tunnel_id), {{"Authorization", *token}},
+                              std::nullopt);
+  if (!resp) {
+    if (resp.error().stage == auth::HttpError::Stage::ReadBody) return fail("读取响应失败：" + resp.error().text);
+    return fail("请求失败：" + resp.error().text);
+  }
+  auto reply = interpret_config_reply(tunnel_id, resp->status, resp->body);
+  if (auto* refused = std::get_if<ConfigRefused>(&reply)) return fail(refused->text);
+  const auto& config = std::get<ConfigText>(reply).text;
+
+  if (!signed_in(session)) {
+    frpc_log()->warn("[frpc] sync 期间检测到已登出，取消本次启动 tunnel={}", tunnel_id);
+    return fail("已登出，已取消本次启动");
+  }
+  if (auto saved = save_tunnel_config(app, tunnel_id, config); !saved) return fail(saved.error());
+  frpc_log()->info("[frpc] sync 配置已落盘 tunnel={}，启动中…", tunnel_id);
+  auto restarted = restart_tunnel(app, tunnel_id);
+  if (!signed_in(session)) {
+    frpc_log()->warn("[frpc] sync 完成后检测到已登出，回收本次启动 tunnel={}", tunnel_id);
+    logout_cleanup(app);
+  }
+  if (!restarted) return fail(restarted.error());
+  return Json(nullptr);
+}
+
+Result<Json> frpc_apply_config(shell::App&, std::string, std::string) {
+  return fail("frpc_apply_config 仅在调试构建可用");
+}
+
+}  // namespace murvex::frpc

@@ -1,0 +1,25 @@
+// Fetching a tunnel's configuration from the service.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace murvex::frpc {
+
+inline constexpr const char* kSessionExpired = "__SESSION_EXPIRED__";
+inline constexpr std::uint64_t kSyncTimeoutMs = 15000;
+
+// What an answer of "/user/tunnel/config" means: the configuration to store, or the error text.
+struct ConfigText {
+  std::string text;
+};
+struct ConfigRefused {
+  std::string text;
+};
+using ConfigReply = std::variant<ConfigText, ConfigRefused>;
+
+// Writes its own log lines for the refusals that have one.
+ConfigReply interpret_config_reply(std::string_view tunnel_id, long status, std::string_view body);
+
+}  // namespace murvex::frpc

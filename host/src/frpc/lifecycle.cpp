@@ -1,0 +1,208 @@
+#include "frpc/lifecycle.hpp"
+
+#include <sys/stat.h>
+
+#include "common/time.hpp"
+#include "frpc/commands.hpp"
+#include "frpc/config_store.hpp"
+#include "frpc/events.hpp"
+#include "frpc/supervisor.hpp"
+#include "frpc/tunnel_log.hpp"
+#include "shell/log.hpp"
+
+namespace murvex::frpc {
+namespace {
+
+auto frpc_log() { return shell::log::logger(shell::log::kFrpc); }
+
+// Applies a status to a locked entry; returns nothing, the caller sends the event after unlocking.
+void apply_status_locked(TunnelEntry& e, TunnelStatus status, const std::optional<std::string>& cause) {
+  e.status = status;
+  e.launch_failed = cause && *cause == kLaunchCause;
+  if (status == TunnelStatus::Running) {
+    e.attempts = 0;
+    if (!e.started_at) e.started_at = now_millis();
+  } else {
+    e.started_at.reset();
+    e.proxies.clear();
+  }
+}
+
+// Both starts: `expected` set means a reconnection that must still own the tunnel.
+StartOutcome start_impl(shell::App& app, const std::string& id, const std::optional<Owner>& expected) {
+  StartOutcome out{{}, false, expected.value_or(Owner{id, 0, 0})};
+  auto cfg = tunnel_config_path(app, id);
+  if (!cfg) {
+    out.result = fail(cfg.error());
+    return out;
+  }
+  struct stat st {};
+  if (::stat(cfg->c_str(), &st) != 0) {
+    frpc_log()->error("[frpc] start 中止：配置不存在 tunnel={} path={}", id, cfg->string());
+    out.result = fail("frpc 配置不存在，请先同步该隧道配置（frpc_sync）");
+    return out;
+  }
+
+  auto& reg = app.state().get<FrpcRegistry>();
+  enum class Gate { Go, Running, Superseded };
+  TunnelStatus shown = TunnelStatus::Starting;
+  Owner mine{id, 0, 0};
+  Gate gate = reg.with([&](FrpcRegistry::Map&) {
+    if (expected && (!reg.current_locked(*expected) || reg.entry_locked(id).user_stopped)) return Gate::Superseded;
+    auto& e = reg.entry_locked(id);
+    if (e.child) return Gate::Running;
+    e.generation += 1;
+    e.user_stopped = false;
+    e.status = e.attempts != 0 ? TunnelStatus::Errored : TunnelStatus::Starting;
+    e.started_at.reset();
+    e.proxies.clear();
+    e.launch_failed = false;
+    shown = e.status;
+    mine = Owner{id, e.serial, e.generation};
+    return Gate::Go;
+  });
+  if (gate == Gate::Superseded) {
+    out.superseded = true;
+    return out;
+  }
+  if (gate == Gate::Running) {
+    out.result = fail("该隧道已在运行");
+    return out;
+  }
+  out.owner = mine;
+  emit_tunnel_status(app, id, shown);
+
+  auto& runner = app.processes();
+  auto exe = runner.sidecar_path("frpc");
+  auto supervisor = std::make_shared<Supervisor>(app, mine);
+  Result<std::shared_ptr<shell::Child>> child =
+      exe.empty() ? Result<std::shared_ptr<shell::Child>>(fail("无法确定 frpc 可执行文件的位置"))
+                  : runner.spawn(exe, {"-c", cfg->string()},
+                                 [supervisor](shell::ChildEvent ev) { supervisor->on_event(std::move(ev)); });
+  if (!child) {
+    frpc_log()->error("[frpc] spawn 失败 tunnel={}: {}", id, child.error());
+    set_tunnel_status_if_current(app, mine, TunnelStatus::Errored, "启动失败：" + child.error(), kLaunchCause);
+    out.result = fail(child.error());
+    return out;
+  }
+  frpc_log()->info("[frpc] spawn 成功 tunnel={} pid={} cfg={}", id, (*child)->pid(), cfg->string());
+
+  bool stored = reg.with([&](FrpcRegistry::Map&) {
+    if (!reg.current_locked(mine) || reg.entry_locked(id).user_stopped) return false;
+    reg.entry_locked(id).child = *child;
+    return true;
+  });
+  if (!stored) {
+    frpc_log()->warn("[frpc] 回存时本代已被取代（停止/重启/登出），kill 本次 spawn tunnel={}", id);
+    supervisor->discard();
+    (void)(*child)->kill();
+    return out;
+  }
+  supervisor->start();
+  return out;
+}
+
+}  // namespace
+
+Result<void> start_tunnel(shell::App& app, const std::string& id) { return start_impl(app, id, std::nullopt).result; }
+
+StartOutcome start_tunnel_for(shell::App& app, const Owner& expected) { return start_impl(app, expected.id, expected); }
+
+Result<void> stop_tunnel(shell::App& app, const std::string& id) {
+  auto& reg = app.state().get<FrpcRegistry>();
+  std::shared_ptr<shell::Child> child;
+  reg.with([&](FrpcRegistry::Map& map) {
+    auto it = map.find(id);
+    if (it == map.end()) return;
+    auto& e = it->second;
+    e.user_stopped = true;
+    e.generation += 1;
+    e.status = TunnelStatus::Stopped;
+    e.started_at.reset();
+    e.proxies.clear();
+    e.launch_failed = false;
+    child = std::move(e.child);
+    e.child.reset();
+  });
+  if (child) {
+    if (auto k = child->kill(); !k) return k;
+  }
+  emit_tunnel_status(app, id, TunnelStatus::Stopped);
+  return {};
+}
+
+Result<void> restart_tunnel(shell::App& app, const std::string& id) {
+  auto& reg = app.state().get<FrpcRegistry>();
+  bool has_child = reg.with([&](FrpcRegistry::Map&) {
+    auto& e = reg.entry_locked(id);
+    e.attempts = 0;
+    if (e.child) return true;
+    e.generation += 1;
+    return false;
+  });
+  if (has_child) {
+    if (auto s = stop_tunnel(app, id); !s) return s;
+  }
+  return start_tunnel(app, id);
+}
+
+void set_tunnel_status(shell::App& app, const std::string& id, TunnelStatus status,
+                       const std::optional<std::string>& detail, const std::optional<std::string>& cause) {
+  auto* reg = app.state().try_get<FrpcRegistry>();
+  if (!reg) return;
+  bool found = reg->with([&](FrpcRegistry::Map& map) {
+    auto it = map.find(id);
+    if (it == map.end()) return false;
+    apply_status_locked(it->second, status, cause);
+    return true;
+  });
+  if (found) emit_tunnel_status(app, id, status, detail, cause);
+}
+
+bool set_tunnel_status_if_current(shell::App& app, const Owner& owner, TunnelStatus status,
+                                  const std::optional<std::string>& detail, const std::optional<std::string>& cause) {
+  auto* reg = app.state().try_get<FrpcRegistry>();
+  if (!reg) return false;
+  bool applied = reg->with([&](FrpcRegistry::Map& map) {
+    if (!reg->current_locked(owner)) return false;
+    apply_status_locked(map.at(owner.id), status, cause);
+    return true;
+  });
+  if (applied) emit_tunnel_status(app, owner.id, status, detail, cause);
+  return applied;
+}
+
+void logout_cleanup(shell::App& app) {
+  if (auto* reg = app.state().try_get<FrpcRegistry>()) {
+    // Kills and events happen under the lock, so no start can slip in between.
+    reg->with([&](FrpcRegistry::Map& map) {
+      for (auto& [id, e] : map) {
+        e.user_stopped = true;
+        e.generation += 1;
+        if (auto child = std::move(e.child)) (void)child->kill();
+        e.child.reset();
+        emit_tunnel_status(app, id, TunnelStatus::Stopped);
+      }
+      map.clear();
+    });
+  }
+  std::error_code ec;
+  if (auto dir = config_dir(app)) std::filesystem::remove_all(*dir, ec);
+  if (auto dir = tunnels_log_dir(app)) std::filesystem::remove_all(*dir, ec);
+  frpc_log()->info("[frpc] 登出清理：已停止全部隧道并删除配置 + 日志目录");
+}
+
+void stop_all_on_exit(shell::App& app) {
+  auto* reg = app.state().try_get<FrpcRegistry>();
+  if (!reg) return;
+  reg->with([&](FrpcRegistry::Map& map) {
+    for (auto& [id, e] : map) {
+      e.user_stopped = true;
+      e.generation += 1;
+      if (auto child = std::move(e.child)) (void)child->kill();
+      e.child.reset();
+    }
+  });
+}
+
+}  // namespace murvex::frpc

@@ -1,0 +1,153 @@
+#include "frpc/tunnel_log.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <deque>
+
+#include "common/encoding.hpp"
+#include "common/time.hpp"
+#include "frpc/config_store.hpp"
+#include "frpc/events.hpp"
+
+namespace murvex::frpc {
+namespace {
+
+// A log file is read only when it is a regular file, and only its last few MiB: the writer keeps
+// each file near 1 MB, so anything larger was not written by it.
+constexpr off_t kReadLimit = 4 << 20;
+
+// The whole text of a regular file (its last kReadLimit bytes, from the first full line), or
+// nothing when it is missing, not a regular file, unreadable or not valid UTF-8.
+std::optional<std::string> read_log_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const bool cut = st.st_size > kReadLimit;
+  const off_t start = cut ? st.st_size - kReadLimit : 0;
+  std::string text;
+  text.resize(static_cast<std::size_t>(st.st_size - start));
+  std::size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::pread(fd, text.data() + got, text.size() - got, start + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
+  if (cut) {
+    auto nl = text.find('\n');
+    text.erase(0, nl == std::string::npos ? text.size() : nl + 1);
+  }
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+void split_lines(std::string_view text, std::deque<std::string_view>& out, std::uint64_t keep) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    auto nl = text.find('\n', start);
+    std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    out.push_back(line);
+    if (out.size() > keep) out.pop_front();
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
+  }
+}
+
+}  // namespace
+
+Result<std::filesystem::path> tunnels_log_dir(shell::App& app) {
+  auto dir = app.app_log_dir();
+  if (!dir) return fail(dir.error());
+  return *dir / "tunnels";
+}
+
+Result<std::filesystem::path> tunnel_log_path(shell::App& app, std::string_view tunnel_id) {
+  auto dir = tunnels_log_dir(app);
+  if (!dir) return dir;
+  return *dir / (tunnel_file_stem(tunnel_id) + ".log");
+}
+
+std::filesystem::path rotated_log_path(const std::filesystem::path& path) {
+  auto p = path;
+  p += ".1";
+  return p;
+}
+
+void append_tunnel_log(shell::App& app, std::string_view tunnel_id, std::int64_t t, std::string_view lv,
+                       std::string_view m) {
+  auto path = tunnel_log_path(app, tunnel_id);
+  if (!path) return;
+  std::error_code ec;
+  std::filesystem::create_directories(path->parent_path(), ec);
+  if (ec) return;
+  ::chmod(path->parent_path().c_str(), 0700);
+  struct stat st {};
+  if (::stat(path->c_str(), &st) == 0 && static_cast<std::uintmax_t>(st.st_size) >= kRotateAtBytes)
+    ::rename(path->c_str(), rotated_log_path(*path).c_str());
+  // Non-blocking and no-follow: a FIFO or a link planted at the path cannot stall or redirect us.
+  int fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  std::string record = std::to_string(t);
+  record.reserve(record.size() + lv.size() + m.size() + 3);
+  record += '\t';
+  record += lv;
+  record += '\t';
+  record += m;
+  record += '\n';
+  (void)!::write(fd, record.data(), record.size());
+  ::close(fd);
+}
+
+void log_tunnel_line(shell::App& app, std::string_view tunnel_id, std::string_view lv, std::string_view m) {
+  const std::int64_t t = now_millis();
+  append_tunnel_log(app, tunnel_id, t, lv, m);
+  emit_tunnel_log(app, tunnel_id, t, lv, m);
+}
+
+TailRecord parse_tail_line(std::string_view line) {
+  auto tab1 = line.find('\t');
+  if (tab1 == std::string_view::npos) return {0, "INFO", std::string(line)};
+  auto tab2 = line.find('\t', tab1 + 1);
+  if (tab2 != std::string_view::npos && tab1 > 0) {
+    std::string_view first = line.substr(0, tab1);
+    if (first.front() == '+') first.remove_prefix(1);
+    std::int64_t t = 0;
+    // Digits only after an optional sign: from_chars takes "-" but not "+", and nothing else.
+    bool digits = !first.empty() && (first.front() != '-' || first.size() > 1);
+    if (digits && !(line.front() == '+' && first.front() == '-')) {
+      auto [ptr, ec] = std::from_chars(first.data(), first.data() + first.size(), t);
+      if (ec == std::errc() && ptr == first.data() + first.size())
+        return {t, std::string(line.substr(tab1 + 1, tab2 - tab1 - 1)), std::string(line.substr(tab2 + 1))};
+    }
+  }
+  return {0, std::string(line.substr(0, tab1)), std::string(line.substr(tab1 + 1))};
+}
+
+std::vector<TailRecord> read_tail(const std::filesystem::path& current, std::uint64_t want) {
+  std::vector<TailRecord> out;
+  if (want == 0) return out;
+  auto rotated = read_log_file(rotated_log_path(current));
+  auto now = read_log_file(current);
+  std::deque<std::string_view> lines;
+  if (rotated) split_lines(*rotated, lines, want);
+  if (now) split_lines(*now, lines, want);
+  out.reserve(lines.size());
+  for (auto line : lines) out.push_back(parse_tail_line(line));
+  return out;
+}
+
+}  // namespace murvex::frpc

@@ -1,0 +1,39 @@
+// Per-tunnel log files: <log dir>/tunnels/<hex sha-256 of the id>.log and one rotated ".1".
+// A record is "t<TAB>lv<TAB>m<LF>".
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+#include "shell/app.hpp"
+
+namespace murvex::frpc {
+
+inline constexpr std::uintmax_t kRotateAtBytes = 1'000'000;
+inline constexpr std::uint64_t kTailDefault = 500;
+inline constexpr std::uint64_t kTailMax = 2000;
+
+Result<std::filesystem::path> tunnels_log_dir(shell::App& app);
+Result<std::filesystem::path> tunnel_log_path(shell::App& app, std::string_view tunnel_id);
+std::filesystem::path rotated_log_path(const std::filesystem::path& path);
+
+// Appends one record (rotating first when the file holds 1,000,000 bytes or more); reports nothing.
+void append_tunnel_log(shell::App& app, std::string_view tunnel_id, std::int64_t t, std::string_view lv,
+                       std::string_view m);
+// Stamps the record with now_millis, appends it, then sends it as "frpc://log".
+void log_tunnel_line(shell::App& app, std::string_view tunnel_id, std::string_view lv, std::string_view m);
+
+struct TailRecord {
+  std::int64_t t = 0;
+  std::string lv;
+  std::string m;
+  bool operator==(const TailRecord&) const = default;
+};
+TailRecord parse_tail_line(std::string_view line);
+// The last `want` records of the rotated file followed by the current one.
+std::vector<TailRecord> read_tail(const std::filesystem::path& current, std::uint64_t want);
+
+}  // namespace murvex::frpc
