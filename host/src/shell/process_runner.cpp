@@ -6,7 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +29,10 @@ namespace {
 constexpr std::size_t kMaxLine = 1 << 20;
 
 std::string errno_text(int err) { return std::strerror(err); }
+
+// Process file descriptors through the system calls (this glibc's header lacks C linkage).
+int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int pidfd_signal(int pidfd, int sig) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0)); }
 
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -57,7 +61,7 @@ class PosixChild : public Child {
     std::lock_guard lock(s_->mutex);
     close_fd(s_->stdin_fd);
     if (s_->pidfd < 0) return {};  // already reaped
-    if (::pidfd_send_signal(s_->pidfd, SIGKILL, nullptr, 0) == 0) return {};
+    if (pidfd_signal(s_->pidfd, SIGKILL) == 0) return {};
     int err = errno;
     if (err == ESRCH) return {};  // exited (zombie or reaped): nothing left to kill
     return fail("结束进程失败：" + errno_text(err));
@@ -234,7 +238,7 @@ class PosixRunner : public ProcessRunner {
     state->pid = pid;
     state->stdin_fd = in[1];
     // Our unreaped child: its pid cannot be reused before the reader reaps it.
-    state->pidfd = ::pidfd_open(pid, 0);
+    state->pidfd = open_pidfd(pid);
     if (state->pidfd < 0) {
       int e = errno;
       ::kill(pid, SIGKILL);

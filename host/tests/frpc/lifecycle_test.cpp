@@ -1,0 +1,245 @@
+// The tunnel lifecycle with the stand-in frpc as a real process.
+#include <gtest/gtest.h>
+
+#include "frpc/commands.hpp"
+#include "frpc/lifecycle.hpp"
+#include "frpc/tunnel_log.hpp"
+#include "frpc_test_support.hpp"
+
+namespace murvex::test {
+namespace {
+
+using frpc::TunnelStatus;
+
+const char* const kConnects =
+    "#! out 2026-12-13 10:00:00.000 [I] [client/service.go:301] [abc] login to server success, get run id [abc]\n"
+    "#! out 2026-12-13 10:00:00.010 [I] [proxy/proxy_manager.go:177] [abc] [ssh-1] start proxy success\n"
+    "#! out 2026-12-13 10:00:00.020 [W] [proxy/proxy_manager.go:180] [abc] [web] start error: port already used\n"
+    "#! hang\n";
+
+class Lifecycle : public ::testing::Test {
+ protected:
+  FakeApp app;
+};
+
+TEST_F(Lifecycle, StartWithoutConfigurationFailsWithoutEventOrEntry) {
+  auto r = frpc::start_tunnel(app, "t1");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "frpc 配置不存在，请先同步该隧道配置（frpc_sync）");
+  EXPECT_TRUE(app.emitted().empty());
+  EXPECT_EQ(*frpc::frpc_status_all(app), Json::object());
+}
+
+TEST_F(Lifecycle, RunsReportsProxiesAndStops) {
+  auto cfg = write_script(app, "t1", kConnects);
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  ASSERT_TRUE(app.wait_until([](auto& all) {
+    for (auto& e : all)
+      if (e.event == "frpc://proxies" && e.payload["proxies"].size() == 2) return true;
+    return false;
+  }));
+  EXPECT_EQ(app.statuses("t1"), (std::vector<std::string>{"starting", "running"}));
+  EXPECT_EQ(*frpc::frpc_status(app, "t1"), "running");
+  EXPECT_EQ(*frpc::frpc_proxies(app, "t1"), (Json{{"ssh-1", true}, {"web", false}}));
+  EXPECT_TRUE(frpc::frpc_started_at(app, "t1")->is_number_integer());
+  for (auto& e : app.emitted()) EXPECT_EQ(e.label, "console");
+
+  // The process's argv: "-c" and the stored configuration's path.
+  auto argv = read_file(cfg.string() + ".argv");
+  EXPECT_NE(argv.find("\t-c\t" + cfg.string() + "\n"), std::string::npos) << argv;
+
+  // A second start while it runs changes nothing.
+  app.clear_emitted();
+  auto again = frpc::frpc_start(app, "t1");
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "该隧道已在运行");
+  EXPECT_TRUE(app.emitted().empty());
+
+  // The log file got every line with its level.
+  auto tail = frpc::read_tail(*frpc::tunnel_log_path(app, "t1"), 10);
+  ASSERT_EQ(tail.size(), 3u);
+  EXPECT_EQ(tail[0].lv, "OK");
+  EXPECT_EQ(tail[2].lv, "WARN");
+
+  int pid = recorded_pids(cfg).at(0);
+  ASSERT_TRUE(frpc::frpc_stop(app, "t1"));
+  EXPECT_EQ(app.statuses("t1"), (std::vector<std::string>{"stopped"}));
+  EXPECT_TRUE(eventually([&] { return !alive(pid); }));
+  EXPECT_EQ(*frpc::frpc_status(app, "t1"), "stopped");
+  EXPECT_EQ(*frpc::frpc_proxies(app, "t1"), Json::object());
+  EXPECT_EQ(*frpc::frpc_started_at(app, "t1"), nullptr);
+  // The old process's end does not change the stopped tunnel.
+  ASSERT_TRUE(app.bin_runner.wait_all_ended());
+  EXPECT_EQ(app.statuses("t1"), (std::vector<std::string>{"stopped"}));
+}
+
+TEST_F(Lifecycle, RestartOfRunningTunnelSendsStoppedThenStarting) {
+  auto cfg = write_script(app, "t1", "#! hang\n");
+  ASSERT_TRUE(frpc::restart_tunnel(app, "t1"));
+  EXPECT_EQ(app.statuses("t1"), (std::vector<std::string>{"starting"}));
+  ASSERT_TRUE(eventually([&] { return recorded_pids(cfg).size() == 1; }));
+  ASSERT_TRUE(frpc::restart_tunnel(app, "t1"));
+  EXPECT_EQ(app.statuses("t1"), (std::vector<std::string>{"starting", "stopped", "starting"}));
+  ASSERT_TRUE(eventually([&] { return recorded_pids(cfg).size() == 2; }));
+  EXPECT_TRUE(eventually([&] { return !alive(recorded_pids(cfg)[0]); }));
+  EXPECT_TRUE(alive(recorded_pids(cfg)[1]));
+}
+
+TEST_F(Lifecycle, ExitWithoutOutputIsLaunchFaultWithoutRetry) {
+  auto sleeper = std::make_shared<RecordingSleeper>(0);
+  app.registry().set_sleeper(sleeper);
+  auto cfg = write_script(app, "t1", "#! exit 3\n");
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  ASSERT_TRUE(app.wait_status("t1", "errored"));
+  auto st = app.events("frpc://status").back().payload;
+  EXPECT_EQ(st.dump(), R"({"tunnelId":"t1","status":"errored","detail":"frpc 异常退出（退出码 3），未产生任何输出","cause":"launch"})");
+  ASSERT_TRUE(app.bin_runner.wait_all_ended());
+  EXPECT_TRUE(sleeper->delays().empty());
+  EXPECT_EQ(*frpc::frpc_launch_faults_all(app), std::vector<std::string>{"t1"});
+  EXPECT_EQ(recorded_pids(cfg).size(), 1u);
+}
+
+TEST_F(Lifecycle, SignalDeathWithoutOutputHasGenericDetail) {
+  write_script(app, "t1", "#! signal 9\n");
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  ASSERT_TRUE(app.wait_status("t1", "errored"));
+  EXPECT_EQ(app.events("frpc://status").back().payload["detail"], "frpc 异常退出，未产生任何输出");
+}
+
+TEST_F(Lifecycle, MissingExecutableIsLaunchFault) {
+  BinDirRunner nowhere(app.root / "no-such-dir");
+  app.runner = &nowhere;
+  write_script(app, "t1", "#! hang\n");
+  auto r = frpc::frpc_start(app, "t1");
+  ASSERT_FALSE(r);
+  auto sent = app.events("frpc://status");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].payload["status"], "starting");
+  EXPECT_EQ(sent[1].payload["status"], "errored");
+  EXPECT_EQ(sent[1].payload["cause"], "launch");
+  EXPECT_EQ(sent[1].payload["detail"], "启动失败：" + r.error());
+  EXPECT_EQ(*frpc::frpc_status(app, "t1"), "errored");
+  EXPECT_EQ(*frpc::frpc_launch_faults_all(app), std::vector<std::string>{"t1"});
+}
+
+// Exits after output retry after 1, 2, 4, 8, 16, 30, 30 seconds; "running" resets the count.
+TEST_F(Lifecycle, UnexpectedExitsBackOffAndRunningResets) {
+  auto sleeper = std::make_shared<RecordingSleeper>(8);
+  app.registry().set_sleeper(sleeper);
+  auto cfg = write_script(app, "t1",
+                          "#! run 8\n#! out [I] login to server success\n#! exit 0\n"
+                          "#! run *\n#! out [I] [service.go:1] connecting\n#! exit 1\n");
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  ASSERT_TRUE(sleeper->wait_delays(9));
+  sleeper->join();
+  EXPECT_EQ(sleeper->delays(), (std::vector<int>{1, 2, 4, 8, 16, 30, 30, 1, 2}));
+  // Every start after a back-off shows "errored" until a login, and an exit gives "退出码 1".
+  auto st = app.statuses("t1");
+  EXPECT_EQ(st.front(), "starting");
+  EXPECT_EQ(std::count(st.begin(), st.end(), "starting"), 1);
+  EXPECT_EQ(std::count(st.begin(), st.end(), "running"), 1);
+  bool exit_detail = false;
+  for (auto& e : app.events("frpc://status"))
+    if (e.payload["detail"] == "退出码 1" && e.payload["cause"].is_null()) exit_detail = true;
+  EXPECT_TRUE(exit_detail);
+  auto tail = frpc::read_tail(*frpc::tunnel_log_path(app, "t1"), 100);
+  bool counted = false;
+  for (auto& r : tail)
+    if (r.lv == "WARN" && r.m == "frpc 退出，30s 后重连（第 7 次）…") counted = true;
+  EXPECT_TRUE(counted);
+  ASSERT_TRUE(frpc::frpc_stop(app, "t1"));
+  EXPECT_EQ(recorded_pids(cfg).size(), 9u);
+}
+
+TEST_F(Lifecycle, StopDuringBackOffMeansNoStart) {
+  auto sleeper = std::make_shared<RecordingSleeper>(0);
+  app.registry().set_sleeper(sleeper);
+  auto cfg = write_script(app, "t1", "#! out [I] hello\n#! exit 1\n");
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  ASSERT_TRUE(sleeper->wait_delays(1));
+  ASSERT_TRUE(frpc::frpc_stop(app, "t1"));
+  sleeper->release();
+  ASSERT_TRUE(app.bin_runner.wait_all_ended());
+  EXPECT_EQ(recorded_pids(cfg).size(), 1u);
+  EXPECT_EQ(*frpc::frpc_status(app, "t1"), "stopped");
+  EXPECT_EQ(app.statuses("t1").back(), "stopped");
+}
+
+TEST_F(Lifecycle, LogoutStopsEveryTunnelAndDeletesBothDirectories) {
+  auto c1 = write_script(app, "t1", "#! hang\n");
+  auto c2 = write_script(app, "t2", "#! out [I] hello\n#! hang\n");
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  ASSERT_TRUE(frpc::frpc_start(app, "t2"));
+  ASSERT_TRUE(eventually([&] { return recorded_pids(c1).size() == 1 && recorded_pids(c2).size() == 1; }));
+  ASSERT_TRUE(app.wait_until([](auto& all) {
+    for (auto& e : all)
+      if (e.event == "frpc://log") return true;
+    return false;
+  }));
+  int p1 = recorded_pids(c1)[0], p2 = recorded_pids(c2)[0];
+  app.clear_emitted();
+  frpc::logout_cleanup(app);
+  EXPECT_EQ(app.statuses("t1"), std::vector<std::string>{"stopped"});
+  EXPECT_EQ(app.statuses("t2"), std::vector<std::string>{"stopped"});
+  EXPECT_EQ(app.emitted().size(), 2u);
+  EXPECT_TRUE(eventually([&] { return !alive(p1) && !alive(p2); }));
+  EXPECT_EQ(*frpc::frpc_status_all(app), Json::object());
+  EXPECT_FALSE(std::filesystem::exists(app.data_dir / "frpc"));
+  EXPECT_FALSE(std::filesystem::exists(app.log_dir / "tunnels"));
+  // A later entry starts again at generation 0.
+  write_script(app, "t1", "#! hang\n");
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  EXPECT_EQ(app.registry().with([](auto& m) { return m.at("t1").generation; }), 1u);
+}
+
+TEST_F(Lifecycle, StopAllOnExitKillsSilentlyAndKeepsEntries) {
+  auto c1 = write_script(app, "t1", "#! out [I] login to server success\n#! hang\n");
+  auto c2 = write_script(app, "t2", "#! hang\n");
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  ASSERT_TRUE(frpc::frpc_start(app, "t2"));
+  ASSERT_TRUE(app.wait_status("t1", "running"));
+  ASSERT_TRUE(eventually([&] { return recorded_pids(c2).size() == 1; }));
+  int p1 = recorded_pids(c1)[0], p2 = recorded_pids(c2)[0];
+  app.clear_emitted();
+  frpc::stop_all_on_exit(app);
+  EXPECT_TRUE(eventually([&] { return !alive(p1) && !alive(p2); }));
+  ASSERT_TRUE(app.bin_runner.wait_all_ended());
+  EXPECT_TRUE(app.emitted().empty());
+  EXPECT_EQ(*frpc::frpc_status_all(app), (Json{{"t1", "running"}, {"t2", "starting"}}));
+  EXPECT_TRUE(frpc::frpc_started_at(app, "t1")->is_number_integer());
+}
+
+TEST_F(Lifecycle, StopOfUnknownTunnelSendsStoppedAndCreatesNothing) {
+  ASSERT_TRUE(frpc::frpc_stop(app, "ghost"));
+  EXPECT_EQ(app.statuses("ghost"), std::vector<std::string>{"stopped"});
+  EXPECT_EQ(*frpc::frpc_status_all(app), Json::object());
+  EXPECT_EQ(*frpc::frpc_status(app, "ghost"), "stopped");
+  EXPECT_EQ(*frpc::frpc_proxies(app, "ghost"), Json::object());
+  EXPECT_EQ(*frpc::frpc_started_at(app, "ghost"), nullptr);
+}
+
+TEST_F(Lifecycle, OutputEdgesReachTheLogAsLines) {
+  app.registry().set_sleeper(std::make_shared<RecordingSleeper>(0));
+  write_script(app, "t1",
+               "#! write [I] split \n#! sleep 50\n#! write line\\n\n"
+               "#! write crlf line\\r\\n\n"
+               "#! write bad \\xff\\xfe bytes\\n\n"
+               "#! write-err [E] on stderr\\n\n"
+               "#! long 200000\n"
+               "#! write no final newline\n");
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  ASSERT_TRUE(app.wait_status("t1", "errored"));
+  auto logs = app.events("frpc://log");
+  std::vector<std::string> ms;
+  for (auto& e : logs) ms.push_back(e.payload["m"]);
+  ASSERT_GE(ms.size(), 6u);
+  EXPECT_EQ(ms[0], "[I] split line");
+  EXPECT_EQ(ms[1], "crlf line");
+  EXPECT_EQ(ms[2], "bad \xEF\xBF\xBD\xEF\xBF\xBD bytes");
+  EXPECT_NE(std::find(ms.begin(), ms.end(), "[E] on stderr"), ms.end());
+  EXPECT_NE(std::find(ms.begin(), ms.end(), std::string(200000, 'x')), ms.end());
+  EXPECT_NE(std::find(ms.begin(), ms.end(), "no final newline"), ms.end());
+}
+
+}  // namespace
+}  // namespace murvex::test
