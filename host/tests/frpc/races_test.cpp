@@ -1,0 +1,156 @@
+// Interleavings that real processes cannot time, driven through a fake process runner.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "frpc/commands.hpp"
+#include "frpc/lifecycle.hpp"
+#include "frpc_test_support.hpp"
+
+namespace murvex::test {
+namespace {
+
+class FakeChild : public shell::Child {
+ public:
+  explicit FakeChild(int pid) : pid_(pid) {}
+  int pid() const override { return pid_; }
+  Result<void> kill() override {
+    ++kills;
+    return {};
+  }
+  std::atomic<int> kills{0};
+
+ private:
+  int pid_;
+};
+
+class FakeRunner : public shell::ProcessRunner {
+ public:
+  struct Spawned {
+    std::vector<std::string> args;
+    std::function<void(shell::ChildEvent)> deliver;
+    std::shared_ptr<FakeChild> child;
+  };
+  std::filesystem::path sidecar_path(const std::string& name) override { return "/fake/" + name; }
+  Result<std::shared_ptr<shell::Child>> spawn(const std::filesystem::path&, const std::vector<std::string>& args,
+                                              std::function<void(shell::ChildEvent)> cb) override {
+    auto child = std::make_shared<FakeChild>(1000 + static_cast<int>(spawned.size()));
+    spawned.push_back({args, std::move(cb), child});
+    if (on_spawn) on_spawn();
+    return std::shared_ptr<shell::Child>(child);
+  }
+  std::vector<Spawned> spawned;
+  std::function<void()> on_spawn;
+};
+
+shell::ChildEvent out(std::string line) { return {shell::ChildEvent::Kind::Stdout, std::move(line), {}, {}}; }
+shell::ChildEvent ended(int code) { return {shell::ChildEvent::Kind::Terminated, {}, code, {}}; }
+
+class Races : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app.runner = &runner;
+    app.registry().set_sleeper(sleeper);
+    write_script(app, "t1", "x = 1\n");
+  }
+  FakeApp app;
+  FakeRunner runner;
+  std::shared_ptr<RecordingSleeper> sleeper = std::make_shared<RecordingSleeper>(0);
+};
+
+TEST_F(Races, StartSupersededBetweenSpawnAndStoreKillsItsProcess) {
+  runner.on_spawn = [&] {
+    runner.on_spawn = nullptr;
+    ASSERT_TRUE(frpc::stop_tunnel(app, "t1"));
+  };
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));  // superseded starts report success
+  ASSERT_EQ(runner.spawned.size(), 1u);
+  EXPECT_EQ(runner.spawned[0].child->kills, 1);
+  EXPECT_EQ(app.statuses("t1"), (std::vector<std::string>{"starting", "stopped"}));
+  // Its events are dropped, and the entry holds no process.
+  runner.spawned[0].deliver(out("[I] login to server success"));
+  runner.spawned[0].deliver(ended(1));
+  EXPECT_EQ(*frpc::frpc_status(app, "t1"), "stopped");
+  EXPECT_TRUE(sleeper->delays().empty());
+  EXPECT_TRUE(frpc::frpc_start(app, "t1"));
+  EXPECT_EQ(runner.spawned.size(), 2u);
+}
+
+TEST_F(Races, SupervisorFromBeforeLogoutCannotTouchLaterSignIn) {
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  frpc::logout_cleanup(app);
+  write_script(app, "t1", "x = 2\n");
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));  // the new entry is at generation 1 again
+  ASSERT_EQ(runner.spawned.size(), 2u);
+  app.clear_emitted();
+
+  auto& old = runner.spawned[0];
+  old.deliver(out("[I] login to server success"));
+  old.deliver(out("[I] [ssh] start proxy success"));
+  old.deliver(ended(1));
+  EXPECT_TRUE(app.emitted().empty());
+  EXPECT_EQ(*frpc::frpc_status(app, "t1"), "starting");
+  EXPECT_EQ(*frpc::frpc_proxies(app, "t1"), Json::object());
+  EXPECT_TRUE(sleeper->delays().empty());
+  EXPECT_EQ(runner.spawned[1].child->kills, 0);
+  EXPECT_EQ(frpc::frpc_start(app, "t1").error(), "该隧道已在运行");  // the new process is still owned
+}
+
+TEST_F(Races, StopDuringOutputEventIsNeverOverwrittenByRunning) {
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  std::atomic<bool> stopped{false};
+  // The stop lands after the output event's ownership check, while its line is being logged.
+  app.on_emit = [&](std::string_view, std::string_view event, const Json&) {
+    if (event == "frpc://log" && !stopped.exchange(true)) ASSERT_TRUE(frpc::stop_tunnel(app, "t1"));
+  };
+  runner.spawned[0].deliver(out("[I] [ssh] login to server success"));
+  runner.spawned[0].deliver(out("[I] [ssh] start proxy success"));
+  EXPECT_EQ(app.statuses("t1"), (std::vector<std::string>{"starting", "stopped"}));
+  EXPECT_EQ(*frpc::frpc_status(app, "t1"), "stopped");
+  EXPECT_EQ(*frpc::frpc_proxies(app, "t1"), Json::object());
+  EXPECT_TRUE(app.events("frpc://proxies").empty());
+}
+
+TEST_F(Races, NewStartDuringBackOffWins) {
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  runner.spawned[0].deliver(out("[I] hello"));
+  runner.spawned[0].deliver(ended(1));
+  ASSERT_EQ(sleeper->delays(), std::vector<int>{1});
+  ASSERT_TRUE(frpc::restart_tunnel(app, "t1"));  // as frpc_sync does
+  ASSERT_EQ(runner.spawned.size(), 2u);
+  sleeper->release();
+  EXPECT_EQ(runner.spawned.size(), 2u);
+  EXPECT_EQ(runner.spawned[1].child->kills, 0);
+  EXPECT_EQ(*frpc::frpc_status(app, "t1"), "starting");
+}
+
+TEST_F(Races, EventsBeforeTheHandleIsStoredAreHandledAfterIt) {
+  // The process writes and ends before start_tunnel has stored its handle.
+  runner.on_spawn = [&] {
+    runner.spawned[0].deliver(out("[I] hello"));
+    runner.spawned[0].deliver(ended(0));
+  };
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  EXPECT_EQ(sleeper->delays(), std::vector<int>{1});
+  runner.on_spawn = nullptr;
+  sleeper->release();
+  // The back-off start found no stale handle in the entry.
+  EXPECT_EQ(runner.spawned.size(), 2u);
+  EXPECT_EQ(*frpc::frpc_status(app, "t1"), "errored");
+}
+
+TEST_F(Races, FailedReconnectEndsRetries) {
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  runner.spawned[0].deliver(out("[I] hello"));
+  runner.spawned[0].deliver(ended(1));
+  std::filesystem::remove_all(app.data_dir / "frpc");  // the configuration is gone by then
+  sleeper->release();
+  auto last = app.events("frpc://status").back().payload;
+  EXPECT_EQ(last["status"], "errored");
+  EXPECT_EQ(last["detail"], "重连失败：frpc 配置不存在，请先同步该隧道配置（frpc_sync）");
+  EXPECT_TRUE(last["cause"].is_null());
+  EXPECT_EQ(runner.spawned.size(), 1u);
+}
+
+}  // namespace
+}  // namespace murvex::test
