@@ -1,0 +1,151 @@
+// Tunnel log files: rotation, tail parsing and limits, size, clear, reveal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "frpc/commands.hpp"
+#include "frpc/tunnel_log.hpp"
+#include "frpc_test_support.hpp"
+
+namespace murvex::test {
+namespace {
+
+class TunnelLog : public ::testing::Test {
+ protected:
+  std::filesystem::path current() { return *frpc::tunnel_log_path(app, "t1"); }
+  void fill(const std::filesystem::path& p, std::size_t bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << std::string(bytes, 'x');
+  }
+  void lines(const std::filesystem::path& p, int from, int count) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream f(p, std::ios::binary | std::ios::app);
+    for (int i = from; i < from + count; ++i) f << i << "\tINFO\tline " << i << "\n";
+  }
+  FakeApp app;
+};
+
+TEST_F(TunnelLog, PathsAreHashedUnderTunnels) {
+  auto abc = *frpc::tunnel_log_path(app, "abc");
+  EXPECT_EQ(abc, app.log_dir / "tunnels" / "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad.log");
+  EXPECT_EQ(frpc::rotated_log_path(abc).filename(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad.log.1");
+}
+
+TEST_F(TunnelLog, RotatesAtOneMillionBytesNotBefore) {
+  const mode_t old = ::umask(0);
+  fill(current(), 999'999);
+  frpc::append_tunnel_log(app, "t1", 7, "INFO", "kept");
+  EXPECT_FALSE(std::filesystem::exists(frpc::rotated_log_path(current())));
+  EXPECT_EQ(std::filesystem::file_size(current()), 999'999u + 12);
+
+  fill(current(), 1'000'000);
+  frpc::append_tunnel_log(app, "t1", 8, "INFO", "first");
+  EXPECT_EQ(std::filesystem::file_size(frpc::rotated_log_path(current())), 1'000'000u);
+  EXPECT_EQ(read_file(current()), "8\tINFO\tfirst\n");
+
+  // A second rotation replaces the first rotated file.
+  fill(current(), 1'000'001);
+  frpc::append_tunnel_log(app, "t1", -9, "WARN", "second");
+  EXPECT_EQ(std::filesystem::file_size(frpc::rotated_log_path(current())), 1'000'001u);
+  EXPECT_EQ(read_file(current()), "-9\tWARN\tsecond\n");
+  struct stat st {};
+  ::stat(current().parent_path().c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ::umask(old);
+}
+
+TEST(TailLine, Parsing) {
+  const std::pair<std::string, frpc::TailRecord> cases[] = {
+      {"42\tINFO\thello world", {42, "INFO", "hello world"}},
+      {"5\tWARN\ta\tb", {5, "WARN", "a\tb"}},
+      {"-7\tOK\tm", {-7, "OK", "m"}},
+      {"+7\tOK\tm", {7, "OK", "m"}},
+      {"abc\tdef", {0, "abc", "def"}},
+      {"no tabs here", {0, "INFO", "no tabs here"}},
+      {"\tERR\tx", {0, "", "ERR\tx"}},
+      {"99999999999999999999\tINFO\tbig", {0, "99999999999999999999", "INFO\tbig"}},
+      {"1x\tINFO\tm", {0, "1x", "INFO\tm"}},
+      {"+-1\tINFO\tm", {0, "+-1", "INFO\tm"}},
+      {"", {0, "INFO", ""}},
+  };
+  for (const auto& [line, want] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(frpc::parse_tail_line(line), want);
+  }
+}
+
+TEST_F(TunnelLog, TailLimitsAndOrder) {
+  EXPECT_EQ(*frpc::frpc_log_tail(app, "t1", std::nullopt), Json::array());
+  lines(frpc::rotated_log_path(current()), 0, 300);
+  lines(current(), 300, 400);
+  auto tail = *frpc::frpc_log_tail(app, "t1", std::nullopt);
+  ASSERT_EQ(tail.size(), 500u);
+  EXPECT_EQ(tail[0].dump(), R"({"t":200,"lv":"INFO","m":"line 200"})");
+  EXPECT_EQ(tail[499]["t"], 699);
+  EXPECT_EQ(frpc::frpc_log_tail(app, "t1", 0)->size(), 0u);
+  EXPECT_EQ(frpc::frpc_log_tail(app, "t1", 3)->at(0)["t"], 697);
+  lines(current(), 700, 2000);
+  EXPECT_EQ(frpc::frpc_log_tail(app, "t1", 5000)->size(), 2000u);
+}
+
+TEST_F(TunnelLog, TailSkipsBadFilesAndDropsCarriageReturns) {
+  std::filesystem::create_directories(current().parent_path());
+  std::ofstream(frpc::rotated_log_path(current()), std::ios::binary) << "1\tINFO\tbad \xFF\n";
+  std::ofstream(current(), std::ios::binary) << "2\tINFO\tcr\r\n3\tOK\tlast";
+  auto tail = *frpc::frpc_log_tail(app, "t1", std::nullopt);
+  EXPECT_EQ(tail.dump(), R"([{"t":2,"lv":"INFO","m":"cr"},{"t":3,"lv":"OK","m":"last"}])");
+}
+
+TEST_F(TunnelLog, FifoAtLogPathNeverBlocks) {
+  std::filesystem::create_directories(current().parent_path());
+  ASSERT_EQ(::mkfifo(current().c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(frpc::rotated_log_path(current()).c_str(), 0600), 0);
+  EXPECT_EQ(*frpc::frpc_log_tail(app, "t1", std::nullopt), Json::array());
+  frpc::append_tunnel_log(app, "t1", 1, "INFO", "nowhere");  // returns instead of waiting for a reader
+  std::filesystem::remove(current());
+  std::filesystem::create_symlink("/etc/hostname", current());
+  EXPECT_EQ(*frpc::frpc_log_tail(app, "t1", std::nullopt), Json::array());
+}
+
+TEST_F(TunnelLog, SizeClearAndClearAll) {
+  EXPECT_EQ(*frpc::frpc_log_size(app, "t1"), 0);
+  fill(current(), 10);
+  fill(frpc::rotated_log_path(current()), 5);
+  EXPECT_EQ(*frpc::frpc_log_size(app, "t1"), 15);
+  EXPECT_EQ(*frpc::frpc_log_clear(app, "t1"), nullptr);
+  EXPECT_EQ(*frpc::frpc_log_size(app, "t1"), 0);
+  EXPECT_TRUE(std::filesystem::exists(current().parent_path()));
+  EXPECT_EQ(*frpc::frpc_log_clear(app, "t1"), nullptr);
+  EXPECT_EQ(*frpc::clear_logs(app), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(current().parent_path()));
+  EXPECT_EQ(*frpc::clear_logs(app), nullptr);
+  // The next line recreates the directory, 0700.
+  frpc::append_tunnel_log(app, "t1", 1, "INFO", "again");
+  EXPECT_EQ(read_file(current()), "1\tINFO\tagain\n");
+  EXPECT_EQ(std::filesystem::status(current().parent_path()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  app.no_dirs = true;
+  EXPECT_EQ(*frpc::frpc_log_size(app, "t1"), 0);
+  EXPECT_FALSE(frpc::frpc_log_tail(app, "t1", std::nullopt));
+  EXPECT_FALSE(frpc::frpc_log_clear(app, "t1"));
+  EXPECT_EQ(*frpc::clear_logs(app), nullptr);
+}
+
+TEST_F(TunnelLog, RevealFallsBackToFolders) {
+  ASSERT_TRUE(frpc::frpc_log_reveal(app, "t1"));
+  ASSERT_EQ(app.opener_.opened.size(), 1u);
+  EXPECT_EQ(app.opener_.opened[0], app.log_dir.string());
+  std::filesystem::create_directories(current().parent_path());
+  ASSERT_TRUE(frpc::frpc_log_reveal(app, "t1"));
+  EXPECT_EQ(app.opener_.opened[1], current().parent_path().string());
+  fill(current(), 1);
+  ASSERT_TRUE(frpc::frpc_log_reveal(app, "t1"));
+  ASSERT_EQ(app.opener_.revealed.size(), 1u);
+  EXPECT_EQ(app.opener_.revealed[0], current());
+  std::filesystem::remove_all(current().parent_path());
+  ASSERT_TRUE(frpc::open_tunnels_log_dir(app));
+  EXPECT_TRUE(std::filesystem::is_directory(current().parent_path()));
+  EXPECT_EQ(app.opener_.opened.back(), current().parent_path().string());
+}
+
+}  // namespace
+}  // namespace murvex::test
