@@ -209,6 +209,10 @@ class PosixRunner : public ProcessRunner {
     posix_spawn_file_actions_adddup2(&fa, in[0], 0);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    // Descriptors that others opened without close-on-exec (libraries, our own parent) stay out too.
+    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+    // Every signal back to its default (glibc keeps its two internal real-time signals to itself)
+    // and nothing blocked.
     sigset_t all, none;
     sigfillset(&all);
     sigemptyset(&none);

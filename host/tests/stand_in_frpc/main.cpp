@@ -11,6 +11,7 @@
 //     #! long N      a line of N letters x to stdout
 //     #! flood N TEXT  N lines "TEXT <i>" to stdout as fast as possible
 //     #! sleep MS    #! hang (ignores SIGTERM and waits forever)    #! exit CODE    #! signal NUM
+//     #! ignore-term (from here on SIGTERM is ignored)
 //   At the end of the script the stand-in exits with 0. A FILE without any "#!" line behaves like
 //   a connected client: a login line, a proxy success line per `name = "..."`, then it waits.
 //   Every run appends "<pid>\t<arg>\t<arg>..." to FILE.argv and counts runs in FILE.runs.
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
       write_all(1, buf);
     } else if (verb == "sleep") ::usleep(static_cast<useconds_t>(std::atoi(rest.c_str())) * 1000);
     else if (verb == "hang") hang();
+    else if (verb == "ignore-term") std::signal(SIGTERM, SIG_IGN);
     else if (verb == "exit") return std::atoi(rest.c_str());
     else if (verb == "signal") {
       int sig = std::atoi(rest.c_str());
