@@ -16,7 +16,7 @@ class AutostartList : public ::testing::Test {
     struct stat st {};
     return ::stat(file().c_str(), &st) == 0 ? st.st_ino : 0;
   }
-  FakeApp app;
+  TunnelTestApp app;
 };
 
 TEST_F(AutostartList, MarksOnceEachAndWritesOnlyChanges) {
@@ -76,7 +76,7 @@ TEST_F(AutostartList, ConcurrentMarksAreAllKept) {
 }
 
 TEST_F(AutostartList, UnknownDataDirectory) {
-  app.no_dirs = true;
+  app.set_dirs_unknown();
   EXPECT_TRUE(frpc::frpc_autostart_list(app)->empty());
   EXPECT_FALSE(frpc::frpc_set_autostart(app, "a", true));
 }

@@ -17,7 +17,7 @@ mode_t mode_of(const std::filesystem::path& p) {
 }
 
 TEST(ConfigStore, NamesModesAndReplacement) {
-  FakeApp app;
+  TunnelTestApp app;
   const mode_t old = ::umask(0);
   auto p = frpc::save_tunnel_config(app, "abc", "[common]\nserver_addr = \"x\"");
   ::umask(old);
@@ -45,7 +45,7 @@ TEST(ConfigStore, NamesModesAndReplacement) {
   EXPECT_NE(a, A);
   for (const char* id : {"", "../x", "a/b"})
     EXPECT_EQ(frpc::tunnel_config_path(app, id)->parent_path(), app.data_dir / "frpc");
-  app.no_dirs = true;
+  app.set_dirs_unknown();
   EXPECT_FALSE(frpc::save_tunnel_config(app, "abc", "x"));
 }
 

@@ -42,7 +42,7 @@ class Checks : public ::testing::Test {
     auto text = read_file(dir / "runs");
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
   }
-  FakeApp app;
+  TunnelTestApp app;
   std::filesystem::path dir;
   BinDirRunner runner;
 };

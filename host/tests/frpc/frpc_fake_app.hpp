@@ -1,5 +1,4 @@
-// A recording shell::App for the tunnel engine's tests: temporary data and log directories,
-// recorded emit_to calls, a replaceable process runner and a recording opener.
+// The test application handle of the tunnel engine's tests.
 #pragma once
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,31 +15,9 @@
 #include "frpc/commands.hpp"
 #include "frpc/registry.hpp"
 #include "shell/app.hpp"
+#include "support/fake_app.hpp"
 
 namespace murvex::test {
-
-struct Emitted {
-  std::string label;
-  std::string event;
-  Json payload;
-};
-
-class RecordingOpener : public shell::Opener {
- public:
-  Result<void> open_url(const std::string& url) override {
-    std::lock_guard l(m);
-    opened.push_back(url);
-    return {};
-  }
-  Result<void> reveal_item_in_dir(const std::filesystem::path& path) override {
-    std::lock_guard l(m);
-    revealed.push_back(path);
-    return {};
-  }
-  std::mutex m;
-  std::vector<std::string> opened;
-  std::vector<std::filesystem::path> revealed;
-};
 
 // The real runner, with sidecars taken from the build's bin directory (or another one).
 class BinDirRunner : public shell::ProcessRunner {
@@ -80,90 +57,55 @@ class BinDirRunner : public shell::ProcessRunner {
   int live_ = 0;
 };
 
-class FakeApp : public shell::App {
+// The shared recording fake, extended for the tunnel engine: the registry registered, emitted
+// events that can be waited for (and a hook that runs inside emit_to), a replaceable runner whose
+// sidecars come from the build, and a destructor that waits for every spawned child's end.
+class TunnelTestApp : public testing::FakeApp {
  public:
-  FakeApp() : runtime_(2, 2) {
-    char tmpl[] = "/tmp/murvex-frpc-test-XXXXXX";
-    root = ::mkdtemp(tmpl);
-    data_dir = root / "data";
-    log_dir = root / "logs";
-    states_.manage<frpc::FrpcRegistry>();
+  TunnelTestApp() : data_dir(root / "data"), log_dir(root / "logs") {
+    states.manage<frpc::FrpcRegistry>();
     runner = &bin_runner;
   }
-  ~FakeApp() override {
+  ~TunnelTestApp() override {
     frpc::stop_all_on_exit(*this);
     bin_runner.wait_all_ended();
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
 
-  std::shared_ptr<shell::WebviewWindow> webview_window(std::string_view) override { return nullptr; }
-  std::vector<std::shared_ptr<shell::WebviewWindow>> webview_windows() override { return {}; }
-  Result<void> emit(std::string_view event, const Json& payload) override { return emit_to("*", event, payload); }
   Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload) override {
     if (on_emit) on_emit(label, event, payload);
+    auto r = testing::FakeApp::emit_to(label, event, payload);
     std::lock_guard l(m_);
-    emitted_.push_back({std::string(label), std::string(event), payload});
     cv_.notify_all();
-    return {};
+    return r;
   }
-  Result<void> run_on_main_thread(std::function<void()> task) override {
-    task();
-    return {};
-  }
-  bool on_main_thread() const override { return true; }
-  void exit(int) override {}
-  void activate() override {}
-  shell::StateRegistry& state() override { return states_; }
-  Result<std::filesystem::path> app_data_dir() override {
-    if (no_dirs) return fail("unknown path: data");
-    return data_dir;
-  }
-  Result<std::filesystem::path> app_log_dir() override {
-    if (no_dirs) return fail("unknown path: logs");
-    return log_dir;
-  }
-  std::string package_version() override { return "2.0.5"; }
-  shell::Opener& opener() override { return opener_; }
-  shell::Autostart& autostart() override { fatal("autostart not faked"); }
-  shell::CredentialStore& credentials() override { fatal("credentials not faked"); }
   shell::ProcessRunner& processes() override { return *runner; }
-  shell::Runtime& runtime() override { return runtime_; }
-  Result<void> build_tray(shell::TraySpec) override { return {}; }
 
-  frpc::FrpcRegistry& registry() { return states_.get<frpc::FrpcRegistry>(); }
+  frpc::FrpcRegistry& registry() { return states.get<frpc::FrpcRegistry>(); }
+  void set_dirs_unknown() { data_dir_unknown = log_dir_unknown = true; }
 
-  std::vector<Emitted> emitted() {
-    std::lock_guard l(m_);
-    return emitted_;
-  }
-  std::vector<Emitted> events(std::string_view name) {
-    std::vector<Emitted> out;
-    for (auto& e : emitted())
+  std::vector<testing::EmittedEvent> events_named(std::string_view name) {
+    std::vector<testing::EmittedEvent> out;
+    for (auto& e : events())
       if (e.event == name) out.push_back(e);
     return out;
   }
   // The status texts sent for one tunnel, in order.
   std::vector<std::string> statuses(const std::string& id) {
     std::vector<std::string> out;
-    for (auto& e : events("frpc://status"))
+    for (auto& e : events_named("frpc://status"))
       if (e.payload["tunnelId"] == id) out.push_back(e.payload["status"]);
     return out;
   }
-  void clear_emitted() {
-    std::lock_guard l(m_);
-    emitted_.clear();
-  }
-  // Waits until pred(emitted events) holds; false after the time limit.
-  bool wait_until(const std::function<bool(const std::vector<Emitted>&)>& pred,
+  // Waits until pred(every event so far) holds; false after the time limit.
+  bool wait_until(const std::function<bool(const std::vector<testing::EmittedEvent>&)>& pred,
                   std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     std::unique_lock l(m_);
-    return cv_.wait_for(l, limit, [&] { return pred(emitted_); });
+    return cv_.wait_for(l, limit, [&] { return pred(events()); });
   }
   bool wait_status(const std::string& id, const std::string& status, std::size_t nth = 1,
                    std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     return wait_until(
-        [&](const std::vector<Emitted>& all) {
+        [&](const std::vector<testing::EmittedEvent>& all) {
           std::size_t n = 0;
           for (auto& e : all)
             if (e.event == "frpc://status" && e.payload["tunnelId"] == id && e.payload["status"] == status) ++n;
@@ -172,19 +114,14 @@ class FakeApp : public shell::App {
         limit);
   }
 
-  std::filesystem::path root, data_dir, log_dir;
-  shell::ProcessRunner* runner;
-  bool no_dirs = false;
-  std::function<void(std::string_view, std::string_view, const Json&)> on_emit;
-  RecordingOpener opener_;
+  std::filesystem::path data_dir, log_dir;
   BinDirRunner bin_runner;
+  shell::ProcessRunner* runner;
+  std::function<void(std::string_view, std::string_view, const Json&)> on_emit;
 
  private:
-  shell::StateRegistry states_;
-  shell::Runtime runtime_;
-    std::mutex m_;
+  std::mutex m_;
   std::condition_variable cv_;
-  std::vector<Emitted> emitted_;
 };
 
 }  // namespace murvex::test

@@ -14,7 +14,7 @@
 namespace murvex::test {
 
 // Stores a configuration whose "#!" comment lines script the stand-in frpc.
-inline std::filesystem::path write_script(FakeApp& app, const std::string& id, const std::string& script) {
+inline std::filesystem::path write_script(TunnelTestApp& app, const std::string& id, const std::string& script) {
   auto p = frpc::save_tunnel_config(app, id, script);
   if (!p) throw std::runtime_error(p.error());
   return *p;

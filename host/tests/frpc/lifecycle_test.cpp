@@ -19,14 +19,14 @@ const char* const kConnects =
 
 class Lifecycle : public ::testing::Test {
  protected:
-  FakeApp app;
+  TunnelTestApp app;
 };
 
 TEST_F(Lifecycle, StartWithoutConfigurationFailsWithoutEventOrEntry) {
   auto r = frpc::start_tunnel(app, "t1");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "frpc 配置不存在，请先同步该隧道配置（frpc_sync）");
-  EXPECT_TRUE(app.emitted().empty());
+  EXPECT_TRUE(app.events().empty());
   EXPECT_EQ(*frpc::frpc_status_all(app), Json::object());
 }
 
@@ -42,18 +42,18 @@ TEST_F(Lifecycle, RunsReportsProxiesAndStops) {
   EXPECT_EQ(*frpc::frpc_status(app, "t1"), "running");
   EXPECT_EQ(*frpc::frpc_proxies(app, "t1"), (Json{{"ssh-1", true}, {"web", false}}));
   EXPECT_TRUE(frpc::frpc_started_at(app, "t1")->is_number_integer());
-  for (auto& e : app.emitted()) EXPECT_EQ(e.label, "console");
+  for (auto& e : app.events()) EXPECT_EQ(e.target, "console");
 
   // The process's argv: "-c" and the stored configuration's path.
   auto argv = read_file(cfg.string() + ".argv");
   EXPECT_NE(argv.find("\t-c\t" + cfg.string() + "\n"), std::string::npos) << argv;
 
   // A second start while it runs changes nothing.
-  app.clear_emitted();
+  app.clear_events();
   auto again = frpc::frpc_start(app, "t1");
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), "该隧道已在运行");
-  EXPECT_TRUE(app.emitted().empty());
+  EXPECT_TRUE(app.events().empty());
 
   // The log file got every line with its level.
   auto tail = frpc::read_tail(*frpc::tunnel_log_path(app, "t1"), 10);
@@ -91,7 +91,7 @@ TEST_F(Lifecycle, ExitWithoutOutputIsLaunchFaultWithoutRetry) {
   auto cfg = write_script(app, "t1", "#! exit 3\n");
   ASSERT_TRUE(frpc::frpc_start(app, "t1"));
   ASSERT_TRUE(app.wait_status("t1", "errored"));
-  auto st = app.events("frpc://status").back().payload;
+  auto st = app.events_named("frpc://status").back().payload;
   EXPECT_EQ(st.dump(), R"({"tunnelId":"t1","status":"errored","detail":"frpc 异常退出（退出码 3），未产生任何输出","cause":"launch"})");
   ASSERT_TRUE(app.bin_runner.wait_all_ended());
   EXPECT_TRUE(sleeper->delays().empty());
@@ -103,7 +103,7 @@ TEST_F(Lifecycle, SignalDeathWithoutOutputHasGenericDetail) {
   write_script(app, "t1", "#! signal 9\n");
   ASSERT_TRUE(frpc::frpc_start(app, "t1"));
   ASSERT_TRUE(app.wait_status("t1", "errored"));
-  EXPECT_EQ(app.events("frpc://status").back().payload["detail"], "frpc 异常退出，未产生任何输出");
+  EXPECT_EQ(app.events_named("frpc://status").back().payload["detail"], "frpc 异常退出，未产生任何输出");
 }
 
 TEST_F(Lifecycle, MissingExecutableIsLaunchFault) {
@@ -112,7 +112,7 @@ TEST_F(Lifecycle, MissingExecutableIsLaunchFault) {
   write_script(app, "t1", "#! hang\n");
   auto r = frpc::frpc_start(app, "t1");
   ASSERT_FALSE(r);
-  auto sent = app.events("frpc://status");
+  auto sent = app.events_named("frpc://status");
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0].payload["status"], "starting");
   EXPECT_EQ(sent[1].payload["status"], "errored");
@@ -139,7 +139,7 @@ TEST_F(Lifecycle, UnexpectedExitsBackOffAndRunningResets) {
   EXPECT_EQ(std::count(st.begin(), st.end(), "starting"), 1);
   EXPECT_EQ(std::count(st.begin(), st.end(), "running"), 1);
   bool exit_detail = false;
-  for (auto& e : app.events("frpc://status"))
+  for (auto& e : app.events_named("frpc://status"))
     if (e.payload["detail"] == "退出码 1" && e.payload["cause"].is_null()) exit_detail = true;
   EXPECT_TRUE(exit_detail);
   auto tail = frpc::read_tail(*frpc::tunnel_log_path(app, "t1"), 100);
@@ -177,11 +177,11 @@ TEST_F(Lifecycle, LogoutStopsEveryTunnelAndDeletesBothDirectories) {
     return false;
   }));
   int p1 = recorded_pids(c1)[0], p2 = recorded_pids(c2)[0];
-  app.clear_emitted();
+  app.clear_events();
   frpc::logout_cleanup(app);
   EXPECT_EQ(app.statuses("t1"), std::vector<std::string>{"stopped"});
   EXPECT_EQ(app.statuses("t2"), std::vector<std::string>{"stopped"});
-  EXPECT_EQ(app.emitted().size(), 2u);
+  EXPECT_EQ(app.events().size(), 2u);
   EXPECT_TRUE(eventually([&] { return !alive(p1) && !alive(p2); }));
   EXPECT_EQ(*frpc::frpc_status_all(app), Json::object());
   EXPECT_FALSE(std::filesystem::exists(app.data_dir / "frpc"));
@@ -200,11 +200,11 @@ TEST_F(Lifecycle, StopAllOnExitKillsSilentlyAndKeepsEntries) {
   ASSERT_TRUE(app.wait_status("t1", "running"));
   ASSERT_TRUE(eventually([&] { return recorded_pids(c2).size() == 1; }));
   int p1 = recorded_pids(c1)[0], p2 = recorded_pids(c2)[0];
-  app.clear_emitted();
+  app.clear_events();
   frpc::stop_all_on_exit(app);
   EXPECT_TRUE(eventually([&] { return !alive(p1) && !alive(p2); }));
   ASSERT_TRUE(app.bin_runner.wait_all_ended());
-  EXPECT_TRUE(app.emitted().empty());
+  EXPECT_TRUE(app.events().empty());
   EXPECT_EQ(*frpc::frpc_status_all(app), (Json{{"t1", "running"}, {"t2", "starting"}}));
   EXPECT_TRUE(frpc::frpc_started_at(app, "t1")->is_number_integer());
 }
@@ -229,7 +229,7 @@ TEST_F(Lifecycle, OutputEdgesReachTheLogAsLines) {
                "#! write no final newline\n");
   ASSERT_TRUE(frpc::frpc_start(app, "t1"));
   ASSERT_TRUE(app.wait_status("t1", "errored"));
-  auto logs = app.events("frpc://log");
+  auto logs = app.events_named("frpc://log");
   std::vector<std::string> ms;
   for (auto& e : logs) ms.push_back(e.payload["m"]);
   ASSERT_GE(ms.size(), 6u);

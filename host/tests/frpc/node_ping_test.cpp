@@ -51,7 +51,7 @@ class NodePing : public ::testing::Test {
     ::setenv("PATH", bin.c_str(), 1);
   }
   ~NodePing() override { ::setenv("PATH", old_path.c_str(), 1); }
-  FakeApp app;
+  TunnelTestApp app;
   std::string old_path;
 };
 

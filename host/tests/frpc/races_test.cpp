@@ -53,7 +53,7 @@ class Races : public ::testing::Test {
     app.registry().set_sleeper(sleeper);
     write_script(app, "t1", "x = 1\n");
   }
-  FakeApp app;
+  TunnelTestApp app;
   FakeRunner runner;
   std::shared_ptr<RecordingSleeper> sleeper = std::make_shared<RecordingSleeper>(0);
 };
@@ -82,13 +82,13 @@ TEST_F(Races, SupervisorFromBeforeLogoutCannotTouchLaterSignIn) {
   write_script(app, "t1", "x = 2\n");
   ASSERT_TRUE(frpc::frpc_start(app, "t1"));  // the new entry is at generation 1 again
   ASSERT_EQ(runner.spawned.size(), 2u);
-  app.clear_emitted();
+  app.clear_events();
 
   auto& old = runner.spawned[0];
   old.deliver(out("[I] login to server success"));
   old.deliver(out("[I] [ssh] start proxy success"));
   old.deliver(ended(1));
-  EXPECT_TRUE(app.emitted().empty());
+  EXPECT_TRUE(app.events().empty());
   EXPECT_EQ(*frpc::frpc_status(app, "t1"), "starting");
   EXPECT_EQ(*frpc::frpc_proxies(app, "t1"), Json::object());
   EXPECT_TRUE(sleeper->delays().empty());
@@ -108,7 +108,7 @@ TEST_F(Races, StopDuringOutputEventIsNeverOverwrittenByRunning) {
   EXPECT_EQ(app.statuses("t1"), (std::vector<std::string>{"starting", "stopped"}));
   EXPECT_EQ(*frpc::frpc_status(app, "t1"), "stopped");
   EXPECT_EQ(*frpc::frpc_proxies(app, "t1"), Json::object());
-  EXPECT_TRUE(app.events("frpc://proxies").empty());
+  EXPECT_TRUE(app.events_named("frpc://proxies").empty());
 }
 
 TEST_F(Races, NewStartDuringBackOffWins) {
@@ -145,7 +145,7 @@ TEST_F(Races, FailedReconnectEndsRetries) {
   runner.spawned[0].deliver(ended(1));
   std::filesystem::remove_all(app.data_dir / "frpc");  // the configuration is gone by then
   sleeper->release();
-  auto last = app.events("frpc://status").back().payload;
+  auto last = app.events_named("frpc://status").back().payload;
   EXPECT_EQ(last["status"], "errored");
   EXPECT_EQ(last["detail"], "重连失败：frpc 配置不存在，请先同步该隧道配置（frpc_sync）");
   EXPECT_TRUE(last["cause"].is_null());

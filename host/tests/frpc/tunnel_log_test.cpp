@@ -21,7 +21,7 @@ class TunnelLog : public ::testing::Test {
     std::ofstream f(p, std::ios::binary | std::ios::app);
     for (int i = from; i < from + count; ++i) f << i << "\tINFO\tline " << i << "\n";
   }
-  FakeApp app;
+  TunnelTestApp app;
 };
 
 TEST_F(TunnelLog, PathsAreHashedUnderTunnels) {
@@ -123,7 +123,7 @@ TEST_F(TunnelLog, SizeClearAndClearAll) {
   EXPECT_EQ(read_file(current()), "1\tINFO\tagain\n");
   EXPECT_EQ(std::filesystem::status(current().parent_path()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
-  app.no_dirs = true;
+  app.set_dirs_unknown();
   EXPECT_EQ(*frpc::frpc_log_size(app, "t1"), 0);
   EXPECT_FALSE(frpc::frpc_log_tail(app, "t1", std::nullopt));
   EXPECT_FALSE(frpc::frpc_log_clear(app, "t1"));
@@ -132,19 +132,19 @@ TEST_F(TunnelLog, SizeClearAndClearAll) {
 
 TEST_F(TunnelLog, RevealFallsBackToFolders) {
   ASSERT_TRUE(frpc::frpc_log_reveal(app, "t1"));
-  ASSERT_EQ(app.opener_.opened.size(), 1u);
-  EXPECT_EQ(app.opener_.opened[0], app.log_dir.string());
+  ASSERT_EQ(app.opener_fake.opened.size(), 1u);
+  EXPECT_EQ(app.opener_fake.opened[0], app.log_dir.string());
   std::filesystem::create_directories(current().parent_path());
   ASSERT_TRUE(frpc::frpc_log_reveal(app, "t1"));
-  EXPECT_EQ(app.opener_.opened[1], current().parent_path().string());
+  EXPECT_EQ(app.opener_fake.opened[1], current().parent_path().string());
   fill(current(), 1);
   ASSERT_TRUE(frpc::frpc_log_reveal(app, "t1"));
-  ASSERT_EQ(app.opener_.revealed.size(), 1u);
-  EXPECT_EQ(app.opener_.revealed[0], current());
+  ASSERT_EQ(app.opener_fake.revealed.size(), 1u);
+  EXPECT_EQ(app.opener_fake.revealed[0], current());
   std::filesystem::remove_all(current().parent_path());
   ASSERT_TRUE(frpc::open_tunnels_log_dir(app));
   EXPECT_TRUE(std::filesystem::is_directory(current().parent_path()));
-  EXPECT_EQ(app.opener_.opened.back(), current().parent_path().string());
+  EXPECT_EQ(app.opener_fake.opened.back(), current().parent_path().string());
 }
 
 }  // namespace
