@@ -1,7 +1,9 @@
 // How an answer of "/user/tunnel/config" is read: refusal texts and the configuration itself.
 #include <gtest/gtest.h>
 
+#include "frpc/commands.hpp"
 #include "frpc/config_sync.hpp"
+#include "frpc_test_support.hpp"
 
 namespace murvex::frpc {
 namespace {
@@ -44,6 +46,14 @@ TEST(ConfigReply, StatusAndBodyTable) {
       EXPECT_EQ(std::get<ConfigRefused>(r).text, c.text);
     }
   }
+}
+
+TEST(ApplyConfig, AlwaysRefused) {
+  test::TunnelTestApp app;
+  auto r = frpc_apply_config(app, "t1", "[common]");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "frpc_apply_config 仅在调试构建可用");
+  EXPECT_FALSE(std::filesystem::exists(app.data_dir / "frpc"));
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ TEST_F(Lifecycle, RunsReportsProxiesAndStops) {
   EXPECT_EQ(*frpc::frpc_status(app, "t1"), "running");
   EXPECT_EQ(*frpc::frpc_proxies(app, "t1"), (Json{{"ssh-1", true}, {"web", false}}));
   EXPECT_TRUE(frpc::frpc_started_at(app, "t1")->is_number_integer());
+  EXPECT_EQ(*frpc::frpc_started_at_all(app), (Json{{"t1", *frpc::frpc_started_at(app, "t1")}}));
   for (auto& e : app.events()) EXPECT_EQ(e.target, "console");
 
   // The process's argv: "-c" and the stored configuration's path.

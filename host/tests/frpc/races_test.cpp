@@ -6,6 +6,9 @@
 #include "frpc/commands.hpp"
 #include "frpc/lifecycle.hpp"
 #include "frpc_test_support.hpp"
+#include "shell/log.hpp"
+
+#include <spdlog/sinks/ostream_sink.h>
 
 namespace murvex::test {
 namespace {
@@ -150,6 +153,29 @@ TEST_F(Races, FailedReconnectEndsRetries) {
   EXPECT_EQ(last["detail"], "重连失败：frpc 配置不存在，请先同步该隧道配置（frpc_sync）");
   EXPECT_TRUE(last["cause"].is_null());
   EXPECT_EQ(runner.spawned.size(), 1u);
+}
+
+TEST_F(Races, WarningsAndErrorsAlsoGoToTheApplicationLog) {
+  std::ostringstream captured;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
+  sink->set_pattern("%n %l %v");
+  shell::log::add_sink(sink);
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  runner.spawned[0].deliver(out("[W] [web] start error: port used"));
+  runner.spawned[0].deliver(out("[E] boom"));
+  runner.spawned[0].deliver(out("[I] quiet"));
+  runner.spawned[0].deliver({shell::ChildEvent::Kind::Error, "pipe broke", {}, {}});
+  shell::log::remove_sink(sink);
+  const auto text = captured.str();
+  EXPECT_NE(text.find("murvex_client_v2_lib::frpc warning [frpc:t1] [W] [web] start error: port used"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("murvex_client_v2_lib::frpc error [frpc:t1] [E] boom"), std::string::npos);
+  EXPECT_NE(text.find("murvex_client_v2_lib::frpc error [frpc:t1] 进程错误：pipe broke"), std::string::npos);
+  EXPECT_EQ(text.find("quiet"), std::string::npos);
+  // The process error reaches the tunnel log too.
+  auto logs = app.events_named("frpc://log");
+  EXPECT_EQ(logs.back().payload["m"], "frpc 进程错误：pipe broke");
+  EXPECT_EQ(logs.back().payload["lv"], "ERR");
 }
 
 }  // namespace
