@@ -7,7 +7,12 @@
 //                                                 { "answer": null }; body may be any text
 // Without a stored configuration a tunnel gets one that makes the stand-in frpc connect.
 // A missing Authorization is answered with code 30001, a wrong one with code 30005.
-import { sendJson } from '../server.mjs';
+// The server's entry imports this module while it is still starting: no import of it here.
+function sendJson(res, status, value) {
+  const body = Buffer.from(JSON.stringify(value));
+  res.writeHead(status, { 'Content-Type': 'application/json; charset=utf-8', 'Content-Length': body.length });
+  res.end(body);
+}
 
 export const name = 'tunnel-config';
 
