@@ -19,8 +19,12 @@ std::string XdgAutostart::entry_text() const {
   // desktop file's own string escaping then doubles each backslash.
   std::string quoted = "\"";
   for (char c : executable_.string()) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += "\\\\";
-    quoted += c;
+    if (c == '\\')
+      quoted += "\\\\\\\\";  // \ at the Exec level, each doubled again by the string escaping
+    else if (c == '"' || c == '`' || c == '$')
+      quoted += std::string("\\\\") + c;
+    else
+      quoted += c;
   }
   quoted += "\"";
   return "[Desktop Entry]\nType=Application\nName=" + app_name_ + "\nExec=" + quoted +
