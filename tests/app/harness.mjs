@@ -67,6 +67,59 @@ export function exited(child, timeoutMs) {
   });
 }
 
+/**
+ * Starts the app inside its own session bus with an unlocked Secret Service keyring; with a secret, the
+ * key is stored first (service com.murvex.client, account secret_key). The returned child is the bus
+ * wrapper, whose exit status is the app's; `appPid()` finds the app itself.
+ */
+export function launchInSession(h, { secret } = {}) {
+  const script = [
+    'eval "$(printf murvex-test | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"',
+    'export GNOME_KEYRING_CONTROL',
+    'if [ -n "$MURVEX_TEST_SECRET" ]; then printf %s "$MURVEX_TEST_SECRET" | secret-tool store --label=Murvex service com.murvex.client account secret_key || exit 97; fi',
+    'unset MURVEX_TEST_SECRET',
+    'exec "$0"',
+  ].join('\n');
+  const env = { ...h.env, MURVEX_TEST_SECRET: secret || '' };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  const child = spawn('dbus-run-session', ['--', 'bash', '-c', script, EXE], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  child.output = '';
+  child.stdout.on('data', (d) => (child.output += d));
+  child.stderr.on('data', (d) => (child.output += d));
+  child.appPid = () => waitFor(() => childPid(child.pid, EXE), 20000, 'the app process');
+  return h.track(child);
+}
+
+/** The pid of a direct child of `parent` whose command line starts with `exe`, or 0. */
+export function childPid(parent, exe) {
+  const r = spawnSync('pgrep', ['-P', String(parent)], { encoding: 'utf8' });
+  for (const pid of r.stdout.split('\n').filter(Boolean).map(Number)) {
+    try {
+      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0];
+      if (cmd === exe) return pid;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return 0;
+}
+
+/** Asks the window manager to close the window, as its close button does (Alt+F4 in openbox). */
+export function closeWindow(id) {
+  execFileSync('xdotool', ['windowactivate', '--sync', id]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', 'alt+F4']);
+}
+
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return !/\) Z /.test(stat);
+  } catch {
+    return false;
+  }
+}
+
 /** Starts the app directly (no WebDriver). */
 export function launch(h, args = []) {
   const child = spawn(EXE, args, { env: h.env, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -189,10 +242,4 @@ export async function webdriverSession(h, { newSessionTimeoutMs = 30000 } = {}) 
       }
     },
   };
-}
-
-/** The app's process id as seen from the driver's child list. */
-export function appPids() {
-  const r = spawnSync('pgrep', ['-f', '-x', EXE], { encoding: 'utf8' });
-  return r.stdout.split('\n').filter(Boolean).map(Number);
 }
