@@ -96,6 +96,11 @@ int FakeApp::drain_main() {
   }
 }
 
+size_t FakeApp::pending_main() const {
+  std::lock_guard lock(mutex_);
+  return main_queue_.size();
+}
+
 void FakeApp::exit(int code) { exit_code = code; }
 void FakeApp::activate() { ++activations; }
 

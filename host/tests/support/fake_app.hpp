@@ -153,6 +153,8 @@ class FakeApp : public shell::App {
   // Runs the tasks posted to the main thread (on the calling thread, which then counts as main),
   // including tasks those tasks post; returns how many ran.
   int drain_main();
+  // How many posted tasks wait for drain_main.
+  size_t pending_main() const;
   FakeWindow& window(const std::string& label) { return *windows_.at(label); }
   std::vector<EmittedEvent> events() const;
   void clear_events();
