@@ -160,6 +160,17 @@ test('the page is served with the policy header and invoke round-trips', async (
       );
       assert.deepEqual(keys, { blocked: [true, true, true, true, true], passed: [false, false, false, false, false], menu: true });
 
+      // switch_window moves to the console: it is mapped at its size and the login window hides.
+      const pid = h.childPid(s.driver.pid, h.EXE);
+      assert.ok(pid, 'the app runs as a child of the driver');
+      assert.deepEqual(await call('switch_window', { target: 'console' }), { value: null });
+      const consoleWin = await h.waitFor(() => h.mappedWindow(pid, 'console'), 15000, 'console window');
+      assert.equal(consoleWin.width, CONSOLE.width);
+      assert.equal(consoleWin.height, CONSOLE.height);
+      await h.waitFor(() => !h.mappedWindow(pid, 'login'), 10000, 'login window hidden');
+      await sleep(1000);
+      h.screenshot('window-console-switched', consoleWin);
+
       // Navigation away from the app's origin is refused.
       await s.execute('window.location.href = "file:///etc/hostname"; return null;');
       await sleep(1000);
