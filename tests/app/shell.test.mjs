@@ -1,7 +1,7 @@
 // Whole-app tests of the development build under Xvfb with a window manager (run by scripts/test.sh
 // inside scripts/with-desktop.sh). Each test has its own HOME, XDG directories and session bus.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -178,5 +178,52 @@ test('the page is served with the policy header and invoke round-trips', async (
     } finally {
       await s.close();
     }
+  });
+});
+
+test('a window comes back at its saved size and position, never maximised', async () => {
+  await withHome('window-state', async (home) => {
+    const start = async () => {
+      const app = h.launchInSession(home);
+      const pid = await app.appPid();
+      const win = await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
+      return { app, pid, win };
+    };
+    const quit = async ({ app, pid }) => {
+      process.kill(pid, 'SIGTERM');
+      const { code } = await h.exited(app, 15000);
+      assert.equal(code, 0, app.output);
+    };
+
+    let run = await start();
+    execFileSync('xdotool', ['windowsize', run.win.id, '520', '700']);
+    execFileSync('xdotool', ['windowmove', run.win.id, '100', '120']);
+    const moved = await h.waitFor(() => {
+      const w = h.mappedWindow(run.pid, 'login');
+      return w && w.width === 520 && w.height === 700 && w.x < 300 ? w : null;
+    }, 10000, 'moved and resized window');
+    await sleep(500);
+    await quit(run);
+    const saved = JSON.parse(fs.readFileSync(path.join(home.dataDir, '.window-state.json'), 'utf8'));
+    assert.equal(saved.login.width, 520);
+    assert.equal(saved.login.height, 700);
+
+    run = await start();
+    assert.equal(run.win.width, 520);
+    assert.equal(run.win.height, 700);
+    assert.ok(Math.abs(run.win.x - moved.x) <= 2 && Math.abs(run.win.y - moved.y) <= 2, JSON.stringify({ moved, now: run.win }));
+
+    // Maximise through the window manager (double click on the title bar), then quit while maximised.
+    execFileSync('xdotool', ['mousemove', String(run.win.x + 100), String(run.win.y - 8), 'click', '--repeat', '2', '--delay', '80', '1']);
+    await h.waitFor(() => (h.mappedWindow(run.pid, 'login')?.width ?? 0) > 1000, 10000, 'maximised window');
+    await quit(run);
+
+    run = await start();
+    assert.equal(run.win.width, 520);
+    assert.equal(run.win.height, 700);
+    const state = execFileSync('xprop', ['-id', run.win.id, '_NET_WM_STATE'], { encoding: 'utf8' });
+    assert.doesNotMatch(state, /MAXIMIZED/);
+    h.screenshot('window-login-restored', run.win);
+    await quit(run);
   });
 });
