@@ -120,6 +120,20 @@ export function alive(pid) {
   }
 }
 
+/** Direct children of a process. */
+export function children(pid) {
+  const r = spawnSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' });
+  return r.stdout.split('\n').filter(Boolean).map(Number);
+}
+
+export function zombie(pid) {
+  try {
+    return /\) Z /.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
 /** Starts the app directly (no WebDriver). */
 export function launch(h, args = []) {
   const child = spawn(EXE, args, { env: h.env, stdio: ['ignore', 'pipe', 'pipe'] });

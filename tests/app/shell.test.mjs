@@ -227,3 +227,29 @@ test('a window comes back at its saved size and position, never maximised', asyn
     await quit(run);
   });
 });
+
+test('plugin:process|restart leaves through the exit path and starts the executable again', async () => {
+  await withHome('restart', async (home) => {
+    const s = await h.webdriverSession(home);
+    const pid = h.childPid(s.driver.pid, h.EXE);
+    assert.ok(pid);
+    await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
+    const webProcessesBefore = h.children(pid);
+    assert.ok(webProcessesBefore.length > 0);
+    // Not awaited: the driver loses this process as soon as it starts again.
+    await s.execute('setTimeout(() => window.__MURVEX_IPC__.invoke("plugin:process|restart", {}), 300); return null;');
+    // The same process id runs the executable anew: new web processes (the old ones ended and reaped,
+    // no zombies), the login window shown again, and the single-instance guard held again.
+    await h.waitFor(() => {
+      const now = h.children(pid);
+      return now.length > 0 && now.every((p) => !webProcessesBefore.includes(p));
+    }, 30000, 'new web processes');
+    assert.ok(h.children(pid).every((p) => !h.zombie(p)));
+    await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window after the restart');
+    const second = h.launch(home);
+    assert.equal((await h.exited(second, 15000)).code, 0, second.output);
+    assert.ok(h.alive(pid));
+    process.kill(pid, 'SIGTERM');
+    await s.close();
+  });
+});
