@@ -40,7 +40,11 @@ export function isolatedHome(name) {
       return child;
     },
     async cleanup() {
+      // The app first (its bus wrapper would leave it running), then everything else started here, then
+      // whatever still runs with this test's HOME (the keyring daemon detaches from its parent).
+      for (const c of children) if (c.appPidNow) await stopPid(c.appPidNow());
       for (const c of children.reverse()) await stop(c);
+      for (const pid of pidsWithHome(home)) await stopPid(pid);
       fs.rmSync(base, { recursive: true, force: true });
     },
   };
@@ -54,6 +58,41 @@ export async function stop(child, graceMs = 5000) {
   const t = setTimeout(() => child.kill('SIGKILL'), graceMs);
   await ended;
   clearTimeout(t);
+}
+
+/** Processes of this user whose environment has HOME set to this directory. */
+export function pidsWithHome(home) {
+  const out = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      const env = fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+      if (env.includes(`HOME=${home}`)) out.push(Number(entry));
+    } catch {
+      // gone, or not ours
+    }
+  }
+  return out;
+}
+
+/** Ends a process that is not our child (SIGTERM, then SIGKILL) and waits until it is gone. */
+export async function stopPid(pid, graceMs = 5000) {
+  if (!pid || !alive(pid)) return;
+  try {
+    process.kill(pid, 'SIGTERM');
+  } catch {
+    return;
+  }
+  const end = Date.now() + graceMs;
+  while (alive(pid) && Date.now() < end) await sleep(50);
+  if (alive(pid)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+    while (alive(pid)) await sleep(50);
+  }
 }
 
 export function exited(child, timeoutMs) {
@@ -87,6 +126,7 @@ export function launchInSession(h, { secret } = {}) {
   child.stdout.on('data', (d) => (child.output += d));
   child.stderr.on('data', (d) => (child.output += d));
   child.appPid = () => waitFor(() => childPid(child.pid, EXE), 20000, 'the app process');
+  child.appPidNow = () => childPid(child.pid, EXE);
   return h.track(child);
 }
 
