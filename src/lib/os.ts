@@ -7,7 +7,7 @@ interface NavigatorLike {
   userAgentData?: { platform?: string };
 }
 
-export function detect_os(nav: NavigatorLike | undefined = typeof navigator === 'undefined' ? undefined : navigator): OsKind {
+export function detect_os(nav: NavigatorLike | null = typeof navigator === 'undefined' ? null : navigator): OsKind {
   if (!nav) return 'other';
   const hint = nav.userAgentData?.platform;
   const text = (hint ? hint : nav.userAgent ?? '').toLowerCase();

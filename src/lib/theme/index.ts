@@ -100,20 +100,30 @@ function on_storage(e: StorageEvent): void {
   if (next !== mode) adopt(next, false);
 }
 
-/** Reads the stored mode, applies it, tells the host and starts following changes. Once per page. */
-export function start_theme(): void {
+/**
+ * Reads the stored mode, applies it, tells the host and starts following changes. Once per page;
+ * the returned function stops following.
+ */
+export function start_theme(): () => void {
   mode = read_theme_mode();
   dark = effective_dark(mode);
   apply_class();
   tell_host(mode);
-  if (started) return;
+  if (started) return () => {};
   started = true;
   window.addEventListener('storage', on_storage);
+  let media: MediaQueryList | undefined;
   try {
-    window.matchMedia?.(DARK_QUERY).addEventListener('change', on_system_change);
+    media = window.matchMedia?.(DARK_QUERY);
+    media?.addEventListener('change', on_system_change);
   } catch {
     /* no media queries */
   }
+  return () => {
+    started = false;
+    window.removeEventListener('storage', on_storage);
+    media?.removeEventListener('change', on_system_change);
+  };
 }
 
 export function useThemeMode(): ThemeMode {
