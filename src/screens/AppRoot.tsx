@@ -35,6 +35,25 @@ function keep_listeners(registrations: Promise<UnlistenFn>[], onAllReady?: () =>
   };
 }
 
+type ConsoleRouter = ReturnType<typeof console_router>;
+
+function revalidate_once_if_failed(router: ConsoleRouter): () => void {
+  const settled = (st: ConsoleRouter['state']) => st.initialized && st.navigation.state === 'idle' && st.revalidation === 'idle';
+  const act = (st: ConsoleRouter['state']) => {
+    if (st.errors && !session_expired_flag()) void router.revalidate();
+  };
+  if (settled(router.state)) {
+    act(router.state);
+    return () => {};
+  }
+  const unsubscribe = router.subscribe((st) => {
+    if (!settled(st)) return;
+    unsubscribe();
+    act(st);
+  });
+  return unsubscribe;
+}
+
 function ConsoleRoot() {
   const router = console_router();
 
@@ -48,7 +67,8 @@ function ConsoleRoot() {
 
   useEffect(() => {
     if (!inShell()) return;
-    return keep_listeners(
+    let stopWatching: (() => void) | undefined;
+    const stopListening = keep_listeners(
       [
         listenOwnWindow(SESSION_EXPIRED, handoff),
         listenOwnWindow(SESSION_RESTORED, () => {
@@ -59,12 +79,17 @@ function ConsoleRoot() {
       () => {
         if (session_expired_flag()) {
           handoff();
-        } else if (router.state.errors) {
-          // A "session-restored" sent before these listeners existed is lost; catch up once.
-          void router.revalidate();
+          return;
         }
+        // A "session-restored" sent before these listeners existed is lost and nothing polls:
+        // once the route has settled, revalidate once if it ended in its error state.
+        stopWatching = revalidate_once_if_failed(router);
       },
     );
+    return () => {
+      stopListening();
+      stopWatching?.();
+    };
   }, [router, handoff]);
 
   const actions = useMemo<ConsoleActions>(
