@@ -161,6 +161,14 @@ describe('console window', () => {
         assert.ok(JSON.parse(log).some((r) => r.path === '/user/tunnel/detail' && r.query === '?tunnel_id=tn%2Fslash'));
         assert.ok(JSON.parse(log).every((r) => !('authorization' in r.headers)));
 
+        // While the store's data is on its way the store item is already highlighted.
+        await service.control('api', { delayMs: 1500 });
+        await page.locator('[data-nav="store"]').click();
+        await page.locator('[data-testid="content-spinner"]').waitFor();
+        assert.equal(await page.locator('[data-nav="store"]').getAttribute('aria-current'), 'page');
+        await page.locator('[data-screen="store"]').waitFor();
+        await service.control('api', { delayMs: 0 });
+
         await page.getByTitle('账号').click();
         const menu = page.getByRole('menu');
         await menu.getByText('已认证').waitFor();
