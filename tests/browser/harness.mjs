@@ -181,6 +181,7 @@ export async function open_windows(context, { pageUrl, service, handlers = {}, l
   });
   for (const label of labels) {
     const page = await context.newPage();
+    if (label === 'login') await page.setViewportSize({ width: 440, height: 640 });
     await page.addInitScript(install_bridge, label);
     host.pages.set(label, page);
   }
