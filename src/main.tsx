@@ -6,6 +6,7 @@ import './styles/global.css';
 import { install_drag_regions } from './lib/drag';
 import { OS } from './lib/os';
 import { start_theme } from './lib/theme';
+import { track_suspended } from './lib/suspend';
 import { AppRoot } from './screens/AppRoot';
 import { ThemedRoot } from './screens/ThemedRoot';
 
@@ -13,9 +14,7 @@ const root = document.documentElement;
 root.setAttribute('data-os', OS);
 start_theme();
 
-const mark_suspended = () => root.toggleAttribute('data-mx-suspended', document.visibilityState === 'hidden');
-document.addEventListener('visibilitychange', mark_suspended);
-mark_suspended();
+track_suspended();
 install_drag_regions();
 
 createRoot(document.getElementById('root')!).render(
