@@ -187,6 +187,48 @@ describe('console window', () => {
     }
   });
 
+  test('real-name verification through the browser handoff', async () => {
+    await with_context({}, async (context) => {
+      await service.control('api', { userInfo: { personal_info: { phone_number: '137****0001', auth_status: 0 } } });
+      let opens = 0;
+      const host = await open_windows(context, {
+        pageUrl: site.url,
+        service,
+        labels: ['console'],
+        handlers: {
+          'plugin:opener|open_url': () => {
+            opens += 1;
+            if (opens === 1) throw '无法打开';
+            return null;
+          },
+        },
+      });
+      const page = host.pages.get('console');
+      await page.getByText('未订阅套餐').first().waitFor();
+      await page.getByTitle('账号').click();
+      await page.getByRole('menuitem', { name: '实名认证' }).click();
+      assert.equal(await page.getByRole('menu').count(), 0);
+      const dialog = page.locator('.ant-modal');
+      await dialog.getByText('实名认证').waitFor();
+      await dialog.getByRole('button', { name: '前往浏览器办理' }).click();
+      await toast(page, '打开浏览器失败，请手动访问 dash.murvex.localhost:18443').waitFor();
+      await dialog.getByRole('button', { name: '前往浏览器办理' }).click();
+      await toast(page, '已打开浏览器').waitFor();
+      await dialog.getByRole('button', { name: '重新打开浏览器' }).waitFor();
+      assert.deepEqual(host.calls_of('plugin:opener|open_url').map((c) => c.args), [
+        { url: 'https://dash.murvex.localhost:18443/account/verify' },
+        { url: 'https://dash.murvex.localhost:18443/account/verify' },
+      ]);
+      await service.control('api', { userInfo: { personal_info: { phone_number: '137****0001', auth_status: 1 } } });
+      await dialog.getByRole('button', { name: '我已完成，刷新' }).click();
+      await toast(page, '已刷新实名状态').waitFor();
+      await page.locator('.ant-modal-wrap').waitFor({ state: 'hidden' });
+      await page.getByTitle('账号').click();
+      await page.getByRole('menu').getByText('已认证').waitFor();
+      await no_violations(host);
+    });
+  });
+
   test('an expired session shows one toast and hands over to the login window', async () => {
     await with_context({}, async (context) => {
       const host = await open_windows(context, { pageUrl: site.url, service });
