@@ -50,6 +50,9 @@ export const host = {
   frpc_set_autostart: (tunnelId: string, on: boolean) => call<null>('frpc_set_autostart', { tunnelId, on }),
   node_ping: (hostName: string) => call<number | null>('node_ping', { host: hostName }),
   open_url: (url: string) => call<null>('plugin:opener|open_url', { url }),
+  /** The native open-file dialog; answers the chosen path(s) or null. */
+  open_dialog: <T = string | string[] | null>(options: Record<string, unknown>) =>
+    call<T>('plugin:dialog|open', { options: Object.freeze({ ...options }) }),
 };
 
 const noop: UnlistenFn = () => {};

@@ -27,12 +27,20 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
   const mounted = useRef(true);
   const nextDue = useRef(0);
   const running = useRef(false);
+  const current = useRef<PendingUpdate | null>(null);
+
+  const replace_pending = useCallback((next: PendingUpdate | null) => {
+    current.current?.close();
+    current.current = next;
+    setPending(next);
+  }, []);
 
   const check = useCallback(async (): Promise<CheckResult> => {
     running.current = true;
     try {
       const found = await check_for_update();
-      if (mounted.current) setPending(found);
+      if (mounted.current) replace_pending(found);
+      else found?.close();
       nextDue.current = next_due_after_success(Date.now());
       return found ? 'found' : 'latest';
     } catch (e) {
@@ -42,7 +50,7 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
     } finally {
       running.current = false;
     }
-  }, []);
+  }, [replace_pending]);
 
   useEffect(() => {
     mounted.current = true;
@@ -54,6 +62,8 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
     const every = setInterval(tick, CHECK_TICK_MS);
     return () => {
       mounted.current = false;
+      current.current?.close();
+      current.current = null;
       clearTimeout(first);
       clearInterval(every);
     };

@@ -45,6 +45,7 @@ describe('update schedule', () => {
     await advance(1);
     expect(checks()).toBe(2);
     expect(result.current.hasUpdate).toBe(false);
+    expect(ipc.calls.filter((c) => c.cmd === 'plugin:resources|close').map((c) => c.args)).toEqual([{ rid: 1 }]);
   });
 
   test('a failed check is retried 30 min later and keeps the earlier update', async () => {

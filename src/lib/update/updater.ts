@@ -8,6 +8,8 @@ export interface PendingUpdate {
   notes?: string;
   date?: string;
   downloadAndInstall(onProgress: (p: UpdateProgress) => void): Promise<void>;
+  /** Releases the updater's handle of this update. */
+  close(): void;
 }
 
 interface UpdateAnswer { version: string; currentVersion?: string; date?: string; body?: string; rid?: number }
@@ -49,6 +51,9 @@ export async function check_for_update(): Promise<PendingUpdate | null> {
       } finally {
         channel.close();
       }
+    },
+    close() {
+      if (answer.rid !== undefined) invoke('plugin:resources|close', { rid: answer.rid }).catch(() => {});
     },
   };
 }
