@@ -69,6 +69,28 @@ describe('api_request_adapter', () => {
   });
 });
 
+test('per-request interceptors apply around that request only', async () => {
+  const { client } = await load();
+  const c = new client.VendorApiClient('https://x.test', true);
+  const reply = await c.get<number>('/a', {
+    interceptors: {
+      onRequest: (cfg) => ({ ...cfg, params: { extra: 1 } }),
+      onResponse: (r) => ({ ...(r as object), data: 2 }),
+    },
+  });
+  expect(reply.data).toBe(2);
+  expect((await c.get<number>('/b')).data).toBe(1);
+  expect(requests().map((r) => r.url)).toEqual(['https://x.test/a?extra=1', 'https://x.test/b']);
+  reply_failure();
+  await expect(c.get('/c', { interceptors: { onResponseError: () => 'recovered' } })).resolves.toBe('recovered');
+});
+
+function reply_failure() {
+  reply = () => {
+    throw 'down';
+  };
+}
+
 describe('session expiry through the client', () => {
   test('two simultaneous 30005 replies give one logout and one event', async () => {
     reply = { status: 200, body: '{"code":30005,"msg":"invalid","data":null}' };

@@ -9,7 +9,15 @@ import type { ApiEnvelope } from './records';
 
 export const API_TIMEOUT_MS = 10_000;
 
-export type ApiReply<T> = ApiEnvelope<T> | string;
+/** Interceptors that apply around one request only. */
+export interface RequestInterceptors {
+  onRequest?(config: AxiosRequestConfig): AxiosRequestConfig | Promise<AxiosRequestConfig>;
+  onRequestError?(error: unknown): unknown;
+  onResponse?(reply: unknown): unknown;
+  onResponseError?(error: unknown): unknown;
+}
+
+export type ApiRequestConfig = AxiosRequestConfig & { interceptors?: RequestInterceptors };
 
 export class VendorApiClient {
   readonly http: AxiosInstance;
@@ -29,23 +37,39 @@ export class VendorApiClient {
     });
   }
 
-  request<T>(config: AxiosRequestConfig): Promise<ApiEnvelope<T>> {
-    return this.http.request(config) as unknown as Promise<ApiEnvelope<T>>;
+  async request<T>(config: ApiRequestConfig): Promise<ApiEnvelope<T>> {
+    const { interceptors: own, ...rest } = config;
+    let prepared: AxiosRequestConfig = rest;
+    if (own?.onRequest) {
+      try {
+        prepared = await own.onRequest(prepared);
+      } catch (e) {
+        if (own.onRequestError) return own.onRequestError(e) as ApiEnvelope<T>;
+        throw e;
+      }
+    }
+    try {
+      const reply = (await this.http.request(prepared)) as unknown as ApiEnvelope<T>;
+      return own?.onResponse ? ((await own.onResponse(reply)) as ApiEnvelope<T>) : reply;
+    } catch (e) {
+      if (own?.onResponseError) return (await own.onResponseError(e)) as ApiEnvelope<T>;
+      throw e;
+    }
   }
 
-  get<T>(url: string, config: AxiosRequestConfig = {}): Promise<ApiEnvelope<T>> {
+  get<T>(url: string, config: ApiRequestConfig = {}): Promise<ApiEnvelope<T>> {
     return this.request<T>({ ...config, url, method: 'GET' });
   }
 
-  post<T>(url: string, data?: unknown, config: AxiosRequestConfig = {}): Promise<ApiEnvelope<T>> {
+  post<T>(url: string, data?: unknown, config: ApiRequestConfig = {}): Promise<ApiEnvelope<T>> {
     return this.request<T>({ ...config, url, data, method: 'POST' });
   }
 
-  patch<T>(url: string, data?: unknown, config: AxiosRequestConfig = {}): Promise<ApiEnvelope<T>> {
+  patch<T>(url: string, data?: unknown, config: ApiRequestConfig = {}): Promise<ApiEnvelope<T>> {
     return this.request<T>({ ...config, url, data, method: 'PATCH' });
   }
 
-  delete<T>(url: string, config: AxiosRequestConfig = {}): Promise<ApiEnvelope<T>> {
+  delete<T>(url: string, config: ApiRequestConfig = {}): Promise<ApiEnvelope<T>> {
     return this.request<T>({ ...config, url, method: 'DELETE' });
   }
 }
