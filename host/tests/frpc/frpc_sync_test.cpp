@@ -1,0 +1,179 @@
+// frpc_sync against the development service over HTTPS, with the real HTTP client. It needs the
+// account subsystem's test service helper; until that is in the tree this file compiles to nothing.
+#if __has_include("auth/fake_service.hpp")
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "auth/fake_service.hpp"
+#include "frpc/commands.hpp"
+#include "frpc/config_store.hpp"
+#include "frpc_test_support.hpp"
+
+namespace murvex::test {
+namespace {
+
+class FrpcSync : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    service.reset();
+    service.control("tunnel-config", {{"key", "sk-1"}});
+    session.set("sk-1");
+    app.registry().set_sleeper(std::make_shared<RecordingSleeper>(0));
+  }
+  Result<Json> sync(const std::string& id, const std::string& base) { return frpc::frpc_sync(app, session, id, base); }
+  Result<Json> sync(const std::string& id) { return sync(id, service.base()); }
+  std::filesystem::path cfg(const std::string& id) { return *frpc::tunnel_config_path(app, id); }
+  // The configuration requests the service saw.
+  std::vector<Json> config_requests() {
+    std::vector<Json> out;
+    for (auto& r : service.requests())
+      if (r["path"] == "/user/tunnel/config") out.push_back(r);
+    return out;
+  }
+
+  testing::FakeService service;
+  TunnelTestApp app;
+  auth::Session session;
+};
+
+TEST_F(FrpcSync, StoresTheConfigurationAndStartsTheTunnel) {
+  service.control("tunnel-config",
+                  {{"configs", {{"t 1/é", "\n\n#! out [I] login to server success\n#! hang\n\n"}}}});
+  const mode_t old = ::umask(0);
+  auto r = sync("t 1/é", service.base() + "///");
+  ::umask(old);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, nullptr);
+  auto path = cfg("t 1/é");
+  EXPECT_EQ(read_file(path), "#! out [I] login to server success\n#! hang");
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ::stat(path.parent_path().c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_TRUE(app.wait_status("t 1/é", "running"));
+  EXPECT_EQ(app.statuses("t 1/é").front(), "starting");
+
+  auto reqs = config_requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0]["method"], "GET");
+  EXPECT_EQ(reqs[0]["query"], "?tunnel_id=t%201%2F%C3%A9");
+  EXPECT_EQ(reqs[0]["headers"]["authorization"], "sk-1");
+
+  // A second sync restarts it: "stopped", then "starting".
+  app.clear_events();
+  ASSERT_TRUE(sync("t 1/é"));
+  auto st2 = app.statuses("t 1/é");
+  ASSERT_GE(st2.size(), 2u);
+  EXPECT_EQ(st2[0], "stopped");
+  EXPECT_EQ(st2[1], "starting");
+}
+
+TEST_F(FrpcSync, AnswersTable) {
+  struct Case {
+    int status;
+    std::string body;
+    std::optional<std::string> error;  // nullopt: stored and started
+  };
+  const Case cases[] = {
+      {401, "whatever", "__SESSION_EXPIRED__"},
+      {403, "", "__SESSION_EXPIRED__"},
+      {404, "not here", "拉取配置失败（HTTP 404）"},
+      {200, "  \n ", "后端返回的 frpc 配置为空"},
+      {200, R"({"code":30001})", "__SESSION_EXPIRED__"},
+      {200, R"({"code":30005,"msg":"key gone"})", "__SESSION_EXPIRED__"},
+      {200, R"({"code":"30005"})", "拉取配置失败"},
+      {200, R"({"code":30005.0,"msg":"frac"})", "frac"},
+      {200, R"({"code":30002,"msg":""})", ""},
+      {200, R"({"code":10000,"msg":"成功","data":{"x":1}})", "成功"},
+      {200, R"(["#! hang"])", std::nullopt},
+      {200, "{ not json\n#! hang", std::nullopt},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+    const std::string id = "t" + std::to_string(n++);
+    service.control("tunnel-config", {{"answer", {{"status", c.status}, {"body", c.body}}}});
+    auto r = sync(id);
+    if (c.error) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), *c.error);
+      EXPECT_FALSE(std::filesystem::exists(cfg(id)));
+      EXPECT_TRUE(app.statuses(id).empty());
+    } else {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(read_file(cfg(id)), c.body);
+      EXPECT_EQ(app.statuses(id).front(), "starting");
+    }
+  }
+}
+
+TEST_F(FrpcSync, RefusalsBeforeAnyRequest) {
+  auto bad_host = sync("t1", "https://evil.example.com");
+  ASSERT_FALSE(bad_host);
+  EXPECT_EQ(bad_host.error(), "出口被拒：仅允许 https 发往 Murvex 域名（https://evil.example.com）");
+  auto plain = sync("t1", "http://api.murvex.localhost:" + std::to_string(service.port()));
+  ASSERT_FALSE(plain);
+  EXPECT_NE(plain.error().find("出口被拒"), std::string::npos);
+
+  session.set(std::nullopt);
+  EXPECT_EQ(sync("t1").error(), "未登录或登录已失效");
+  session.set("");
+  EXPECT_EQ(sync("t1").error(), "未登录或登录已失效");
+  session.set("sk-1\r\nX-Injected: 1");
+  auto crlf = sync("t1");
+  ASSERT_FALSE(crlf);
+  EXPECT_EQ(crlf.error().rfind("请求失败：", 0), 0u);
+  EXPECT_TRUE(config_requests().empty());
+
+  session.set("sk-wrong");
+  EXPECT_EQ(sync("t1").error(), "__SESSION_EXPIRED__");  // the service's 30005
+  EXPECT_FALSE(std::filesystem::exists(cfg("t1")));
+}
+
+// Wraps the real client to sign out right after the answer arrives.
+class SignOutAfterSend : public auth::HttpClient {
+ public:
+  SignOutAfterSend(std::unique_ptr<auth::HttpClient> real, auth::Session& s) : real_(std::move(real)), s_(s) {}
+  std::expected<auth::HttpResponse, auth::HttpError> send(std::string_view m, std::string_view u,
+                                                          const std::vector<std::pair<std::string, std::string>>& h,
+                                                          const std::optional<std::string>& b) override {
+    auto r = real_->send(m, u, h, b);
+    s_.set(std::nullopt);
+    return r;
+  }
+
+ private:
+  std::unique_ptr<auth::HttpClient> real_;
+  auth::Session& s_;
+};
+
+TEST_F(FrpcSync, LogoutWhileTheRequestRunsCancelsTheStart) {
+  app.registry().set_http_client_factory([&](std::uint64_t ms) -> Result<std::unique_ptr<auth::HttpClient>> {
+    auto real = auth::build_http_client(ms);
+    if (!real) return fail(real.error());
+    return std::unique_ptr<auth::HttpClient>(new SignOutAfterSend(std::move(*real), session));
+  });
+  auto r = sync("t1");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "已登出，已取消本次启动");
+  EXPECT_FALSE(std::filesystem::exists(cfg("t1")));
+  EXPECT_TRUE(app.statuses("t1").empty());
+}
+
+TEST_F(FrpcSync, LogoutWhileTheRestartRunsCleansUp) {
+  service.control("tunnel-config", {{"configs", {{"t1", "#! hang"}}}});
+  app.on_emit = [&](std::string_view, std::string_view event, const Json& p) {
+    if (event == "frpc://status" && p["status"] == "starting") session.set(std::nullopt);
+  };
+  auto r = sync("t1");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(app.statuses("t1"), (std::vector<std::string>{"starting", "stopped"}));
+  EXPECT_EQ(*frpc::frpc_status_all(app), Json::object());
+  EXPECT_FALSE(std::filesystem::exists(app.data_dir / "frpc"));
+}
+
+}  // namespace
+}  // namespace murvex::test
+
+#endif  // __has_include("auth/fake_service.hpp")
