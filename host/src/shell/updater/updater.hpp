@@ -1,6 +1,7 @@
 // The updater plug-in behind the page's "plugin:updater|…" and "plugin:resources|close" commands.
 // The page cannot pass an address, headers or a key: everything comes from the configuration.
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <string_view>
 
@@ -15,9 +16,15 @@ using ChannelSend = std::function<void(const Json& message)>;
 
 // cmd is the part after "plugin:updater|" ("check", "download", "install", "download_and_install").
 // args is the call's JSON payload; progress is empty when the call carried no channel.
+// check: null or {version, currentVersion, date, body, rid}; the others take {rid} and answer null.
+// Blocks on the network and the disk: call it off the main thread.
 Result<Json> handle(const config::AppConfig& config, std::string_view cmd, const Json& args, ChannelSend progress);
 
 // "plugin:resources|close": releases a resource id handed out by an earlier call.
 Result<Json> close_resource(const Json& args);
+
+// The executable as it was installed when the process started. After an update the directory of
+// /proc/self/exe has been swapped away, so a restart starts this path to run the new files.
+std::filesystem::path installed_executable();
 
 }  // namespace murvex::shell::updater
