@@ -67,7 +67,7 @@ Result<void> unpack_tar_gz(std::string_view bytes, const fs::path& target) {
   // Permissions are restored under the umask, never set-id bits or owners; writing through a link
   // that is already on disk and ".." in names are refused by libarchive as a second line.
   archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_UNLINK);
+                                                ARCHIVE_EXTRACT_SECURE_NODOTDOT);
   if (archive_read_open_memory(in.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
     return fail("无法读取归档：" + archive_text(in.get()));
 
@@ -82,13 +82,14 @@ Result<void> unpack_tar_gz(std::string_view bytes, const fs::path& target) {
     auto name = safe_member_path(raw_name ? raw_name : "");
     if (!name) return std::unexpected(name.error());
     auto type = archive_entry_filetype(entry);
-    if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
+    const char* hard = archive_entry_hardlink(entry);
+    if (!hard && type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
       return fail("归档中有不支持的文件类型：" + name->string());
     if (type == AE_IFLNK) {
       const char* link_target = archive_entry_symlink(entry);
       if (auto ok = check_link_target(*name, link_target ? link_target : ""); !ok) return ok;
     }
-    if (const char* hard = archive_entry_hardlink(entry)) {
+    if (hard) {
       auto hard_path = safe_member_path(hard);
       if (!hard_path) return std::unexpected(hard_path.error());
       archive_entry_set_hardlink(entry, (root / *hard_path).c_str());
