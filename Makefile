@@ -34,5 +34,10 @@ run: host-dev
 bench: host-dev
 	scripts/bench.sh
 
+# The installable packages of the release build: build/package/*.tar.gz and *.deb.
+package: page
+	cd host && cmake --preset release >/dev/null && cmake --build --preset release -j $(JOBS)
+	scripts/package.sh
+
 clean:
 	rm -rf build dist dist-dev

@@ -65,7 +65,10 @@ Result<void> install_bundle(std::string_view archive, const fs::path& app_dir_in
   if (::stat(app_dir.c_str(), &app_stat) != 0) return fail("找不到应用目录：" + errno_text(errno));
 
   // Staging beside the application directory, on the same file system, so that renames are atomic.
-  std::string pattern = (app_dir.parent_path() / ("." + app_dir.filename().string() + ".update-XXXXXX")).string();
+  std::string staging_name = ".";
+  staging_name += app_dir.filename().string();
+  staging_name += ".update-XXXXXX";
+  std::string pattern = (app_dir.parent_path() / staging_name).string();
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (!::mkdtemp(buf.data())) return fail("无法创建临时目录：" + errno_text(errno));
