@@ -35,8 +35,7 @@ bench: host-dev
 	scripts/bench.sh
 
 # The installable packages of the release build: build/package/*.tar.gz and *.deb.
-package: page
-	cd host && cmake --preset release >/dev/null && cmake --build --preset release -j $(JOBS)
+package: host-release
 	scripts/package.sh
 
 clean:
