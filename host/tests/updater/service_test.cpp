@@ -174,6 +174,23 @@ TEST_F(UpdaterAgainstServer, RefusedUpdatesUnpackNothing) {
   }
 }
 
+TEST_F(UpdaterAgainstServer, StalledDownloadFailsWithoutInstalling) {
+  UpdaterOptions options;
+  options.app_dir = app_;
+  options.executable_name = "murvex";
+  options.current_version = "2.0.5";
+  options.trust_pem = std::string(config::root_certificates_pem());
+  options.archive_limits.stall_timeout = std::chrono::seconds(1);
+  UpdaterService updater(options);
+  serve("stall");
+  auto offer = updater.check(config_);
+  ASSERT_TRUE(offer && offer->is_object());
+  auto result = updater.download_and_install(config_, {{"rid", (*offer)["rid"]}}, nullptr);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("下载更新失败：")) << result.error();
+  EXPECT_EQ(snapshot(app_), before_);
+}
+
 TEST_F(UpdaterAgainstServer, UnknownResourcesAreRefused) {
   auto updater = make_service();
   for (const Json& args : {Json::object(), Json({{"rid", 99}}), Json({{"rid", "1"}}), Json({{"rid", -1}})}) {

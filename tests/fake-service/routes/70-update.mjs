@@ -7,6 +7,7 @@
 //         "tampered"         a newer version whose archive is served with one byte flipped
 //         "wrong-signature"  a newer version signed by a key made here, not the one given
 //         "broken"           a description that is not JSON
+//         "stall"            a newer version whose archive stops halfway and never ends
 //   archive: path of the .tar.gz to serve; signature: the minisign signature file as base64
 //   (as scripts/sign-update writes it); version overrides the version the mode picks.
 import crypto from 'node:crypto';
@@ -22,7 +23,10 @@ function sendJson(res, status, value) {
 }
 
 let state;
+const stalled = new Set();
 export function reset() {
+  for (const res of stalled) res.destroy();
+  stalled.clear();
   state = { mode: 'none', archive: null, signature: null, notes: '', currentVersion: '2.0.5', version: null };
 }
 reset();
@@ -91,6 +95,13 @@ export function handle(req, res) {
       return true;
     }
     const data = archiveBytes();
+    if (state.mode === 'stall') {
+      res.writeHead(200, { 'Content-Type': 'application/gzip', 'Content-Length': data.length });
+      res.write(data.subarray(0, data.length >> 1));
+      stalled.add(res);
+      res.on('close', () => stalled.delete(res));
+      return true;
+    }
     res.writeHead(200, { 'Content-Type': 'application/gzip', 'Content-Length': data.length });
     res.end(data);
     return true;

@@ -17,10 +17,14 @@ std::filesystem::path running_executable() {
   return ec ? std::filesystem::path() : exe;
 }
 
+// Taken when the process starts: after an update has swapped the directory, /proc/self/exe names
+// the removed copy, while this path names the installed executable.
+const std::filesystem::path kInstalledExecutable = running_executable();
+
 UpdaterService& service(const config::AppConfig& config) {
   static UpdaterService instance([&] {
     UpdaterOptions options;
-    auto exe = installed_executable();
+    const auto& exe = kInstalledExecutable;
     options.app_dir = exe.parent_path();
     options.executable_name = exe.filename().string();
     options.current_version = config.version;
@@ -31,12 +35,6 @@ UpdaterService& service(const config::AppConfig& config) {
 }
 
 }  // namespace
-
-// Taken when the process starts: after an update has swapped the directory, /proc/self/exe names
-// the removed copy.
-const std::filesystem::path kInstalledExecutable = running_executable();
-
-std::filesystem::path installed_executable() { return kInstalledExecutable; }
 
 Result<Json> handle(const config::AppConfig& config, std::string_view cmd, const Json& args, ChannelSend progress) {
   auto& updater = service(config);

@@ -1,7 +1,6 @@
 // The updater plug-in behind the page's "plugin:updater|…" and "plugin:resources|close" commands.
 // The page cannot pass an address, headers or a key: everything comes from the configuration.
 #pragma once
-#include <filesystem>
 #include <functional>
 #include <string_view>
 
@@ -22,9 +21,5 @@ Result<Json> handle(const config::AppConfig& config, std::string_view cmd, const
 
 // "plugin:resources|close": releases a resource id handed out by an earlier call.
 Result<Json> close_resource(const Json& args);
-
-// The executable as it was installed when the process started. After an update the directory of
-// /proc/self/exe has been swapped away, so a restart starts this path to run the new files.
-std::filesystem::path installed_executable();
 
 }  // namespace murvex::shell::updater
