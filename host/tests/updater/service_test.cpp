@@ -74,14 +74,18 @@ TEST_F(UpdaterAgainstServer, CheckOffersOnlyNewerVersions) {
 }
 
 TEST_F(UpdaterAgainstServer, CheckRefusesUntrustedOrPlainEndpoints) {
-  auto updater = make_service();
   serve("newer");
+  // Another root than the one that issued the server's certificate.
+  run({std::string(MURVEX_SOURCE_DIR) + "/scripts/dev-ca.sh", (dir_.path() / "other-ca").string()});
   struct Case {
     std::string endpoint;
     std::string trust;
+    std::string expected;
   } cases[] = {
-      {"http://127.0.0.1:" + std::to_string(server_.port()) + "/update/latest.json", std::string(config::root_certificates_pem())},
-      {server_.endpoint(), ""},  // a server outside the trust set
+      {"http://127.0.0.1:" + std::to_string(server_.port()) + "/update/latest.json",
+       std::string(config::root_certificates_pem()), "检查更新失败：Unsupported protocol"},
+      {server_.endpoint(), read_file(dir_.path() / "other-ca/root.pem"),
+       "检查更新失败：SSL peer certificate or SSH remote key was not OK"},
   };
   for (const auto& c : cases) {
     UpdaterOptions options;
@@ -93,7 +97,8 @@ TEST_F(UpdaterAgainstServer, CheckRefusesUntrustedOrPlainEndpoints) {
     config::UpdaterConfig config = config_;
     config.endpoints = {c.endpoint};
     auto answer = service.check(config);
-    EXPECT_FALSE(answer) << c.endpoint;
+    ASSERT_FALSE(answer) << c.endpoint;
+    EXPECT_EQ(answer.error(), c.expected);
   }
 }
 
@@ -171,6 +176,25 @@ TEST_F(UpdaterAgainstServer, RefusedUpdatesUnpackNothing) {
     EXPECT_EQ(events.back(), Json({{"event", "Finished"}})) << "the download itself completed";
     EXPECT_EQ(snapshot(app_), before_) << c.mode;
     EXPECT_EQ(listing(app_.parent_path()), std::set<std::string>{"murvex"}) << c.mode << ": something was unpacked";
+  }
+}
+
+TEST_F(UpdaterAgainstServer, RedirectsAreFollowedOnlyToHttps) {
+  for (const char* mode : {"redirect-http", "redirect-https"}) {
+    auto updater = make_service();
+    serve(mode);
+    auto offer = updater.check(config_);
+    ASSERT_TRUE(offer && offer->is_object()) << mode;
+    auto result = updater.download_and_install(config_, {{"rid", (*offer)["rid"]}}, nullptr);
+    if (std::string(mode) == "redirect-https") {
+      ASSERT_TRUE(result) << result.error();
+      EXPECT_EQ(read_file(app_ / "frpc"), "frpc 2.0.6");
+    } else {
+      ASSERT_FALSE(result);
+      // Refused by scheme, before any connection is made.
+      EXPECT_EQ(result.error(), "下载更新失败：Unsupported protocol");
+      EXPECT_EQ(snapshot(app_), before_);
+    }
   }
 }
 

@@ -8,6 +8,8 @@
 //         "wrong-signature"  a newer version signed by a key made here, not the one given
 //         "broken"           a description that is not JSON
 //         "stall"            a newer version whose archive stops halfway and never ends
+//         "redirect-https"   a newer version whose archive address redirects to its https address
+//         "redirect-http"    the same, redirecting to plain http
 //   archive: path of the .tar.gz to serve; signature: the minisign signature file as base64
 //   (as scripts/sign-update writes it); version overrides the version the mode picks.
 import crypto from 'node:crypto';
@@ -78,15 +80,22 @@ export function handle(req, res) {
       return true;
     }
     const file = path.basename(state.archive);
+    const folder = state.mode.startsWith('redirect-') ? state.mode : 'download';
     const signature = state.mode === 'wrong-signature' ? foreignSignature(fs.readFileSync(state.archive)) : state.signature;
     sendJson(res, 200, {
       version: offeredVersion(),
       notes: state.notes,
       pub_date: '2026-12-01T00:00:00Z',
       platforms: {
-        'linux-x86_64': { signature, url: `https://${req.headers.host}/update/download/${encodeURIComponent(file)}` },
+        'linux-x86_64': { signature, url: `https://${req.headers.host}/update/${folder}/${encodeURIComponent(file)}` },
       },
     });
+    return true;
+  }
+  const redirect = /^\/update\/redirect-(https|http)\/(.+)$/.exec(p);
+  if (redirect) {
+    res.writeHead(302, { Location: `${redirect[1]}://${req.headers.host}/update/download/${redirect[2]}` });
+    res.end();
     return true;
   }
   if (p.startsWith('/update/download/')) {
