@@ -1,0 +1,37 @@
+// The application commands, called by the dispatcher with decoded arguments.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "common/json.hpp"
+#include "common/result.hpp"
+#include "lib/states.hpp"
+#include "shell/app.hpp"
+
+namespace murvex::app {
+
+Result<Json> greet(const std::string& name);
+Result<Json> app_platform();
+Result<Json> app_version(shell::App& app);
+Result<Json> switch_window_command(shell::App& app, const std::string& target, LastActive& last_active);
+Result<Json> set_window_theme(shell::App& app, const std::string& mode);
+Result<Json> app_prefs_get(AppPrefsState& prefs);
+Result<Json> app_prefs_set(shell::App& app, AppPrefsState& prefs, std::optional<bool> hide_on_start,
+                           std::optional<std::string> close_action);
+Result<Json> app_autostart_get(shell::App& app);
+Result<Json> app_autostart_set(shell::App& app, bool on);
+Result<Json> clear_app_logs(shell::App& app);
+Result<Json> open_log_dir(shell::App& app);
+Result<Json> log_usage(shell::App& app);
+
+// Creates the directory if needed and opens it in the file manager.
+Result<void> open_dir_in_file_manager(shell::App& app, const std::filesystem::path& dir);
+// Total size of the regular files under the directory, at any depth; links are not followed.
+std::uint64_t dir_size(const std::filesystem::path& dir);
+
+// Writes the bytes through a temporary file in the same directory, flushed and renamed into place.
+Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace murvex::app

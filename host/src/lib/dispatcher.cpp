@@ -1,0 +1,221 @@
+#include "lib/dispatcher.hpp"
+
+#include <functional>
+#include <unordered_map>
+
+#include "auth/commands.hpp"
+#include "frpc/commands.hpp"
+#include "lib/app_commands.hpp"
+#include "lib/args.hpp"
+#include "sso/commands.hpp"
+
+namespace murvex::app {
+namespace {
+
+using args::Decoder;
+using Body = std::function<Result<Json>(shell::App&, const Decoder&)>;
+
+struct Command {
+  bool task;  // runs on the async runtime and answers when it ends
+  Body body;
+};
+
+// Unwraps a decoded argument or returns its error from the enclosing body.
+#define ARG(var, expr)                       \
+  auto var##_r = (expr);                     \
+  if (!var##_r) return fail(var##_r.error()); \
+  auto var = std::move(*var##_r)
+
+// Serialises a list of texts as a JSON array, or passes a failure through.
+Result<Json> respond_string_list(Result<std::vector<std::string>> list) {
+  if (!list) return fail(list.error());
+  return Json(*list);
+}
+
+const std::vector<std::pair<std::string_view, Command>>& table() {
+  static const std::vector<std::pair<std::string_view, Command>> commands = {
+      {"greet", {false, [](shell::App&, const Decoder& d) -> Result<Json> {
+         ARG(name, d.text("name"));
+         return greet(name);
+       }}},
+      {"app_platform", {false, [](shell::App&, const Decoder&) { return app_platform(); }}},
+      {"app_version", {false, [](shell::App& app, const Decoder&) { return app_version(app); }}},
+      {"switch_window", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(target, d.text("target"));
+         ARG(last, d.state<LastActive>("last_active"));
+         return switch_window_command(app, target, *last);
+       }}},
+      {"set_window_theme", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(mode, d.text("mode"));
+         return set_window_theme(app, mode);
+       }}},
+      {"app_prefs_get", {false, [](shell::App&, const Decoder& d) -> Result<Json> {
+         ARG(prefs, d.state<AppPrefsState>("state"));
+         return app_prefs_get(*prefs);
+       }}},
+      {"app_prefs_set", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(prefs, d.state<AppPrefsState>("state"));
+         ARG(hide, d.optional_boolean("hideOnStart"));
+         ARG(close, d.optional_text("closeAction"));
+         return app_prefs_set(app, *prefs, hide, close);
+       }}},
+      {"app_autostart_get", {false, [](shell::App& app, const Decoder&) { return app_autostart_get(app); }}},
+      {"app_autostart_set", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(on, d.boolean("on"));
+         return app_autostart_set(app, on);
+       }}},
+      {"clear_app_logs", {false, [](shell::App& app, const Decoder&) { return clear_app_logs(app); }}},
+      {"open_log_dir", {false, [](shell::App& app, const Decoder&) { return open_log_dir(app); }}},
+      {"log_usage", {false, [](shell::App& app, const Decoder&) { return log_usage(app); }}},
+      {"api_request", {true, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(url, d.text("url"));
+         ARG(method, d.text("method"));
+         ARG(headers, d.text_map("headers"));
+         ARG(body, d.optional_text("body"));
+         ARG(timeout, d.optional_u64("timeoutMs"));
+         ARG(session, d.state<auth::Session>("session"));
+         return auth::api_request(app, *session, {url, method, headers, body, timeout});
+       }}},
+      {"has_session", {false, [](shell::App&, const Decoder& d) -> Result<Json> {
+         ARG(session, d.state<auth::Session>("session"));
+         return auth::has_session(*session);
+       }}},
+      {"logout", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(session, d.state<auth::Session>("session"));
+         return auth::logout(app, *session);
+       }}},
+      {"sso_begin", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(dashboard, d.text("dashboardUrl"));
+         ARG(api, d.text("apiUrl"));
+         ARG(state, d.state<sso::SsoState>("state"));
+         return sso::sso_begin(app, *state, dashboard, api);
+       }}},
+      {"sso_cancel", {false, [](shell::App&, const Decoder& d) -> Result<Json> {
+         ARG(state, d.state<sso::SsoState>("state"));
+         return sso::sso_cancel(*state);
+       }}},
+      {"sso_reopen", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(state, d.state<sso::SsoState>("state"));
+         return sso::sso_reopen(app, *state);
+       }}},
+      {"node_ping", {true, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(host, d.text("host"));
+         return frpc::node_ping(app, host);
+       }}},
+      {"frpc_sync", {true, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(id, d.text("tunnelId"));
+         ARG(base, d.text("baseUrl"));
+         ARG(session, d.state<auth::Session>("session"));
+         return frpc::frpc_sync(app, *session, id, base);
+       }}},
+      {"frpc_apply_config", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(id, d.text("tunnelId"));
+         ARG(toml, d.text("toml"));
+         return frpc::frpc_apply_config(app, id, toml);
+       }}},
+      {"frpc_version", {true, [](shell::App& app, const Decoder&) { return frpc::frpc_version(app); }}},
+      {"frpc_available", {false, [](shell::App& app, const Decoder&) { return frpc::frpc_available(app); }}},
+      {"frpc_start", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(id, d.text("tunnelId"));
+         return frpc::frpc_start(app, id);
+       }}},
+      {"frpc_stop", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(id, d.text("tunnelId"));
+         return frpc::frpc_stop(app, id);
+       }}},
+      {"frpc_status", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(id, d.text("tunnelId"));
+         return frpc::frpc_status(app, id);
+       }}},
+      {"frpc_started_at", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(id, d.text("tunnelId"));
+         return frpc::frpc_started_at(app, id);
+       }}},
+      {"frpc_status_all", {false, [](shell::App& app, const Decoder&) { return frpc::frpc_status_all(app); }}},
+      {"frpc_started_at_all", {false, [](shell::App& app, const Decoder&) { return frpc::frpc_started_at_all(app); }}},
+      {"frpc_launch_faults_all", {false, [](shell::App& app, const Decoder&) {
+         return respond_string_list(frpc::frpc_launch_faults_all(app));
+       }}},
+      {"frpc_proxies", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(id, d.text("tunnelId"));
+         return frpc::frpc_proxies(app, id);
+       }}},
+      {"frpc_log_tail", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(id, d.text("tunnelId"));
+         ARG(limit, d.optional_u64("limit"));
+         return frpc::frpc_log_tail(app, id, limit);
+       }}},
+      {"frpc_log_size", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(id, d.text("tunnelId"));
+         return frpc::frpc_log_size(app, id);
+       }}},
+      {"frpc_log_clear", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(id, d.text("tunnelId"));
+         return frpc::frpc_log_clear(app, id);
+       }}},
+      {"frpc_log_reveal", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(id, d.text("tunnelId"));
+         return frpc::frpc_log_reveal(app, id);
+       }}},
+      {"clear_logs", {false, [](shell::App& app, const Decoder&) { return frpc::clear_logs(app); }}},
+      {"open_tunnels_log_dir", {false, [](shell::App& app, const Decoder&) { return frpc::open_tunnels_log_dir(app); }}},
+      {"frpc_autostart_list", {false, [](shell::App& app, const Decoder&) {
+         return respond_string_list(frpc::frpc_autostart_list(app));
+       }}},
+      {"frpc_set_autostart", {false, [](shell::App& app, const Decoder& d) -> Result<Json> {
+         ARG(id, d.text("tunnelId"));
+         ARG(on, d.boolean("on"));
+         return frpc::frpc_set_autostart(app, id, on);
+       }}},
+  };
+  return commands;
+}
+
+#undef ARG
+
+const std::unordered_map<std::string_view, const Command*>& index() {
+  static const auto map = [] {
+    std::unordered_map<std::string_view, const Command*> m;
+    for (const auto& [name, command] : table()) m.emplace(name, &command);
+    return m;
+  }();
+  return map;
+}
+
+void answer(const shell::CommandCall& call, Result<Json> outcome) {
+  if (outcome)
+    call.responder->resolve(std::move(*outcome));
+  else
+    call.responder->reject(std::move(outcome.error()));
+}
+
+void run_command(shell::App& app, const Command& command, const shell::CommandCall& call) {
+  Decoder decoder(app, call);
+  answer(call, command.body(app, decoder));
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& command_names() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> v;
+    for (const auto& [name, _] : table()) v.push_back(name);
+    return v;
+  }();
+  return names;
+}
+
+bool invoke_handler_dispatch(shell::App& app, shell::CommandCall call) {
+  auto it = index().find(call.name);
+  if (it == index().end()) return false;
+  const Command& command = *it->second;
+  if (!command.task) {
+    run_command(app, command, call);
+    return true;
+  }
+  // Decoding happens inside the task too, so even a bad argument is answered only after it ran.
+  app.runtime().spawn([&app, &command, call = std::move(call)] { run_command(app, command, call); });
+  return true;
+}
+
+}  // namespace murvex::app
