@@ -1,6 +1,7 @@
 // The development service (tests/fake-service) started by a test on a free port, over HTTPS with the
 // development root that the dev build trusts, plus small helpers to steer it and to read what it saw.
 #pragma once
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
