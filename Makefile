@@ -16,12 +16,12 @@ page-dev: deps
 	npm run --silent build:dev
 
 host-dev: page-dev
-	cmake --preset dev >/dev/null
-	cmake --build --preset dev -j $(JOBS)
+	cd host && cmake --preset dev >/dev/null
+	cd host && cmake --build --preset dev -j $(JOBS)
 
 host-release: page
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS)
+	cd host && cmake --preset release >/dev/null
+	cd host && cmake --build --preset release -j $(JOBS)
 
 # Builds everything, then runs every suite: host (CTest), page (Vitest), and the Node suites
 # (fake service, browser tests of the page, whole-app tests of the development build).

@@ -139,7 +139,8 @@ TEST(OrphanCleanup, KillsOnlyExactFrpcCommandLinesInsideTheConfigDir) {
   pid_t extra_arg = spawn(frpc, {frpc, "-c", dir + "/0a1b.toml", "-x"});
   pid_t nested = spawn(frpc, {frpc, "-c", dir + "/sub/0a1b.toml"});
   pid_t elsewhere = spawn(frpc, {frpc, "-c", dir + "-other/0a1b.toml"});
-  pid_t decoy = spawn("/bin/sh", {"/bin/sh", "-c", "sleep 30; : " + frpc + " -c " + dir + "/x.toml"});
+  const std::string idle = std::string(MURVEX_TEST_HELPER_DIR) + "/test_idle";
+  pid_t decoy = spawn(idle, {idle, frpc + " -c " + dir + "/x.toml"});  // merely mentions the directory
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   auto killed = kill_orphaned_frpc(bin / "frpc", config);
