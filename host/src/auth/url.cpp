@@ -256,14 +256,23 @@ std::string Url::href_without_fragment() const {
     out += "//";
     if (!username.empty() || !password.empty()) {
       out += username;
-      if (!password.empty()) out += ":" + password;
+      if (!password.empty()) {
+        out += ':';
+        out += password;
+      }
       out += "@";
     }
     out += host;
-    if (port) out += ":" + std::to_string(*port);
+    if (port) {
+      out += ':';
+      out += std::to_string(*port);
+    }
   }
   out += path;
-  if (query) out += "?" + *query;
+  if (query) {
+    out += '?';
+    out += *query;
+  }
   return out;
 }
 
