@@ -30,7 +30,10 @@ using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 // No session bus, or no Secret Service on it: nothing can be stored there, so nothing is stored.
 bool service_unavailable(const GError* e) {
-  if (e->domain == G_IO_ERROR || e->domain == G_SPAWN_ERROR) return true;
+  // Reaching the bus failed (no socket, nothing listening, no way to start one).
+  if (e->domain == G_SPAWN_ERROR) return true;
+  if (e->domain == G_IO_ERROR)
+    return e->code != G_IO_ERROR_CANCELLED && e->code != G_IO_ERROR_PERMISSION_DENIED && e->code != G_IO_ERROR_INVALID_DATA;
   if (e->domain != G_DBUS_ERROR) return false;
   switch (e->code) {
     case G_DBUS_ERROR_SERVICE_UNKNOWN:
