@@ -83,12 +83,19 @@ export async function startServer({ cert, key, port = 18443, host = '127.0.0.1' 
   return { server, port: server.address().port, ctx };
 }
 
+// No top-level await here: route modules may import this module's helpers, and a cycle through a
+// module that awaits at its top level never finishes loading.
 if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.argv[1])) {
-  const { port } = await startServer({
+  startServer({
     cert: arg('cert'),
     key: arg('key'),
     port: Number(arg('port', '18443')),
     host: arg('host', '127.0.0.1'),
-  });
-  console.log(`listening ${port}`);
+  }).then(
+    ({ port }) => console.log(`listening ${port}`),
+    (e) => {
+      console.error(e);
+      process.exit(1);
+    },
+  );
 }
