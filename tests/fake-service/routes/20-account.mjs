@@ -7,23 +7,7 @@
 //   status, body}; 'code' answers {code, msg, data}, 'raw' answers the body text as it is.
 // control({key}) sets the secret key handed out on success.
 import crypto from 'node:crypto';
-
-// The server's entry imports the route modules while it is still starting, so these modules keep
-// their own small helpers instead of importing it.
-function readBody(req) {
-  return new Promise((resolve, reject) => {
-    const chunks = [];
-    req.on('data', (c) => chunks.push(c));
-    req.on('end', () => resolve(Buffer.concat(chunks)));
-    req.on('error', reject);
-  });
-}
-
-function sendJson(res, status, value) {
-  const body = Buffer.from(typeof value === 'string' ? value : JSON.stringify(value));
-  res.writeHead(status, { 'Content-Type': 'application/json; charset=utf-8', 'Content-Length': body.length });
-  res.end(body);
-}
+import { readBody, sendJson } from '../server.mjs';
 
 export const name = 'account';
 

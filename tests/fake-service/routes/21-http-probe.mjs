@@ -8,23 +8,7 @@
 //   GET  /__probe/slow-head?ms=    waits before the head
 //   GET  /__probe/slow-body?ms=    sends the head and part of the body, waits, then the rest
 //   GET  /__probe/charset/<label>  "价格：€5" (or "€5 café" for latin1) encoded in that charset
-
-// The server's entry imports the route modules while it is still starting, so these modules keep
-// their own small helpers instead of importing it.
-function readBody(req) {
-  return new Promise((resolve, reject) => {
-    const chunks = [];
-    req.on('data', (c) => chunks.push(c));
-    req.on('end', () => resolve(Buffer.concat(chunks)));
-    req.on('error', reject);
-  });
-}
-
-function sendJson(res, status, value) {
-  const body = Buffer.from(typeof value === 'string' ? value : JSON.stringify(value));
-  res.writeHead(status, { 'Content-Type': 'application/json; charset=utf-8', 'Content-Length': body.length });
-  res.end(body);
-}
+import { readBody, sendJson } from '../server.mjs';
 
 export const name = 'probe';
 
