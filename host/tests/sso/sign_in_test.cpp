@@ -2,6 +2,7 @@
 // with the test doing the browser's part.
 #include <gtest/gtest.h>
 
+#include "auth/commands.hpp"
 #include "auth/fake_service.hpp"
 #include "auth/session.hpp"
 #include "auth/url.hpp"
@@ -201,6 +202,45 @@ TEST_F(SignIn, LoginPageOutcomes) {
     EXPECT_EQ(sso_errors(), std::vector<std::string>{code});
     EXPECT_FALSE(app.states.get<auth::Session>().get().has_value());
   }
+}
+
+}  // namespace
+}  // namespace murvex::sso
+
+namespace murvex::sso {
+namespace {
+
+// The application handle with the platform's real credential store.
+class SecretServiceApp : public testing::FakeApp {
+ public:
+  shell::CredentialStore& credentials() override { return *store; }
+  std::unique_ptr<shell::CredentialStore> store = shell::make_credential_store();
+};
+
+// Sign-in, restart read and logout with the key in the Secret Service. Only inside the test
+// desktop (scripts/with-desktop.sh), whose private keyring this may overwrite.
+TEST(SignInSecretService, KeyIsStoredReadBackAndRemovedByLogout) {
+  if (const char* ready = std::getenv("MURVEX_DESKTOP_READY"); !ready || std::string(ready) != "1")
+    GTEST_SKIP() << "needs the private keyring of scripts/with-desktop.sh";
+  FakeService service;
+  SecretServiceApp app;
+  app.states.manage<SsoState>();
+  auto& session = app.states.manage<auth::Session>();
+  app.states.manage<app::LastActive>();
+  service.control("account", {{"key", "sk-secret-service-e2e"}});
+
+  ASSERT_TRUE(sso_begin(app, app.states.get<SsoState>(), service.base("dash.murvex.localhost"), service.base()).has_value());
+  EXPECT_NE(browse(service, app.opener_fake.opened.at(0)).find("登录成功"), std::string::npos);
+  ASSERT_TRUE(testing::wait_until([&] { return !testing::events_named(app, "session-restored").empty(); }));
+
+  // What the next start reads from the store.
+  auto fresh = shell::make_credential_store();
+  EXPECT_EQ(auth::read_stored_secret_key(*fresh), "sk-secret-service-e2e");
+  EXPECT_EQ(*auth::has_session(session), true);
+
+  ASSERT_TRUE(auth::logout(app, session).has_value());
+  EXPECT_EQ(auth::read_stored_secret_key(*fresh), std::nullopt);
+  EXPECT_EQ(*auth::has_session(session), false);
 }
 
 }  // namespace
