@@ -3,6 +3,10 @@ import react from '@vitejs/plugin-react';
 
 export default defineConfig({
   plugins: [react()],
-  build: { target: 'es2022', assetsInlineLimit: 0, modulePreload: false },
-  test: { environment: 'happy-dom', include: ['src/**/*.test.{ts,tsx}'] },
+  build: { target: 'es2022', assetsInlineLimit: 0, modulePreload: false, chunkSizeWarningLimit: 2000 },
+  test: {
+    environment: 'happy-dom',
+    include: ['src/**/*.test.{ts,tsx}'],
+    env: { VITE_API_BASE_URL: 'https://api.example.test', VITE_DASHBOARD_URL: 'https://dash.example.test' },
+  },
 });

@@ -1,20 +1,26 @@
+// Page start: platform attribute, theme, suspended attribute, then the root.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import './styles/fonts.css';
 import './styles/global.css';
-import { currentLabel, inShell } from './lib/host';
+import { install_drag_regions } from './lib/drag';
+import { OS } from './lib/os';
+import { start_theme } from './lib/theme';
+import { track_suspended } from './lib/suspend';
+import { AppRoot } from './screens/AppRoot';
+import { ThemedRoot } from './screens/ThemedRoot';
 
-function WindowName() {
-  const label = inShell() ? currentLabel() : 'browser';
-  return (
-    <main className="mx-placeholder" data-window={label}>
-      <h1>Murvex</h1>
-      <p>{label === 'console' ? '控制台' : label === 'login' ? '登录' : label}</p>
-    </main>
-  );
-}
+const root = document.documentElement;
+root.setAttribute('data-os', OS);
+start_theme();
+
+track_suspended();
+install_drag_regions();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <WindowName />
+    <ThemedRoot>
+      <AppRoot />
+    </ThemedRoot>
   </StrictMode>,
 );

@@ -1,0 +1,52 @@
+// Session expiry as the page sees it: a once-per-session flag, the hand-off to the login window
+// and the console route's guard.
+import type { MiddlewareFunction } from 'react-router';
+import { emit, inShell, invoke } from './host';
+
+export const SESSION_EXPIRED = 'session-expired';
+export const SESSION_RESTORED = 'session-restored';
+export const SESSION_LOGOUT = 'session-logout';
+
+export class SessionExpiredError extends Error {
+  constructor() {
+    super('session expired');
+    this.name = 'SessionExpiredError';
+  }
+}
+
+let expired = false;
+
+export function session_expired_flag(): boolean {
+  return expired;
+}
+
+/** Cleared by the console window on "session-restored". */
+export function clear_session_expired(): void {
+  expired = false;
+}
+
+/** Logs out and tells every window, at most once until the flag is cleared. */
+export function mark_session_expired(): void {
+  if (expired) return;
+  expired = true;
+  if (!inShell()) return;
+  invoke('logout').catch(() => {});
+  emit(SESSION_EXPIRED).catch(() => {});
+}
+
+async function has_session(): Promise<boolean> {
+  try {
+    return (await invoke<boolean>('has_session')) === true;
+  } catch {
+    return false;
+  }
+}
+
+/** Route middleware of the console root: no session, or a session that expired while loading, fails. */
+export const session_guard: MiddlewareFunction = async (_args, next) => {
+  if (!inShell()) return next();
+  if (!(await has_session()) || expired) throw new SessionExpiredError();
+  const result = await next();
+  if (expired) throw new SessionExpiredError();
+  return result;
+};

@@ -1,0 +1,145 @@
+// The login window: starts the browser sign-in and reports what the host sends back.
+import { Button, Spin } from 'antd';
+import { useEffect, useRef, useState } from 'react';
+import { API_BASE_URL, DASHBOARD_ROOT, DASHBOARD_URL } from '../lib/api/config';
+import { map_network_error } from '../lib/api/client';
+import { browser_failure_text, open_in_browser } from '../lib/dashboard';
+import { inShell, type UnlistenFn } from '../lib/host';
+import { host, on_sso_error } from '../lib/host/commands';
+import { useIsDark } from '../lib/theme';
+import { toast } from '../lib/toast';
+import { DragStrip } from '../ui/DragStrip';
+import { Icon } from '../ui/Icon';
+import { Logo } from '../ui/Logo';
+import { Mascot } from '../ui/Mascot';
+
+type LoginState = 'intro' | 'loading' | 'waiting';
+
+const SSO_ERRORS: Record<string, string> = {
+  banned: '该账号已被封禁，请联系客服',
+  conflict: '账号绑定冲突，请联系客服',
+  rate_limited: '操作过于频繁，请稍后再试',
+  state_mismatch: '登录校验失败，请重新登录',
+  timeout: '登录超时，请重试',
+};
+
+export function sso_error_message(code: unknown): string {
+  return (typeof code === 'string' && Object.hasOwn(SSO_ERRORS, code) && SSO_ERRORS[code]) || '登录失败，请重试';
+}
+
+export function LoginScreen() {
+  const [state, setState] = useState<LoginState>('intro');
+  const mounted = useRef(true);
+  const unlisten = useRef<UnlistenFn | null>(null);
+  const dark = useIsDark();
+
+  const drop_listener = () => {
+    const fn = unlisten.current;
+    unlisten.current = null;
+    fn?.();
+  };
+
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+      drop_listener();
+      if (inShell()) host.sso_cancel().catch(() => {});
+    };
+  }, []);
+
+  const begin = async () => {
+    setState('loading');
+    try {
+      await host.sso_begin(DASHBOARD_URL, API_BASE_URL);
+    } catch (e) {
+      drop_listener();
+      toast().error(map_network_error(e).message);
+      if (mounted.current) setState('intro');
+      return;
+    }
+    if (!mounted.current) return;
+    setState('waiting');
+    on_sso_error((payload) => {
+      drop_listener();
+      toast().error(sso_error_message(payload?.code));
+      if (mounted.current) setState('intro');
+    }).then(
+      (fn) => {
+        if (mounted.current) {
+          drop_listener();
+          unlisten.current = fn;
+        } else fn();
+      },
+      () => {},
+    );
+  };
+
+  const back = () => {
+    drop_listener();
+    host.sso_cancel().catch(() => {});
+    setState('intro');
+  };
+
+  const register = async () => {
+    try {
+      await open_in_browser(DASHBOARD_ROOT);
+      toast().success('已在浏览器中打开官网');
+    } catch {
+      toast().error(browser_failure_text());
+    }
+  };
+
+  return (
+    <div className="mx-login mx-win" data-state={state}>
+      <DragStrip />
+      <div className="mx-login-glow" aria-hidden="true" />
+      {state === 'intro' && (
+        <div className="mx-login-intro">
+          <div className="mx-login-top">
+            <div className="mx-brand">
+              <Logo size={36} />
+              <div>
+                <div className="mx-brand-name">Murvex</div>
+                <div className="mx-brand-sub">穆维内网穿透</div>
+              </div>
+            </div>
+            <h1 className="mx-login-title">欢迎回来</h1>
+            <p className="mx-login-line">登录以继续，让连接如常。</p>
+            <Button type="primary" size="large" block onClick={begin} className="mx-login-go">
+              授权登录 <Icon name="arrowRight" size={16} />
+            </Button>
+            <p className="mx-login-foot">
+              还没有账号？
+              <a role="button" onClick={register}>
+                免费注册
+              </a>
+            </p>
+          </div>
+          <Mascot dark={dark} />
+        </div>
+      )}
+      {state === 'loading' && (
+        <div className="mx-login-center">
+          <Spin size="large" />
+          <div className="mx-login-title-sm">正在打开浏览器…</div>
+          <div className="mx-login-line">正在启动本地服务并唤起系统浏览器</div>
+        </div>
+      )}
+      {state === 'waiting' && (
+        <div className="mx-login-center">
+          <button type="button" className="mx-login-back" aria-label="返回" onClick={back}>
+            <Icon name="chevL" />
+          </button>
+          <div className="mx-login-orbit">
+            <span className="mx-login-arc" />
+            <Logo size={44} />
+          </div>
+          <div className="mx-login-title-sm">请在浏览器中完成登录</div>
+          <div className="mx-login-line">已为你打开系统浏览器，登录成功后会自动返回客户端。</div>
+          <Button onClick={() => host.sso_reopen().catch(() => {})}>重新打开浏览器</Button>
+        </div>
+      )}
+    </div>
+  );
+}
