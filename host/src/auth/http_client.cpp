@@ -72,7 +72,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 class CurlHttpClient : public HttpClient {
  public:
-  CurlHttpClient(CURL* handle, std::uint64_t timeout_ms) : handle_(handle), timeout_ms_(timeout_ms) {}
+  explicit CurlHttpClient(CURL* handle) : handle_(handle) {}
   ~CurlHttpClient() override { curl_easy_cleanup(handle_); }
 
   std::expected<HttpResponse, HttpError> send(std::string_view method, std::string_view url,
@@ -145,7 +145,6 @@ class CurlHttpClient : public HttpClient {
 
  private:
   CURL* handle_;
-  std::uint64_t timeout_ms_;
   bool used_ = false;
 };
 
@@ -155,7 +154,7 @@ Result<std::unique_ptr<HttpClient>> build_http_client(std::uint64_t timeout_ms) 
   global_init();
   CURL* h = curl_easy_init();
   if (!h) return fail("HTTP 客户端初始化失败：curl_easy_init failed");
-  auto client = std::make_unique<CurlHttpClient>(h, timeout_ms);
+  auto client = std::make_unique<CurlHttpClient>(h);
 
   auto pem = config::root_certificates_pem();
   curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_COPY};
