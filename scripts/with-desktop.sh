@@ -25,4 +25,8 @@ set +e
 "$@"
 status=$?
 kill $wm 2>/dev/null
+# The keyring daemon detaches from the bus session; stop the one started for this HOME.
+for pid in $(pgrep -f gnome-keyring-daemon || true); do
+  if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "HOME=$HOME"; then kill "$pid" 2>/dev/null || true; fi
+done
 exit $status

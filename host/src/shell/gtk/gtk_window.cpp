@@ -1,0 +1,211 @@
+#include "shell/gtk/gtk_window.hpp"
+
+#include "shell/gtk/main_thread.hpp"
+
+namespace murvex::shell::gtk {
+namespace {
+
+template <class F>
+Result<void> on_main(F f) {
+  return call_on_main<void>([f]() -> Result<void> {
+    f();
+    return {};
+  });
+}
+
+std::optional<gboolean> g_initial_dark;
+
+}  // namespace
+
+GtkWebviewWindow::GtkWebviewWindow(const config::WindowConfig& config, WebKitWebView* view,
+                                   std::optional<WindowGeometry> saved, Callbacks callbacks)
+    : label_(config.label), view_(view), callbacks_(std::move(callbacks)) {
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  g_object_ref_sink(window_);
+  gtk_window_set_title(window_, config.title.c_str());
+  gtk_window_set_role(window_, config.label.c_str());
+  gtk_widget_set_name(GTK_WIDGET(window_), config.label.c_str());
+  gtk_window_set_resizable(window_, config.resizable);
+  GdkGeometry hints{};
+  hints.min_width = config.min_width;
+  hints.min_height = config.min_height;
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+
+  int w = config.width, h = config.height;
+  if (saved) {
+    w = std::max(saved->width, config.min_width);
+    h = std::max(saved->height, config.min_height);
+    gtk_window_move(window_, saved->x, saved->y);
+    geometry_ = WindowGeometry{saved->x, saved->y, w, h};
+  } else if (config.centered) {
+    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  }
+  gtk_window_set_default_size(window_, w, h);
+
+  GdkRGBA bg{config.background_rgba[0] / 255.0, config.background_rgba[1] / 255.0, config.background_rgba[2] / 255.0,
+             config.background_rgba[3] / 255.0};
+  webkit_web_view_set_background_color(view_, &bg);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+}
+
+GtkWebviewWindow::~GtkWebviewWindow() {
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+    g_object_unref(window_);
+  }
+}
+
+void GtkWebviewWindow::load(const std::string& uri) { webkit_web_view_load_uri(view_, uri.c_str()); }
+
+void GtkWebviewWindow::fire(WindowEvent::Kind kind, bool focused) {
+  if (!callbacks_.on_event) return;
+  WindowEvent ev;
+  ev.kind = kind;
+  ev.focused = focused;
+  callbacks_.on_event(*this, ev);
+}
+
+gboolean GtkWebviewWindow::on_delete(GtkWidget*, GdkEvent*, gpointer p) {
+  auto* self = static_cast<GtkWebviewWindow*>(p);
+  WindowEvent ev;
+  ev.kind = WindowEvent::Kind::CloseRequested;
+  if (self->callbacks_.on_event) self->callbacks_.on_event(*self, ev);
+  // The window is never destroyed: the host may show it again, and the exit path still needs it.
+  if (!ev.prevent_close) self->hide_now();
+  return TRUE;
+}
+
+gboolean GtkWebviewWindow::on_configure(GtkWidget*, GdkEventConfigure* e, gpointer p) {
+  auto* self = static_cast<GtkWebviewWindow*>(p);
+  self->remember_geometry();
+  if (e->width != self->last_w_ || e->height != self->last_h_) {
+    self->last_w_ = e->width;
+    self->last_h_ = e->height;
+    self->fire(WindowEvent::Kind::Resized);
+  } else {
+    self->fire(WindowEvent::Kind::Moved);
+  }
+  return FALSE;
+}
+
+gboolean GtkWebviewWindow::on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer p) {
+  auto* self = static_cast<GtkWebviewWindow*>(p);
+  if (e->changed_mask & GDK_WINDOW_STATE_ICONIFIED) {
+    self->iconified_ = e->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+    self->fire(WindowEvent::Kind::Resized);
+  }
+  return FALSE;
+}
+
+gboolean GtkWebviewWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer p) {
+  static_cast<GtkWebviewWindow*>(p)->fire(WindowEvent::Kind::Focused, true);
+  return FALSE;
+}
+
+gboolean GtkWebviewWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer p) {
+  static_cast<GtkWebviewWindow*>(p)->fire(WindowEvent::Kind::Focused, false);
+  return FALSE;
+}
+
+void GtkWebviewWindow::remember_geometry() {
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gw && (gdk_window_get_state(gw) &
+             (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED)))
+    return;
+  WindowGeometry g;
+  gtk_window_get_position(window_, &g.x, &g.y);
+  gtk_window_get_size(window_, &g.width, &g.height);
+  std::lock_guard lock(geometry_mutex_);
+  geometry_ = g;
+}
+
+std::optional<WindowGeometry> GtkWebviewWindow::geometry() const {
+  std::lock_guard lock(geometry_mutex_);
+  return geometry_;
+}
+
+void GtkWebviewWindow::hide_now() {
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+  remember_geometry();
+  // Keep the position across hide/show: GTK would otherwise let the window manager place it again.
+  if (auto g = geometry()) gtk_window_move(window_, g->x, g->y);
+  gtk_widget_hide(GTK_WIDGET(window_));
+  if (callbacks_.on_hidden) callbacks_.on_hidden(*this);
+}
+
+Result<void> GtkWebviewWindow::show() {
+  return on_main([this] {
+    if (auto g = geometry(); g && !gtk_widget_get_visible(GTK_WIDGET(window_))) gtk_window_move(window_, g->x, g->y);
+    gtk_widget_show(GTK_WIDGET(window_));
+  });
+}
+Result<void> GtkWebviewWindow::hide() {
+  return on_main([this] { hide_now(); });
+}
+Result<void> GtkWebviewWindow::unminimize() {
+  return on_main([this] { gtk_window_deiconify(window_); });
+}
+Result<void> GtkWebviewWindow::set_focus() {
+  return on_main([this] { gtk_window_present(window_); });
+}
+Result<bool> GtkWebviewWindow::is_visible() {
+  return call_on_main<bool>([this]() -> Result<bool> { return bool(gtk_widget_get_visible(GTK_WIDGET(window_))); });
+}
+Result<bool> GtkWebviewWindow::is_minimized() {
+  return call_on_main<bool>([this]() -> Result<bool> {
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+    return gw ? bool(gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED) : iconified_;
+  });
+}
+Result<void> GtkWebviewWindow::show_webview() {
+  return on_main([this] { gtk_widget_show(GTK_WIDGET(view_)); });
+}
+Result<void> GtkWebviewWindow::hide_webview() {
+  return on_main([this] { gtk_widget_hide(GTK_WIDGET(view_)); });
+}
+Result<void> GtkWebviewWindow::focus_webview() {
+  return on_main([this] { gtk_widget_grab_focus(GTK_WIDGET(view_)); });
+}
+
+Result<void> GtkWebviewWindow::set_appearance(Appearance appearance) {
+  // GTK 3 has one dark preference for the whole application; the windows follow it together.
+  return on_main([appearance] {
+    GtkSettings* s = gtk_settings_get_default();
+    if (!s) return;
+    if (!g_initial_dark) {
+      gboolean v = FALSE;
+      g_object_get(s, "gtk-application-prefer-dark-theme", &v, nullptr);
+      g_initial_dark = v;
+    }
+    gboolean dark = appearance == Appearance::Dark    ? TRUE
+                    : appearance == Appearance::Light ? FALSE
+                                                      : *g_initial_dark;
+    g_object_set(s, "gtk-application-prefer-dark-theme", dark, nullptr);
+  });
+}
+
+Result<void> GtkWebviewWindow::set_titlebar_separator_none() { return {}; }
+
+Result<void> GtkWebviewWindow::start_dragging() {
+  return call_on_main<void>([this]() -> Result<void> {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return fail("no pointer to drag with");
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(window_, 1, x, y, gtk_get_current_event_time());
+    return {};
+  });
+}
+
+}  // namespace murvex::shell::gtk

@@ -1,0 +1,71 @@
+// One configured window with its webview, on GTK 3 and WebKitGTK.
+#pragma once
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "config/app_config.hpp"
+#include "shell/window.hpp"
+#include "shell/window_state.hpp"
+
+namespace murvex::shell::gtk {
+
+class GtkWebviewWindow : public WebviewWindow {
+ public:
+  struct Callbacks {
+    std::function<void(GtkWebviewWindow&, WindowEvent&)> on_event;
+    std::function<void(GtkWebviewWindow&)> on_hidden;  // the window was hidden (state to save)
+  };
+
+  // Main thread. The view is made by the backend (context, content manager, automation flag).
+  GtkWebviewWindow(const config::WindowConfig& config, WebKitWebView* view, std::optional<WindowGeometry> saved,
+                   Callbacks callbacks);
+  ~GtkWebviewWindow() override;
+
+  const std::string& label() const override { return label_; }
+  Result<void> show() override;
+  Result<void> hide() override;
+  Result<void> unminimize() override;
+  Result<void> set_focus() override;
+  Result<bool> is_visible() override;
+  Result<bool> is_minimized() override;
+  Result<void> show_webview() override;
+  Result<void> hide_webview() override;
+  Result<void> focus_webview() override;
+  Result<void> set_appearance(Appearance appearance) override;
+  Result<void> set_titlebar_separator_none() override;
+  Result<void> start_dragging() override;
+
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+  // The last size and position while neither maximised nor full screen.
+  std::optional<WindowGeometry> geometry() const;
+  // Main thread: records the current geometry when the window is in its normal state.
+  void remember_geometry();
+  // Main thread: loads the page.
+  void load(const std::string& uri);
+
+ private:
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+  void fire(WindowEvent::Kind kind, bool focused = false);
+  void hide_now();
+
+  std::string label_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  Callbacks callbacks_;
+  bool iconified_ = false;
+  int last_w_ = 0, last_h_ = 0;
+  mutable std::mutex geometry_mutex_;
+  std::optional<WindowGeometry> geometry_;
+};
+
+}  // namespace murvex::shell::gtk

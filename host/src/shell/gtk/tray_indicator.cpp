@@ -1,0 +1,85 @@
+#include "shell/gtk/tray_indicator.hpp"
+
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <sys/stat.h>
+
+namespace murvex::shell::gtk {
+namespace {
+
+struct ItemData {
+  TrayIndicator* tray;
+  std::string id;
+  std::function<void(std::string_view)>* handler;
+};
+
+void on_item_activate(GtkMenuItem*, gpointer data) {
+  auto* d = static_cast<ItemData*>(data);
+  if (*d->handler) (*d->handler)(d->id);
+}
+
+void free_item_data(gpointer data, GClosure*) { delete static_cast<ItemData*>(data); }
+
+}  // namespace
+
+Result<std::unique_ptr<TrayIndicator>> TrayIndicator::build(TraySpec spec, const std::filesystem::path& icon_dir) {
+  std::unique_ptr<TrayIndicator> tray(new TrayIndicator());
+  tray->spec_ = std::move(spec);
+  const TraySpec& s = tray->spec_;
+  if (s.icon_width <= 0 || s.icon_height <= 0 ||
+      s.icon_rgba.size() != static_cast<std::size_t>(s.icon_width) * s.icon_height * 4)
+    return fail("tray icon: the pixel data does not match its size");
+
+  std::error_code ec;
+  std::filesystem::create_directories(icon_dir, ec);
+  ::chmod(icon_dir.c_str(), 0700);
+  const std::string icon_name = s.id.empty() ? "tray-icon" : s.id;
+  auto png = icon_dir / (icon_name + ".png");
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(s.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, s.icon_width,
+                                               s.icon_height, s.icon_width * 4, nullptr, nullptr);
+  GError* err = nullptr;
+  bool saved = pixbuf && gdk_pixbuf_save(pixbuf, png.c_str(), "png", &err, nullptr);
+  if (pixbuf) g_object_unref(pixbuf);
+  if (!saved) {
+    std::string text = err ? err->message : "cannot write the icon";
+    if (err) g_error_free(err);
+    return fail("tray icon: " + text);
+  }
+
+  GtkWidget* menu = gtk_menu_new();
+  for (const auto& entry : s.menu) {
+    GtkWidget* item;
+    if (entry.separator) {
+      item = gtk_separator_menu_item_new();
+    } else {
+      item = gtk_menu_item_new_with_label(entry.text.c_str());
+      gtk_widget_set_sensitive(item, entry.enabled);
+      auto* data = new ItemData{tray.get(), entry.id,
+                                const_cast<std::function<void(std::string_view)>*>(&tray->spec_.on_menu_event)};
+      g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate), data, free_item_data, GConnectFlags(0));
+    }
+    gtk_widget_show(item);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  }
+  g_object_ref_sink(menu);
+
+  AppIndicator* ind = app_indicator_new(s.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  app_indicator_set_icon_theme_path(ind, icon_dir.c_str());
+  app_indicator_set_icon_full(ind, icon_name.c_str(), s.tooltip.c_str());
+  app_indicator_set_title(ind, s.tooltip.c_str());
+  app_indicator_set_menu(ind, GTK_MENU(menu));
+  app_indicator_set_status(ind, APP_INDICATOR_STATUS_ACTIVE);
+  tray->indicator_ = ind;
+  tray->menu_ = menu;
+  return tray;
+}
+
+TrayIndicator::~TrayIndicator() {
+  if (indicator_) g_object_unref(static_cast<AppIndicator*>(indicator_));
+  if (menu_) {
+    gtk_widget_destroy(static_cast<GtkWidget*>(menu_));
+    g_object_unref(static_cast<GtkWidget*>(menu_));
+  }
+}
+
+}  // namespace murvex::shell::gtk

@@ -1,0 +1,218 @@
+#include "shell/ipc.hpp"
+
+#include <algorithm>
+
+#include "common/encoding.hpp"
+#include "shell/asset_server.hpp"
+#include "shell/capability.hpp"
+
+namespace murvex::shell::ipc {
+namespace {
+
+constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
+
+// The first channel id among the call's arguments (the page passes channels as "__CHANNEL__:<id>").
+std::optional<std::int64_t> find_channel(const Json& args) {
+  if (args.is_string()) {
+    const auto& s = args.get_ref<const std::string&>();
+    if (!s.starts_with(kChannelPrefix)) return std::nullopt;
+    try {
+      std::size_t used = 0;
+      auto id = std::stoll(s.substr(kChannelPrefix.size()), &used);
+      if (used == s.size() - kChannelPrefix.size()) return id;
+    } catch (...) {
+    }
+    return std::nullopt;
+  }
+  if (args.is_object() || args.is_array())
+    for (const auto& v : args)
+      if (auto id = find_channel(v)) return id;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string answer_text(bool ok, const Json& value) {
+  Json a = Json::object();
+  a["ok"] = ok;
+  if (ok)
+    a["value"] = value;
+  else
+    a["error"] = value.is_string() ? value : Json(value.dump());
+  return a.dump();
+}
+
+std::optional<std::string> target_label(const Json& target) {
+  if (target.is_string()) return target.get<std::string>();
+  if (target.is_object()) {
+    auto it = target.find("label");
+    if (it != target.end() && it->is_string()) return it->get<std::string>();
+  }
+  return std::nullopt;
+}
+
+Router::Router(const config::AppConfig& config, std::string token, Backend& backend)
+    : config_(config), token_(std::move(token)), backend_(backend) {}
+
+void Router::handle(const Sender& sender, std::string_view body, std::shared_ptr<Responder> responder) {
+  Json msg = Json::parse(body, nullptr, false);
+  const bool known_window = std::ranges::find(config_.capability_windows, sender.label) !=
+                                config_.capability_windows.end() ||
+                            std::ranges::any_of(config_.windows, [&](const auto& w) { return w.label == sender.label; });
+  if (!known_window || !sender.main_frame || !is_app_origin(sender.uri) || !msg.is_object() ||
+      !msg.contains("token") || !msg["token"].is_string() || msg["token"].get<std::string>() != token_) {
+    responder->reject("ipc call refused");
+    return;
+  }
+  if (!msg.contains("cmd") || !msg["cmd"].is_string() || msg["cmd"].get<std::string>().empty()) {
+    responder->reject("ipc call without a command name");
+    return;
+  }
+  std::string name = msg["cmd"].get<std::string>();
+
+  Payload payload = Json::object();
+  if (msg.contains("raw")) {
+    auto bytes = msg["raw"].is_string() ? base64_decode(msg["raw"].get<std::string>()) : std::nullopt;
+    if (!bytes) {
+      responder->reject("ipc call with a broken raw body");
+      return;
+    }
+    payload = RawBody{std::string(bytes->begin(), bytes->end())};
+  } else if (msg.contains("payload")) {
+    payload = msg["payload"];
+  }
+
+  if (name.starts_with("plugin:")) {
+    if (!command_allowed(config_, name, sender.label, true)) {
+      responder->reject("command " + name + " not allowed");
+      return;
+    }
+    const Json* args = std::get_if<Json>(&payload);
+    shell_command(name, sender.label, args ? *args : Json::object(), responder);
+    return;
+  }
+
+  CommandCall call{name, std::move(payload), sender.label, responder};
+  if (!backend_.host_command(std::move(call))) responder->reject("command " + name + " not found");
+}
+
+void Router::shell_command(const std::string& name, const std::string& label, const Json& args,
+                           const std::shared_ptr<Responder>& responder) {
+  auto str = [&](const char* key) -> std::optional<std::string> {
+    if (!args.is_object()) return std::nullopt;
+    auto it = args.find(key);
+    if (it == args.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  auto payload_of = [&]() { return args.is_object() && args.contains("payload") ? args["payload"] : Json(); };
+
+  if (name == "plugin:event|emit") {
+    auto event = str("event");
+    if (!event) return responder->reject("emit: missing event name");
+    emit(*event, payload_of());
+    return responder->resolve(Json());
+  }
+  if (name == "plugin:event|emit_to") {
+    auto event = str("event");
+    auto target = args.is_object() && args.contains("target") ? target_label(args["target"]) : std::nullopt;
+    if (!event || !target) return responder->reject("emit_to: missing event name or target");
+    emit_to(*target, *event, payload_of());
+    return responder->resolve(Json());
+  }
+  if (name == "plugin:event|listen") {
+    auto event = str("event");
+    if (!event) return responder->reject("listen: missing event name");
+    std::optional<std::string> target;
+    if (args.contains("target") && !args["target"].is_null()) {
+      target = target_label(args["target"]);
+      if (!target) return responder->reject("listen: invalid target");
+    }
+    std::uint32_t id;
+    {
+      std::lock_guard lock(mutex_);
+      id = next_id_++;
+      listeners_[id] = Listener{label, *event, target};
+    }
+    return responder->resolve(id);
+  }
+  if (name == "plugin:event|unlisten") {
+    if (!args.is_object() || !args.contains("eventId") || !args["eventId"].is_number_unsigned())
+      return responder->reject("unlisten: missing eventId");
+    auto id = args["eventId"].get<std::uint32_t>();
+    {
+      std::lock_guard lock(mutex_);
+      auto it = listeners_.find(id);
+      // A window removes only its own listeners.
+      if (it != listeners_.end() && it->second.label == label) listeners_.erase(it);
+    }
+    return responder->resolve(Json());
+  }
+  if (name == "plugin:opener|open_url") {
+    auto url = str("url");
+    if (!url) return responder->reject("open_url: missing url");
+    if (!opener_allows(config_, *url)) return responder->reject("Not allowed to open url " + *url);
+    auto r = backend_.open_url(*url);
+    return r ? responder->resolve(Json()) : responder->reject(r.error());
+  }
+  if (name == "plugin:dialog|open") {
+    Json options = args.is_object() && args.contains("options") ? args["options"] : args;
+    return backend_.open_dialog(label, options.is_object() ? options : Json::object(), responder);
+  }
+  if (name == "plugin:process|restart") {
+    responder->resolve(Json());
+    return backend_.restart();
+  }
+  if (name == "plugin:resources|close") {
+    auto r = updater::close_resource(args);
+    return r ? responder->resolve(*r) : responder->reject(r.error());
+  }
+  if (name.starts_with("plugin:updater|")) {
+    std::string cmd = name.substr(std::string_view("plugin:updater|").size());
+    updater::ChannelSend progress;
+    if (auto channel = find_channel(args)) {
+      progress = [this, label, id = *channel](const Json& message) {
+        backend_.dispatch_to(label, Json{{"kind", "channel"}, {"id", id}, {"payload", message}});
+      };
+    }
+    backend_.spawn_blocking([this, cmd, args, progress, responder] {
+      auto r = updater::handle(config_, cmd, args, progress);
+      r ? responder->resolve(*r) : responder->reject(r.error());
+    });
+    return;
+  }
+  if (name == "plugin:window|start_dragging") {
+    auto r = backend_.start_dragging(label);
+    return r ? responder->resolve(Json()) : responder->reject(r.error());
+  }
+  responder->reject("command " + name + " is not available in this application");
+}
+
+std::vector<std::string> Router::windows_listening(std::string_view event, std::optional<std::string_view> to_label) {
+  std::vector<std::string> out;
+  std::lock_guard lock(mutex_);
+  for (const auto& [_, l] : listeners_) {
+    if (l.event != event) continue;
+    if (to_label && (l.label != *to_label || (l.target && *l.target != *to_label))) continue;
+    if (std::ranges::find(out, l.label) == out.end()) out.push_back(l.label);
+  }
+  return out;
+}
+
+void Router::deliver(std::string_view label, std::string_view event, const Json& payload) {
+  backend_.dispatch_to(std::string(label), Json{{"kind", "event"}, {"event", event}, {"payload", payload}});
+}
+
+void Router::emit(std::string_view event, const Json& payload) {
+  for (const auto& label : windows_listening(event, std::nullopt)) deliver(label, event, payload);
+}
+
+void Router::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+  for (const auto& l : windows_listening(event, label)) deliver(l, event, payload);
+}
+
+void Router::forget_window(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_, [&](const auto& kv) { return kv.second.label == label; });
+}
+
+}  // namespace murvex::shell::ipc

@@ -1,0 +1,299 @@
+// Whole-app test helpers: an isolated desktop home per test, the development build, a plain-HTTP
+// WebDriver client for WebKitWebDriver, X11 window queries and screenshots.
+import { spawn, execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { fileURLToPath } from 'node:url';
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const EXE = path.join(ROOT, 'build/dev/bin/murvex');
+export const ARTIFACTS = path.join(ROOT, 'test-artifacts');
+export const IDENTIFIER = 'com.murvex.client';
+
+/** A fresh HOME with its XDG directories; every process started through it is stopped by cleanup(). */
+export function isolatedHome(name) {
+  const base = fs.mkdtempSync(path.join(os.tmpdir(), `murvex-app-${name}-`));
+  const home = path.join(base, 'home');
+  const runtime = path.join(base, 'runtime');
+  fs.mkdirSync(path.join(home, '.local/share/keyrings'), { recursive: true });
+  fs.mkdirSync(runtime, { mode: 0o700 });
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_RUNTIME_DIR: runtime,
+    XDG_DATA_HOME: path.join(home, '.local/share'),
+    XDG_STATE_HOME: path.join(home, '.local/state'),
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+  };
+  const dataDir = path.join(env.XDG_DATA_HOME, IDENTIFIER);
+  const children = [];
+  return {
+    base,
+    env,
+    dataDir,
+    track(child) {
+      children.push(child);
+      return child;
+    },
+    async cleanup() {
+      // The app first (its bus wrapper would leave it running), then everything else started here, then
+      // whatever still runs with this test's HOME (the keyring daemon detaches from its parent).
+      for (const c of children) if (c.appPidNow) await stopPid(c.appPidNow());
+      for (const c of children.reverse()) await stop(c);
+      for (const pid of pidsWithHome(home)) await stopPid(pid);
+      fs.rmSync(base, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Ends a child (SIGTERM, then SIGKILL) and waits for it. */
+export async function stop(child, graceMs = 5000) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((r) => child.once('exit', r));
+  child.kill('SIGTERM');
+  const t = setTimeout(() => child.kill('SIGKILL'), graceMs);
+  await ended;
+  clearTimeout(t);
+}
+
+/** Processes of this user whose environment has HOME set to this directory. */
+export function pidsWithHome(home) {
+  const out = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      const env = fs.readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0');
+      if (env.includes(`HOME=${home}`)) out.push(Number(entry));
+    } catch {
+      // gone, or not ours
+    }
+  }
+  return out;
+}
+
+/** Ends a process that is not our child (SIGTERM, then SIGKILL) and waits until it is gone. */
+export async function stopPid(pid, graceMs = 5000) {
+  if (!pid || !alive(pid)) return;
+  try {
+    process.kill(pid, 'SIGTERM');
+  } catch {
+    return;
+  }
+  const end = Date.now() + graceMs;
+  while (alive(pid) && Date.now() < end) await sleep(50);
+  if (alive(pid)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+    while (alive(pid)) await sleep(50);
+  }
+}
+
+export function exited(child, timeoutMs) {
+  return new Promise((resolve, reject) => {
+    if (child.exitCode !== null || child.signalCode !== null) return resolve({ code: child.exitCode, signal: child.signalCode });
+    const t = setTimeout(() => reject(new Error(`process ${child.pid} still running after ${timeoutMs} ms`)), timeoutMs);
+    child.once('exit', (code, signal) => {
+      clearTimeout(t);
+      resolve({ code, signal });
+    });
+  });
+}
+
+/**
+ * Starts the app inside its own session bus with an unlocked Secret Service keyring; with a secret, the
+ * key is stored first (service com.murvex.client, account secret_key). The returned child is the bus
+ * wrapper, whose exit status is the app's; `appPid()` finds the app itself.
+ */
+export function launchInSession(h, { secret } = {}) {
+  const script = [
+    'eval "$(printf murvex-test | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"',
+    'export GNOME_KEYRING_CONTROL',
+    'if [ -n "$MURVEX_TEST_SECRET" ]; then printf %s "$MURVEX_TEST_SECRET" | secret-tool store --label=Murvex service com.murvex.client account secret_key || exit 97; fi',
+    'unset MURVEX_TEST_SECRET',
+    'exec "$0"',
+  ].join('\n');
+  const env = { ...h.env, MURVEX_TEST_SECRET: secret || '' };
+  delete env.DBUS_SESSION_BUS_ADDRESS;
+  const child = spawn('dbus-run-session', ['--', 'bash', '-c', script, EXE], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  child.output = '';
+  child.stdout.on('data', (d) => (child.output += d));
+  child.stderr.on('data', (d) => (child.output += d));
+  child.appPid = () => waitFor(() => childPid(child.pid, EXE), 20000, 'the app process');
+  child.appPidNow = () => childPid(child.pid, EXE);
+  return h.track(child);
+}
+
+/** The pid of a direct child of `parent` whose command line starts with `exe`, or 0. */
+export function childPid(parent, exe) {
+  const r = spawnSync('pgrep', ['-P', String(parent)], { encoding: 'utf8' });
+  for (const pid of r.stdout.split('\n').filter(Boolean).map(Number)) {
+    try {
+      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0];
+      if (cmd === exe) return pid;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return 0;
+}
+
+/** Asks the window manager to close the window, as its close button does (Alt+F4 in openbox). */
+export function closeWindow(id) {
+  execFileSync('xdotool', ['windowactivate', '--sync', id]);
+  execFileSync('xdotool', ['key', '--clearmodifiers', 'alt+F4']);
+}
+
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return !/\) Z /.test(stat);
+  } catch {
+    return false;
+  }
+}
+
+/** Direct children of a process. */
+export function children(pid) {
+  const r = spawnSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' });
+  return r.stdout.split('\n').filter(Boolean).map(Number);
+}
+
+export function zombie(pid) {
+  try {
+    return /\) Z /.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+/** Starts the app directly (no WebDriver). */
+export function launch(h, args = []) {
+  const child = spawn(EXE, args, { env: h.env, stdio: ['ignore', 'pipe', 'pipe'] });
+  child.output = '';
+  child.stdout.on('data', (d) => (child.output += d));
+  child.stderr.on('data', (d) => (child.output += d));
+  return h.track(child);
+}
+
+/** Top-level X11 windows of a process, by title and WM_CLASS, with their mapped state and size. */
+export function x11Windows(pid) {
+  const out = [];
+  let ids;
+  try {
+    ids = execFileSync('xdotool', ['search', '--all', '--pid', String(pid), '--name', '.*'], { encoding: 'utf8' })
+      .split('\n')
+      .filter(Boolean);
+  } catch {
+    return out;
+  }
+  for (const id of ids) {
+    const info = spawnSync('xwininfo', ['-id', id], { encoding: 'utf8' }).stdout;
+    const num = (re) => Number((info.match(re) || [])[1]);
+    const role = spawnSync('xprop', ['-id', id, 'WM_WINDOW_ROLE'], { encoding: 'utf8' }).stdout;
+    out.push({
+      id,
+      role: (role.match(/"(.*)"/) || [])[1] || '',
+      mapped: /Map State: IsViewable/.test(info),
+      x: num(/Absolute upper-left X:\s+(-?\d+)/),
+      y: num(/Absolute upper-left Y:\s+(-?\d+)/),
+      width: num(/Width:\s+(\d+)/),
+      height: num(/Height:\s+(\d+)/),
+    });
+  }
+  return out;
+}
+
+/** Waits until pred() returns a truthy value. */
+export async function waitFor(pred, timeoutMs = 20000, what = 'condition') {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await pred();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(150);
+  }
+}
+
+export function mappedWindow(pid, role) {
+  return x11Windows(pid).find((w) => w.role === role && w.mapped);
+}
+
+/** Saves a screenshot of the whole screen cropped to the rectangle. */
+export function screenshot(name, rect) {
+  fs.mkdirSync(ARTIFACTS, { recursive: true });
+  const file = path.join(ARTIFACTS, `${name}.png`);
+  const geometry = `${rect.width}x${rect.height}+${rect.x}+${rect.y}`;
+  execFileSync('sh', ['-c', `import -window root png:- | convert png:- -crop ${geometry} +repage "${file}"`]);
+  return file;
+}
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+    s.on('error', reject);
+  });
+}
+
+/** A WebKitWebDriver process with one session that launched the app. */
+export async function webdriverSession(h, { newSessionTimeoutMs = 30000 } = {}) {
+  const port = await freePort();
+  const driver = h.track(spawn('WebKitWebDriver', [`--port=${port}`], { env: h.env, stdio: 'ignore' }));
+  const base = `http://127.0.0.1:${port}`;
+  await waitFor(async () => {
+    try {
+      return (await fetch(`${base}/status`)).ok;
+    } catch {
+      return false;
+    }
+  }, 10000, 'WebKitWebDriver');
+
+  async function call(method, url, body, timeoutMs = 30000) {
+    const res = await fetch(base + url, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(timeoutMs),
+    });
+    const json = await res.json();
+    if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  }
+
+  const created = await call(
+    'POST',
+    '/session',
+    { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: EXE, args: [] } } } },
+    newSessionTimeoutMs,
+  );
+  const id = created.sessionId;
+  const s = (m, u, b, t) => call(m, `/session/${id}${u}`, b, t);
+  return {
+    driver,
+    id,
+    handles: () => s('GET', '/window/handles'),
+    switchTo: (handle) => s('POST', '/window', { handle }),
+    execute: (script, args = []) => s('POST', '/execute/sync', { script, args }),
+    executeAsync: (script, args = [], t) => s('POST', '/execute/async', { script, args }, t),
+    setTimeouts: (t) => s('POST', '/timeouts', t),
+    url: () => s('GET', '/url'),
+    async close() {
+      try {
+        await call('DELETE', `/session/${id}`, undefined, 10000);
+      } catch {
+        // the app may already be gone
+      }
+    },
+  };
+}
