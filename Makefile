@@ -34,5 +34,9 @@ run: host-dev
 bench: host-dev
 	scripts/bench.sh
 
+# The installable packages of the release build: build/package/*.tar.gz and *.deb.
+package: host-release
+	scripts/package.sh
+
 clean:
 	rm -rf build dist dist-dev

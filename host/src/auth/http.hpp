@@ -17,6 +17,8 @@ namespace murvex::auth {
 
 // Success, "非法的请求地址", or "出口被拒：仅允许 https 发往 Murvex 域名（{scheme}://{host}）".
 Result<void> ensure_allowed_url(std::string_view url);
+// The host part of the allow-list: SERVICE_API_HOST, or any subdomain of SERVICE_DOMAIN.
+bool is_allowed_host(std::string_view host);
 
 struct HttpResponse {
   long status = 0;

@@ -15,6 +15,8 @@ using ChannelSend = std::function<void(const Json& message)>;
 
 // cmd is the part after "plugin:updater|" ("check", "download", "install", "download_and_install").
 // args is the call's JSON payload; progress is empty when the call carried no channel.
+// check: null or {version, currentVersion, date, body, rid}; the others take {rid} and answer null.
+// Blocks on the network and the disk: call it off the main thread.
 Result<Json> handle(const config::AppConfig& config, std::string_view cmd, const Json& args, ChannelSend progress);
 
 // "plugin:resources|close": releases a resource id handed out by an earlier call.

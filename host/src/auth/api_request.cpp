@@ -1,0 +1,67 @@
+// api_request: the page's service calls, carried by the host under the egress allow-list.
+#include <string>
+#include <vector>
+
+#include "auth/body_text.hpp"
+#include "auth/commands.hpp"
+#include "auth/http.hpp"
+#include "auth/secret_key_path.hpp"
+#include "auth/url.hpp"
+
+namespace murvex::auth {
+namespace {
+
+constexpr std::uint64_t kDefaultTimeoutMs = 15000;
+
+bool is_method_token(std::string_view method) {
+  if (method.empty()) return false;
+  for (unsigned char c : method) {
+    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+              std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+Result<Json> api_request(shell::App&, Session& session, ApiRequestArgs args) {
+  if (auto allowed = ensure_allowed_url(args.url); !allowed) return fail(allowed.error());
+  auto url = parse_url(args.url);
+  if (!url) return fail("非法的请求地址");
+  if (is_secret_key_path(url->path)) return fail("该端点不允许经通用请求通道访问");
+
+  std::optional<std::string> token = session.get();
+  bool caller_authorization = false;
+  for (const auto& [name, value] : args.headers) caller_authorization = caller_authorization || iequals(name, "authorization");
+  if (!is_method_token(args.method)) return fail("非法 HTTP 方法");
+
+  const std::uint64_t timeout = args.timeout_ms.value_or(0) == 0 ? kDefaultTimeoutMs : *args.timeout_ms;
+  auto client = build_http_client(timeout);
+  if (!client) return fail(client.error());
+
+  std::vector<std::pair<std::string, std::string>> headers(args.headers.begin(), args.headers.end());
+  if (!caller_authorization && token && !token->empty()) headers.emplace_back("Authorization", *token);
+
+  auto response = (*client)->send(args.method, args.url, headers, args.body);
+  if (!response) {
+    const char* prefix = response.error().stage == HttpError::Stage::ReadBody ? "读取响应失败：" : "请求失败：";
+    return fail(prefix + response.error().text);
+  }
+  std::string content_type;
+  for (const auto& [name, value] : response->headers)
+    if (iequals(name, "content-type")) content_type = value;
+  Json answer = Json::object();
+  answer["status"] = static_cast<std::uint16_t>(response->status);
+  answer["body"] = decode_body_text(response->body, content_type);
+  return answer;
+}
+
+}  // namespace murvex::auth

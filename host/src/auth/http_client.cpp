@@ -1,0 +1,183 @@
+// The HTTP client on libcurl: one easy handle per request, the built-in trust set only.
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "auth/http.hpp"
+#include "auth/url.hpp"
+#include "config/root_certificates.hpp"
+
+namespace murvex::auth {
+namespace {
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool is_tchar(unsigned char c) {
+  if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool valid_header_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (!is_tchar(c)) return false;
+  return true;
+}
+
+// Visible characters, space, tab and non-ASCII bytes; never CR, LF, NUL or another control.
+bool valid_header_value(std::string_view value) {
+  for (unsigned char c : value)
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+  return true;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+struct Transfer {
+  HttpResponse response;
+  bool head_complete = false;  // the final response's header block has ended
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * count);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    // A new response head (an interim 1xx answer comes before the final one).
+    t->response.headers.clear();
+    t->head_complete = false;
+  } else if (line.empty()) {
+    t->head_complete = true;
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+    auto value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    t->response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+  }
+  return size * count;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->response.body.append(data, size * count);
+  return size * count;
+}
+
+class CurlHttpClient : public HttpClient {
+ public:
+  explicit CurlHttpClient(CURL* handle) : handle_(handle) {}
+  ~CurlHttpClient() override { curl_easy_cleanup(handle_); }
+
+  std::expected<HttpResponse, HttpError> send(std::string_view method, std::string_view url,
+                                              const std::vector<std::pair<std::string, std::string>>& headers,
+                                              const std::optional<std::string>& body) override {
+    auto request_error = [](std::string text) {
+      return std::unexpected(HttpError{HttpError::Stage::Request, std::move(text)});
+    };
+    if (used_) return request_error("HTTP client already used");
+    used_ = true;
+
+    // libcurl receives the serialisation of the URL as the allow-list read it, never the caller's text.
+    auto parsed = parse_url(url);
+    if (!parsed) return request_error("invalid URL: " + parsed.error());
+    if (parsed->scheme != "https") return request_error("only https is allowed");
+    const std::string target = parsed->href_without_fragment();
+
+    bool has_content_type = false, has_expect = false;
+    curl_slist* list = nullptr;
+    struct ListGuard {
+      curl_slist*& l;
+      ~ListGuard() { curl_slist_free_all(l); }
+    } guard{list};
+    for (const auto& [name, value] : headers) {
+      if (!valid_header_name(name)) return request_error("invalid HTTP header name");
+      if (!valid_header_value(value)) return request_error("invalid HTTP header value for " + name);
+      has_content_type = has_content_type || iequals(name, "content-type");
+      has_expect = has_expect || iequals(name, "expect");
+      // "Name;" is libcurl's way of sending a header with an empty value.
+      std::string line = value.empty() ? name + ";" : name + ": " + value;
+      list = curl_slist_append(list, line.c_str());
+    }
+    // libcurl's own additions for a body are not wanted: the caller's headers say what is sent.
+    if (!has_content_type) list = curl_slist_append(list, "Content-Type:");
+    if (!has_expect) list = curl_slist_append(list, "Expect:");
+
+    CURL* h = handle_;
+    const std::string method_text(method);
+    curl_easy_setopt(h, CURLOPT_URL, target.c_str());
+    if (method_text == "HEAD") {
+      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (method_text != "GET" || body) {
+      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_text.c_str());
+    }
+    if (body) {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
+    }
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+
+    Transfer transfer;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+
+    CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK) {
+      std::string text = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+      auto stage = transfer.head_complete ? HttpError::Stage::ReadBody : HttpError::Stage::Request;
+      return std::unexpected(HttpError{stage, std::move(text)});
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    transfer.response.status = status;
+    return std::move(transfer.response);
+  }
+
+ private:
+  CURL* handle_;
+  bool used_ = false;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<HttpClient>> build_http_client(std::uint64_t timeout_ms) {
+  global_init();
+  CURL* h = curl_easy_init();
+  if (!h) return fail("HTTP 客户端初始化失败：curl_easy_init failed");
+  auto client = std::make_unique<CurlHttpClient>(h);
+
+  auto pem = config::root_certificates_pem();
+  curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_COPY};
+  const std::pair<CURLcode, const char*> steps[] = {
+      {curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L), "NOSIGNAL"},
+      {curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"), "PROTOCOLS_STR"},
+      {curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"), "REDIR_PROTOCOLS_STR"},
+      {curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L), "FOLLOWLOCATION"},
+      {curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<std::uint64_t>(timeout_ms, LONG_MAX))),
+       "TIMEOUT_MS"},
+      {curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS)), "HTTP_VERSION"},
+      {curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L), "SSL_VERIFYPEER"},
+      {curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L), "SSL_VERIFYHOST"},
+      {curl_easy_setopt(h, CURLOPT_CAINFO, nullptr), "CAINFO"},
+      {curl_easy_setopt(h, CURLOPT_CAPATH, nullptr), "CAPATH"},
+      {curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob), "CAINFO_BLOB"},
+      {curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L), "SUPPRESS_CONNECT_HEADERS"},
+      {curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L), "FORBID_REUSE"},
+      {curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, nullptr), "ACCEPT_ENCODING"},
+  };
+  for (const auto& [code, name] : steps)
+    if (code != CURLE_OK) return fail(std::string("HTTP 客户端初始化失败：") + name + ": " + curl_easy_strerror(code));
+  return std::unique_ptr<HttpClient>(std::move(client));
+}
+
+}  // namespace murvex::auth

@@ -1,0 +1,100 @@
+#include "shell/updater/fetch.hpp"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+#include "murvex/build_settings.hpp"
+
+namespace murvex::shell::updater {
+namespace {
+
+struct Transfer {
+  CURL* curl = nullptr;
+  const FetchLimits* limits = nullptr;
+  const FetchProgress* progress = nullptr;
+  std::string body;
+  bool started = false;
+  bool too_large = false;
+
+  void announce() {
+    if (started) return;
+    started = true;
+    if (!progress->started) return;
+    curl_off_t length = -1;
+    std::optional<std::uint64_t> announced;
+    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+      announced = static_cast<std::uint64_t>(length);
+    progress->started(announced);
+  }
+};
+
+std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::size_t n = size * count;
+  long status = 0;
+  curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+  if (t->body.size() + n > t->limits->max_bytes) {
+    t->too_large = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  t->body.append(data, n);
+  // Progress is reported for the body of a successful answer only.
+  if (status >= 200 && status < 300) {
+    t->announce();
+    if (t->progress->chunk && n > 0) t->progress->chunk(n);
+  }
+  return n;
+}
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+Result<FetchResult> https_get(std::string_view url, std::string_view trust_pem, const FetchLimits& limits,
+                              const FetchProgress& progress) {
+  global_init();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+  if (!curl) return fail("无法创建 HTTP 请求");
+  Transfer t;
+  t.curl = curl.get();
+  t.limits = &limits;
+  t.progress = &progress;
+  std::string address(url);
+  curl_blob trust{const_cast<char*>(trust_pem.data()), trust_pem.size(), CURL_BLOB_COPY};
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &trust);
+  curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_timeout.count()));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall_timeout.count()));
+  curl_easy_setopt(c, CURLOPT_USERAGENT, (std::string("murvex/") + std::string(config::kVersion)).c_str());
+  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+
+  CURLcode rc = curl_easy_perform(c);
+  if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED) return fail("文件过大");
+  if (rc != CURLE_OK) return fail(curl_easy_strerror(rc));
+  FetchResult result;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+  if (result.status >= 200 && result.status < 300) t.announce();
+  result.body = std::move(t.body);
+  return result;
+}
+
+}  // namespace murvex::shell::updater

@@ -1,0 +1,215 @@
+// The loopback listener, driven over raw sockets.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "auth/fake_service.hpp"
+#include "auth/session.hpp"
+#include "lib/states.hpp"
+#include "sso/callback_server.hpp"
+#include "sso/sso_state.hpp"
+#include "sso/sso_helpers.hpp"
+
+namespace murvex::sso {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeApp;
+
+const std::string k204 = "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+const std::string k400 = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+const std::string kState = "expected-state-0123456789";
+
+// One flow's listener on its own thread, with the pending sign-in it belongs to.
+class Flow {
+ public:
+  explicit Flow(std::chrono::steady_clock::duration timeout = 300s, std::string api_base = "https://api.murvex.localhost:1") {
+    app.states.manage<SsoState>();
+    app.states.manage<auth::Session>();
+    app.states.manage<app::LastActive>();
+    cancel = std::make_shared<std::atomic<bool>>(false);
+    app.states.get<SsoState>().set(PendingSso{"https://dash/login", cancel});
+    auto [fd, p] = testing::open_loopback_listener();
+    port = p;
+    CallbackServerContext ctx;
+    ctx.app = &app;
+    ctx.expected_state = kState;
+    ctx.code_verifier = "verifier-abc";
+    ctx.api_base = std::move(api_base);
+    ctx.cancel = cancel;
+    ctx.listener = fd;
+    ctx.timeout = timeout;
+    ctx.request_wait = 400ms;
+    thread = std::thread(run_callback_server, std::move(ctx));
+  }
+  ~Flow() {
+    cancel->store(true);
+    if (thread.joinable()) thread.join();
+  }
+  bool ended() {
+    return testing::wait_until([&] { return !testing::port_accepts(port); });
+  }
+  bool pending() { return app.states.get<SsoState>().get().has_value(); }
+  std::vector<std::string> sso_errors() {
+    std::vector<std::string> codes;
+    for (auto& e : testing::events_named(app, "sso-error")) codes.push_back(e.payload["code"]);
+    return codes;
+  }
+  std::string callback(const std::string& query) {
+    return testing::exchange_raw(port, {"GET /callback?" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"});
+  }
+
+  FakeApp app;
+  std::shared_ptr<std::atomic<bool>> cancel;
+  int port = 0;
+  std::thread thread;
+};
+
+bool is_failure_page(const std::string& answer) {
+  return answer.starts_with("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n") &&
+         answer.find("class=\"state-fail\"") != std::string::npos && answer.find("登录失败") != std::string::npos;
+}
+bool is_success_page(const std::string& answer) {
+  return answer.starts_with("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n") &&
+         answer.find("class=\"state-ok\"") != std::string::npos && answer.find("登录成功") != std::string::npos;
+}
+
+TEST(CallbackServer, RequestsThatDoNotEndTheFlow) {
+  Flow flow;
+  const std::string long_line = "GET /" + std::string(9000, 'a');
+  struct Case {
+    const char* name;
+    std::vector<std::string> parts;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"favicon", {"GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n"}, k204},
+      {"root", {"GET / HTTP/1.1\r\n\r\n"}, k204},
+      {"trailing slash", {"GET /callback/?state=" + kState + "&code=c HTTP/1.1\r\n\r\n"}, k204},
+      {"capitals", {"GET /Callback?state=" + kState + "&code=c HTTP/1.1\r\n\r\n"}, k204},
+      {"any method", {"BREW /tea HTTP/1.1\r\n\r\n"}, k204},
+      {"split request line", {"GET /favi", "con.ico HTTP/1.1\r\n\r\n"}, k204},
+      {"no target", {"GET\r\n\r\n"}, k400},
+      {"empty line", {"\r\n"}, k400},
+      {"not UTF-8", {"GET /\xFF\xFE HTTP/1.1\r\n\r\n"}, k400},
+      {"unparsable target", {"GET :99999/callback HTTP/1.1\r\n\r\n"}, k400},
+      {"over-long line", {long_line}, k400},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(testing::exchange_raw(flow.port, c.parts, 150ms), c.expected) << c.name;
+  }
+  // A connection that sends nothing is answered 400 after the bounded wait.
+  EXPECT_EQ(testing::exchange_raw(flow.port, {}), k400);
+  EXPECT_TRUE(flow.sso_errors().empty());
+  EXPECT_TRUE(flow.pending());
+  EXPECT_TRUE(testing::port_accepts(flow.port)) << "the flow keeps waiting";
+}
+
+TEST(CallbackServer, CallbackOutcomes) {
+  struct Case {
+    std::string query;
+    bool success_page;
+    std::optional<std::string> error;  // the "sso-error" code; nullopt: none (the exchange starts)
+  };
+  const Case cases[] = {
+      {"code=c", false, "state_mismatch"},
+      {"state=wrong&code=c", false, "state_mismatch"},
+      {"state=" + kState + "x&error=banned&code=c", false, "state_mismatch"},
+      {"state=" + kState + "&error=conflict&code=c", false, "conflict"},
+      {"state=" + kState + "&error=rate_limited", false, "rate_limited"},
+      {"state=" + kState + "&error=banned", false, "banned"},
+      {"state=" + kState + "&error=failed", false, "failed"},
+      {"state=" + kState + "&error=teapot", false, "failed"},
+      {"state=" + kState + "&error=", false, "failed"},
+      {"state=" + kState, false, "failed"},
+      {"state=" + kState + "&Code=c", false, "failed"},
+      {"state=wrong&state=" + kState + "&code=c", true, std::nullopt},
+      {"state=" + kState + "&code=", true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    Flow flow;
+    std::string answer = flow.callback(c.query);
+    EXPECT_EQ(c.success_page ? is_success_page(answer) : is_failure_page(answer), true) << c.query << "\n" << answer;
+    ASSERT_TRUE(flow.ended()) << c.query;
+    flow.thread.join();
+    if (c.error) {
+      EXPECT_EQ(flow.sso_errors(), std::vector<std::string>{*c.error}) << c.query;
+    }
+    EXPECT_FALSE(flow.pending()) << c.query;
+  }
+}
+
+TEST(CallbackServer, TheCodeGoesToTheExchangeAndQueryValuesAreNeverShown) {
+  testing::FakeService service;
+  Flow flow(300s, service.base() + "//");
+  std::string answer = flow.callback("state=" + kState + "&code=%3Cb%3Exyzzy+plugh%3C%2Fb%3E");
+  EXPECT_TRUE(is_success_page(answer));
+  EXPECT_EQ(answer.find("xyzzy"), std::string::npos);
+  // The service does not know this code: the exchange fails and says so.
+  ASSERT_TRUE(testing::wait_until([&] { return !flow.sso_errors().empty(); }));
+  EXPECT_EQ(flow.sso_errors(), std::vector<std::string>{"failed"});
+  auto seen = service.control("account", {{"exchanges", true}})["exchanges"];
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0]["body"], R"({"code":"<b>xyzzy plugh</b>","code_verifier":"verifier-abc"})");
+  EXPECT_EQ(seen[0]["contentType"], "application/json");
+  EXPECT_TRUE(seen[0]["authorization"].is_null());
+}
+
+TEST(CallbackServer, TimeOutReportsAndClearsThePendingSignIn) {
+  Flow flow(300ms);
+  ASSERT_TRUE(flow.ended());
+  flow.thread.join();
+  EXPECT_EQ(flow.sso_errors(), std::vector<std::string>{"timeout"});
+  EXPECT_FALSE(flow.pending());
+}
+
+TEST(CallbackServer, CancelEndsSilently) {
+  Flow flow;
+  flow.cancel->store(true);
+  ASSERT_TRUE(flow.ended());
+  flow.thread.join();
+  EXPECT_TRUE(flow.app.events().empty());
+  EXPECT_TRUE(flow.pending()) << "a cancelled flow leaves SsoState to whoever cancelled it";
+}
+
+TEST(CallbackServer, OnlyItsOwnPendingSignInIsCleared) {
+  Flow flow;
+  auto newer = std::make_shared<std::atomic<bool>>(false);
+  flow.app.states.get<SsoState>().set(PendingSso{"https://dash/login?newer", newer});
+  // The flow was replaced without its flag being raised yet: its callback still ends it...
+  flow.callback("state=wrong");
+  ASSERT_TRUE(flow.ended());
+  flow.thread.join();
+  // ...but the newer sign-in stays pending.
+  auto pending = flow.app.states.get<SsoState>().get();
+  ASSERT_TRUE(pending.has_value());
+  EXPECT_EQ(pending->cancelled, newer);
+}
+
+TEST(CallbackServer, ListenerAndConnectionsAreCloseOnExec) {
+  // While the flow holds an accepted connection (this client sends nothing, so it waits for the
+  // request line), every socket of the process must be close-on-exec, so that no frpc child
+  // inherits one.
+  Flow flow;
+  int client = testing::connect_loopback(flow.port);
+  ASSERT_GE(client, 0);
+  std::this_thread::sleep_for(150ms);
+  int sockets = 0, inheritable = 0;
+  for (auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    char target[256] = {0};
+    if (::readlink(entry.path().c_str(), target, sizeof target - 1) <= 0) continue;
+    if (!std::string(target).starts_with("socket:")) continue;
+    ++sockets;
+    int flags = ::fcntl(std::stoi(entry.path().filename()), F_GETFD);
+    if (flags >= 0 && !(flags & FD_CLOEXEC)) ++inheritable;
+  }
+  ::close(client);
+  EXPECT_GE(sockets, 3) << "listener, client and the accepted connection";
+  EXPECT_EQ(inheritable, 0);
+}
+
+}  // namespace
+}  // namespace murvex::sso

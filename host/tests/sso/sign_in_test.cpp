@@ -1,0 +1,247 @@
+// PKCE, the login address, the three commands and a whole sign-in against the development service,
+// with the test doing the browser's part.
+#include <gtest/gtest.h>
+
+#include "auth/commands.hpp"
+#include "auth/fake_service.hpp"
+#include "auth/session.hpp"
+#include "auth/url.hpp"
+#include "lib/states.hpp"
+#include "sso/commands.hpp"
+#include "sso/login_url.hpp"
+#include "sso/pkce.hpp"
+#include "sso/sso_helpers.hpp"
+
+namespace murvex::sso {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeApp;
+using testing::FakeService;
+
+TEST(Pkce, Rfc7636Vector) {
+  EXPECT_EQ(pkce_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+}
+
+TEST(Pkce, RandomValuesAre43Base64UrlCharacters) {
+  auto a = random_b64url_32(), b = random_b64url_32();
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(*a, *b);
+  for (const auto& v : {*a, *b}) {
+    EXPECT_EQ(v.size(), 43u);
+    EXPECT_EQ(v.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"), std::string::npos);
+  }
+}
+
+TEST(LoginUrl, ExactQuery) {
+  const std::string tail = "/login?app_callback=http%3A%2F%2F127.0.0.1%3A5173%2Fcallback&state=St-_1"
+                           "&code_challenge=Ch-_2&code_challenge_method=S256";
+  EXPECT_EQ(*build_login_url("https://dash.murvex.localhost:18443", 5173, "St-_1", "Ch-_2"),
+            "https://dash.murvex.localhost:18443" + tail);
+  EXPECT_EQ(*build_login_url("https://dash.murvex.localhost///", 5173, "St-_1", "Ch-_2"),
+            "https://dash.murvex.localhost" + tail);
+  // A query of the dashboard address is kept ("/login" lands in it), the pairs follow it.
+  EXPECT_EQ(*build_login_url("https://dash.murvex.localhost/?x=1", 5173, "St-_1", "Ch-_2"),
+            "https://dash.murvex.localhost/?x=1/login&" + tail.substr(std::string("/login?").size()));
+  auto bad = build_login_url("not a url", 1, "s", "c");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_TRUE(bad.error().starts_with("拼接登录地址失败：")) << bad.error();
+}
+
+int callback_port(const std::string& login_url) {
+  auto u = auth::parse_url(login_url);
+  std::string query = u->query.value_or("");
+  auto at = query.find("app_callback=http%3A%2F%2F127.0.0.1%3A");
+  if (at == std::string::npos) return -1;
+  return std::stoi(query.substr(at + std::string("app_callback=http%3A%2F%2F127.0.0.1%3A").size()));
+}
+
+std::string query_value(const std::string& url, const std::string& key) {
+  auto q = auth::parse_url(url)->query.value_or("");
+  auto at = q.find(key + "=");
+  if (at == std::string::npos) return "";
+  auto end = q.find('&', at);
+  return q.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+}
+
+class SignIn : public ::testing::Test {
+ protected:
+  SignIn() {
+    app.states.manage<SsoState>();
+    app.states.manage<auth::Session>();
+    app.states.manage<app::LastActive>();
+  }
+  ~SignIn() override {
+    // Every listener thread ends before the application handle goes away.
+    (void)sso_cancel(state());
+    for (auto& url : app.opener_fake.opened) {
+      int port = callback_port(url);
+      if (port > 0) testing::wait_until([&] { return !testing::port_accepts(port); });
+    }
+  }
+  SsoState& state() { return app.states.get<SsoState>(); }
+  std::vector<std::string> sso_errors() {
+    std::vector<std::string> codes;
+    for (auto& e : testing::events_named(app, "sso-error")) codes.push_back(e.payload["code"]);
+    return codes;
+  }
+
+  FakeApp app;
+};
+
+TEST_F(SignIn, BeginOpensTheLoginPageAndCancelClosesThePortSilently) {
+  auto r = sso_begin(app, state(), "https://dash.murvex.localhost/", "https://api.murvex.localhost//");
+  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_EQ(app.opener_fake.opened.size(), 1u);
+  const std::string url = app.opener_fake.opened[0];
+  EXPECT_TRUE(url.starts_with("https://dash.murvex.localhost/login?app_callback=http%3A%2F%2F127.0.0.1%3A")) << url;
+  EXPECT_EQ(query_value(url, "code_challenge_method"), "S256");
+  EXPECT_EQ(query_value(url, "state").size(), 43u);
+  EXPECT_EQ(query_value(url, "code_challenge").size(), 43u);
+  EXPECT_EQ(state().get()->login_url, url);
+  int port = callback_port(url);
+  ASSERT_GT(port, 0);
+  EXPECT_TRUE(testing::port_accepts(port));
+
+  EXPECT_TRUE(sso_cancel(state())->is_null());
+  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(port); }, 2s));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(app.events().empty()) << "a cancelled sign-in sends nothing";
+  auto reopen = sso_reopen(app, state());
+  ASSERT_FALSE(reopen.has_value());
+  EXPECT_EQ(reopen.error(), "没有进行中的授权流程");
+  EXPECT_TRUE(sso_cancel(state())->is_null()) << "cancel with nothing pending";
+}
+
+TEST_F(SignIn, ASecondBeginReplacesTheFirst) {
+  ASSERT_TRUE(sso_begin(app, state(), "https://dash.murvex.localhost", "https://api.murvex.localhost").has_value());
+  ASSERT_TRUE(sso_begin(app, state(), "https://dash.murvex.localhost", "https://api.murvex.localhost").has_value());
+  ASSERT_EQ(app.opener_fake.opened.size(), 2u);
+  int first = callback_port(app.opener_fake.opened[0]), second = callback_port(app.opener_fake.opened[1]);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(first); }, 2s));
+  EXPECT_TRUE(testing::port_accepts(second));
+  ASSERT_TRUE(sso_reopen(app, state()).has_value());
+  ASSERT_EQ(app.opener_fake.opened.size(), 3u);
+  EXPECT_EQ(app.opener_fake.opened[2], app.opener_fake.opened[1]);
+  EXPECT_TRUE(app.events().empty());
+}
+
+TEST_F(SignIn, BrowserFailureLeavesNothingPending) {
+  app.opener_fake.error = "no default browser";
+  testing::LogCapture log;
+  auto r = sso_begin(app, state(), "https://dash.murvex.localhost", "https://api.murvex.localhost");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "打开浏览器失败：no default browser");
+  EXPECT_FALSE(state().get().has_value());
+  EXPECT_NE(log.text().find("[murvex_client_v2_lib::sso][warning] [sso] 打开浏览器失败：no default browser"), std::string::npos)
+      << log.text();
+  int port = callback_port(app.opener_fake.opened.at(0));
+  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(port); }, 2s));
+  EXPECT_EQ(sso_reopen(app, state()).error(), "没有进行中的授权流程");
+  // A failing reopen answers the opener's own text.
+  app.opener_fake.error.reset();
+  ASSERT_TRUE(sso_begin(app, state(), "https://dash.murvex.localhost", "https://api.murvex.localhost").has_value());
+  app.opener_fake.error = "gone";
+  EXPECT_EQ(sso_reopen(app, state()).error(), "gone");
+}
+
+// The browser's part: load the login page, follow its redirect to the loopback callback.
+std::string browse(const FakeService& service, const std::string& login_url) {
+  auto u = auth::parse_url(login_url);
+  auto client = auth::build_http_client(10000);
+  std::string path = u->path + "?" + u->query.value_or("");
+  auto r = (*client)->send("GET", service.base("dash.murvex.localhost") + path, {}, std::nullopt);
+  if (!r || r->status != 302) return "<no redirect>";
+  std::string location;
+  for (auto& [k, v] : r->headers)
+    if (k == "location" || k == "Location") location = v;
+  auto target = auth::parse_url(location);
+  if (!target || target->host != "127.0.0.1") return "<bad location " + location + ">";
+  return testing::exchange_raw(*target->port,
+                               {"GET " + target->path + "?" + target->query.value_or("") + " HTTP/1.1\r\nHost: x\r\n\r\n"});
+}
+
+TEST_F(SignIn, WholeSignInStoresTheKeyAndShowsTheConsole) {
+  FakeService service;
+  testing::LogCapture log;
+  app.window("login").visible = true;
+  ASSERT_TRUE(sso_begin(app, state(), service.base("dash.murvex.localhost") + "/", service.base() + "/").has_value());
+  std::string page = browse(service, app.opener_fake.opened.at(0));
+  EXPECT_NE(page.find("登录成功"), std::string::npos) << page;
+
+  ASSERT_TRUE(testing::wait_until([&] { return !testing::events_named(app, "session-restored").empty(); }));
+  EXPECT_TRUE(testing::events_named(app, "session-restored")[0].payload.is_null());
+  const std::string key = "sk-dev-3f9c2a7e51b04d68a1c0e2f4b6d8a9c1";
+  EXPECT_EQ((app.credentials_fake.items[{auth::kKeychainService, auth::kKeychainAccount}]), key);
+  EXPECT_EQ(app.states.get<auth::Session>().get(), key);
+  EXPECT_EQ(app.states.get<app::LastActive>().get(), "console");
+  EXPECT_TRUE(app.window("console").visible);
+  EXPECT_FALSE(app.window("login").visible);
+  EXPECT_FALSE(state().get().has_value());
+  EXPECT_EQ(sso_reopen(app, state()).error(), "没有进行中的授权流程");
+  EXPECT_TRUE(sso_errors().empty());
+  EXPECT_NE(log.text().find("[sso] 换 SecretKey 成功，切到控制台"), std::string::npos);
+  EXPECT_EQ(log.text().find(key), std::string::npos) << "the key is never logged";
+}
+
+TEST_F(SignIn, LoginPageOutcomes) {
+  FakeService service;
+  const std::pair<Json, std::string> cases[] = {
+      {{{"mode", "error"}, {"error", "banned"}}, "banned"},
+      {{{"mode", "wrong_state"}}, "state_mismatch"},
+      {{{"mode", "no_code"}}, "failed"},
+  };
+  for (const auto& [mode, code] : cases) {
+    app.clear_events();
+    service.control("account", {{"login", mode}});
+    ASSERT_TRUE(sso_begin(app, state(), service.base("dash.murvex.localhost"), service.base()).has_value());
+    std::string page = browse(service, app.opener_fake.opened.back());
+    EXPECT_NE(page.find("登录失败"), std::string::npos) << code;
+    ASSERT_TRUE(testing::wait_until([&] { return !sso_errors().empty(); })) << code;
+    EXPECT_EQ(sso_errors(), std::vector<std::string>{code});
+    EXPECT_FALSE(app.states.get<auth::Session>().get().has_value());
+  }
+}
+
+}  // namespace
+}  // namespace murvex::sso
+
+namespace murvex::sso {
+namespace {
+
+// The application handle with the platform's real credential store.
+class SecretServiceApp : public testing::FakeApp {
+ public:
+  shell::CredentialStore& credentials() override { return *store; }
+  std::unique_ptr<shell::CredentialStore> store = shell::make_credential_store();
+};
+
+// Sign-in, restart read and logout with the key in the Secret Service. Only inside the test
+// desktop (scripts/with-desktop.sh), whose private keyring this may overwrite.
+TEST(SignInSecretService, KeyIsStoredReadBackAndRemovedByLogout) {
+  if (const char* ready = std::getenv("MURVEX_DESKTOP_READY"); !ready || std::string(ready) != "1")
+    GTEST_SKIP() << "needs the private keyring of scripts/with-desktop.sh";
+  FakeService service;
+  SecretServiceApp app;
+  app.states.manage<SsoState>();
+  auto& session = app.states.manage<auth::Session>();
+  app.states.manage<app::LastActive>();
+  service.control("account", {{"key", "sk-secret-service-e2e"}});
+
+  ASSERT_TRUE(sso_begin(app, app.states.get<SsoState>(), service.base("dash.murvex.localhost"), service.base()).has_value());
+  EXPECT_NE(browse(service, app.opener_fake.opened.at(0)).find("登录成功"), std::string::npos);
+  ASSERT_TRUE(testing::wait_until([&] { return !testing::events_named(app, "session-restored").empty(); }));
+
+  // What the next start reads from the store.
+  auto fresh = shell::make_credential_store();
+  EXPECT_EQ(auth::read_stored_secret_key(*fresh), "sk-secret-service-e2e");
+  EXPECT_EQ(*auth::has_session(session), true);
+
+  ASSERT_TRUE(auth::logout(app, session).has_value());
+  EXPECT_EQ(auth::read_stored_secret_key(*fresh), std::nullopt);
+  EXPECT_EQ(*auth::has_session(session), false);
+}
+
+}  // namespace
+}  // namespace murvex::sso

@@ -1,0 +1,117 @@
+// Helpers of the sign-in tests: waiting for a condition, a raw loopback client and a log sink.
+#pragma once
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/log.hpp"
+#include "support/fake_app.hpp"
+
+namespace murvex::testing {
+
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+inline std::vector<EmittedEvent> events_named(const FakeApp& app, const std::string& name) {
+  std::vector<EmittedEvent> out;
+  for (auto& e : app.events())
+    if (e.event == name) out.push_back(e);
+  return out;
+}
+
+// A non-blocking, close-on-exec listener on 127.0.0.1 with a free port.
+inline std::pair<int, int> open_loopback_listener() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  ::listen(fd, 128);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  return {fd, ntohs(addr.sin_port)};
+}
+
+inline int connect_loopback(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+inline bool port_accepts(int port) {
+  int fd = connect_loopback(port);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// Sends the parts (pausing between them), then reads the answer to the end of the stream.
+inline std::string exchange_raw(int port, const std::vector<std::string>& parts,
+                                std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
+  int fd = connect_loopback(port);
+  if (fd < 0) return "<connect failed>";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) std::this_thread::sleep_for(pause);
+    ::send(fd, parts[i].data(), parts[i].size(), MSG_NOSIGNAL);
+  }
+  std::string answer;
+  char buf[4096];
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    answer.append(buf, n);
+  }
+  ::close(fd);
+  return answer;
+}
+
+// Collects what is logged while it exists.
+class LogCapture {
+ public:
+  LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) {
+    sink_->set_pattern("[%n][%l] %v");
+    shell::log::add_sink(sink_);
+  }
+  ~LogCapture() { shell::log::remove_sink(sink_); }
+  std::string text() {
+    shell::log::flush();
+    std::lock_guard lock(mutex_);
+    sink_->flush();
+    return stream_.str();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::ostringstream stream_;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+};
+
+}  // namespace murvex::testing

@@ -1,0 +1,150 @@
+// Whole-app sign-in of the development build: the page calls sso_begin, the system browser (a
+// stand-in registered as the default https handler) loads the dashboard's login page of the
+// development service and follows its redirect to the loopback callback; the key lands in the Secret
+// Service, the console comes up and "session-restored" reaches the page. A restart goes straight
+// to the console, and logout removes the item.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import * as h from './harness.mjs';
+
+const CA_DIR = path.join(h.ROOT, 'build/dev/dev-ca');
+const SERVICE_PORT = 18443;
+const KEY = 'sk-whole-app-5d1c9e0b7a2f4e38';
+const DASHBOARD = `https://dash.murvex.localhost:${SERVICE_PORT}`;
+const API = `https://api.murvex.localhost:${SERVICE_PORT}`;
+
+/** The development service on its fixed port, holding the port's lock for as long as it runs. */
+async function startService(home) {
+  const child = home.track(
+    spawn('flock', ['/tmp/murvex-18443.lock', 'node', path.join(h.ROOT, 'tests/fake-service/server.mjs'),
+      '--cert', path.join(CA_DIR, 'server.pem'), '--key', path.join(CA_DIR, 'server.key'), '--port', String(SERVICE_PORT)],
+    // With this home's environment, so that the home's clean-up also ends the server behind flock.
+    { env: home.env, stdio: ['ignore', 'pipe', 'inherit'] }),
+  );
+  await new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      if (out.includes('listening')) resolve();
+    });
+    child.once('exit', (code) => reject(new Error(`development service ended with ${code}`)));
+  });
+  return { child, control: (body) => fetchService('/__control/account', body) };
+}
+
+function fetchService(urlPath, body) {
+  // Node's fetch cannot take a private root; curl can.
+  const r = spawnSync('curl', ['-sS', '--cacert', path.join(CA_DIR, 'root.pem'), '-X', 'POST', '-H', 'Content-Type: application/json',
+    '--data', JSON.stringify(body), `${API}${urlPath}`], { encoding: 'utf8' });
+  return JSON.parse(r.stdout || 'null');
+}
+
+/** Registers the stand-in browser as the default handler of http and https URLs for this home. */
+function registerBrowser(home, logFile) {
+  const apps = path.join(home.env.XDG_DATA_HOME, 'applications');
+  fs.mkdirSync(apps, { recursive: true });
+  fs.writeFileSync(
+    path.join(apps, 'murvex-stand-in-browser.desktop'),
+    [
+      '[Desktop Entry]',
+      'Type=Application',
+      'Name=Stand-in browser',
+      `Exec=env MURVEX_DEV_CA=${path.join(CA_DIR, 'root.pem')} MURVEX_BROWSER_LOG=${logFile} ${process.execPath} ${path.join(h.ROOT, 'tests/app/stand-in-browser.mjs')} %u`,
+      'MimeType=x-scheme-handler/https;x-scheme-handler/http;',
+      'NoDisplay=true',
+      '',
+    ].join('\n'),
+  );
+  for (const scheme of ['https', 'http'])
+    execFileSync('xdg-mime', ['default', 'murvex-stand-in-browser.desktop', `x-scheme-handler/${scheme}`], { env: home.env });
+}
+
+function storedKey(home) {
+  const r = spawnSync('secret-tool', ['lookup', 'service', 'com.murvex.client', 'account', 'secret_key'], { env: home.env, encoding: 'utf8' });
+  return r.status === 0 ? r.stdout : null;
+}
+
+function clearKey(home) {
+  spawnSync('secret-tool', ['clear', 'service', 'com.murvex.client', 'account', 'secret_key'], { env: home.env });
+}
+
+const invoke = (s, cmd, payload) =>
+  s.executeAsync(
+    'const [cmd, payload, done] = arguments;' +
+      'window.__MURVEX_IPC__.invoke(cmd, payload).then((value) => done({ value }), (error) => done({ error }));',
+    [cmd, payload],
+  );
+
+test('browser sign-in stores the key, shows the console, survives a restart and logout removes it', async (t) => {
+  if (!process.env.DBUS_SESSION_BUS_ADDRESS) return t.skip('needs the session bus of scripts/with-desktop.sh');
+  const home = h.isolatedHome('signin');
+  try {
+    // The app of this test uses the run's session bus, whose keyring is unlocked.
+    clearKey(home);
+    const service = await startService(home);
+    service.control({ key: KEY });
+    const browserLog = path.join(home.base, 'browser.log');
+    registerBrowser(home, browserLog);
+
+    let s = await h.webdriverSession(home);
+    try {
+      await s.setTimeouts({ script: 30000 });
+      const pid = h.childPid(s.driver.pid, h.EXE);
+      await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
+      // Listen for the host's event, then begin the sign-in as the login screen does.
+      await s.executeAsync(
+        'const done = arguments[arguments.length - 1];' +
+          'window.__restored = []; window.__ssoErrors = [];' +
+          'const ipc = window.__MURVEX_IPC__;' +
+          'Promise.all([ipc.listen("session-restored", (e) => window.__restored.push(e.payload)),' +
+          '  ipc.listen("sso-error", (e) => window.__ssoErrors.push(e.payload))]).then(() => done(null));',
+      );
+    assert.deepEqual(await invoke(s, 'sso_begin', { dashboardUrl: DASHBOARD, apiUrl: API }), { value: null });
+
+    const restored = await h.waitFor(
+        async () => ((await s.execute('return window.__restored.length ? window.__restored : null')) ?? false),
+        30000,
+        '"session-restored" in the page',
+      );
+      assert.deepEqual(restored, [null]);
+      assert.deepEqual(await s.execute('return window.__ssoErrors'), []);
+
+      const visit = JSON.parse(fs.readFileSync(browserLog, 'utf8').trim().split('\n')[0]);
+      assert.ok(visit.url.startsWith(`${DASHBOARD}/login?app_callback=http%3A%2F%2F127.0.0.1%3A`), visit.url);
+      assert.match(visit.visited[1], /^http:\/\/127\.0\.0\.1:\d+\/callback\?code=/);
+      assert.equal(visit.status, 200);
+      assert.ok(visit.body.includes('登录成功'));
+
+    assert.equal(storedKey(home), KEY);
+      await h.waitFor(() => h.mappedWindow(pid, 'console'), 15000, 'console window');
+      await h.waitFor(() => !h.mappedWindow(pid, 'login'), 10000, 'login window hidden');
+      assert.deepEqual(await invoke(s, 'has_session', {}), { value: true });
+    } finally {
+      await s.close();
+    }
+
+    // The next start reads the key and goes straight to the console; logout removes the item.
+    await h.waitFor(() => h.pidsWithHome(home.env.HOME).every((p) => fs.readFileSync(`/proc/${p}/cmdline`, 'utf8').split('\0')[0] !== h.EXE), 15000, 'the first app to end');
+    s = await h.webdriverSession(home);
+    try {
+      await s.setTimeouts({ script: 30000 });
+      const pid = h.childPid(s.driver.pid, h.EXE);
+      await h.waitFor(() => h.mappedWindow(pid, 'console'), 30000, 'console window after the restart');
+      await sleep(500);
+      assert.equal(h.mappedWindow(pid, 'login'), undefined, 'login stays hidden');
+    assert.deepEqual(await invoke(s, 'logout', {}), { value: null });
+      assert.equal(storedKey(home), null);
+      assert.deepEqual(await invoke(s, 'has_session', {}), { value: false });
+    } finally {
+      await s.close();
+    }
+  } finally {
+    clearKey(home);
+    await home.cleanup();
+  }
+});

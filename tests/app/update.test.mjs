@@ -1,0 +1,245 @@
+// Whole-app update of the development build: the fake update server on port 18443 offers a newer
+// signed bundle; the page's download_and_install reports progress, the application directory is
+// swapped, and the restart runs the new files. A tampered archive leaves the directory as it was.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import https from 'node:https';
+import net from 'node:net';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { ROOT, isolatedHome, stop, waitFor, x11Windows } from './harness.mjs';
+
+const PORT = 18443;
+const DEV = path.join(ROOT, 'build/dev');
+const CA = path.join(DEV, 'dev-ca');
+const SECRET_KEY = path.join(DEV, 'dev-update-key/update.key');
+
+// Whole-app tests of the dev build share port 18443: hold the lock while the service runs.
+async function lockPort() {
+  const holder = spawn('flock', [`/tmp/murvex-${PORT}.lock`, 'sh', '-c', 'echo locked; exec cat'], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  await new Promise((resolve, reject) => {
+    holder.stdout.once('data', resolve);
+    holder.once('exit', () => reject(new Error('flock ended')));
+  });
+  return holder;
+}
+
+async function startService() {
+  const child = spawn(
+    'node',
+    [path.join(ROOT, 'tests/fake-service/server.mjs'), '--cert', `${CA}/server.pem`, '--key', `${CA}/server.key`, '--port', String(PORT)],
+    { stdio: ['ignore', 'pipe', 'inherit'] },
+  );
+  await new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => /listening/.test(String(d)) && resolve());
+    child.once('exit', () => reject(new Error('fake service ended')));
+  });
+  return child;
+}
+
+function control(body) {
+  return new Promise((resolve, reject) => {
+    const req = https.request(
+      { host: '127.0.0.1', port: PORT, path: '/__control/update', method: 'POST', ca: fs.readFileSync(`${CA}/root.pem`) },
+      (res) => {
+        res.resume();
+        res.on('end', () => (res.statusCode === 200 ? resolve() : reject(new Error(`control: ${res.statusCode}`))));
+      },
+    );
+    req.on('error', reject);
+    req.end(JSON.stringify(body));
+  });
+}
+
+// A copy of the development build's application directory, which the update replaces.
+function installApp(base) {
+  const dir = path.join(base, 'apps/murvex');
+  fs.mkdirSync(dir, { recursive: true });
+  for (const f of ['murvex', 'frpc']) fs.copyFileSync(path.join(DEV, 'bin', f), path.join(dir, f));
+  for (const f of ['murvex', 'frpc']) fs.chmodSync(path.join(dir, f), 0o755);
+  fs.writeFileSync(path.join(dir, 'RELEASE'), '2.0.5\n');
+  return dir;
+}
+
+// The new bundle: the same programs with a RELEASE file of the new version, signed with the
+// development key through the release signing tool.
+function makeUpdate(base) {
+  const stage = path.join(base, 'stage/murvex-2.0.6');
+  fs.mkdirSync(stage, { recursive: true });
+  for (const f of ['murvex', 'frpc']) fs.copyFileSync(path.join(DEV, 'bin', f), path.join(stage, f));
+  for (const f of ['murvex', 'frpc']) fs.chmodSync(path.join(stage, f), 0o755);
+  fs.writeFileSync(path.join(stage, 'RELEASE'), '2.0.6\n');
+  const archive = path.join(base, 'murvex-2.0.6-linux-x86_64.tar.gz');
+  execFileSync('tar', ['-C', path.dirname(stage), '-czf', archive, 'murvex-2.0.6']);
+  const description = JSON.parse(
+    execFileSync(path.join(ROOT, 'scripts/sign-update'), [
+      '--key', SECRET_KEY, '--archive', archive, '--version', '2.0.6',
+      '--url', `https://update.murvex.localhost:${PORT}/update/download/murvex-2.0.6-linux-x86_64.tar.gz`,
+      '--notes', '- 更快的启动',
+    ], { encoding: 'utf8' }),
+  );
+  return { archive, signature: description.platforms['linux-x86_64'].signature };
+}
+
+function tree(dir) {
+  const out = {};
+  for (const name of fs.readdirSync(dir, { recursive: true }).sort()) {
+    const p = path.join(dir, name);
+    const st = fs.lstatSync(p);
+    out[name] = st.isFile() ? `${st.ino}:${fs.readFileSync(p).length}` : 'dir';
+  }
+  return out;
+}
+
+// A WebDriver session whose browser is the given executable; the page's bridge is driven through it.
+async function session(h, binary) {
+  const port = await new Promise((resolve) => {
+    const probe = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port: p } = probe.address();
+      probe.close(() => resolve(p));
+    });
+  });
+  const driver = h.track(spawn('WebKitWebDriver', [`--port=${port}`], { env: h.env, stdio: 'ignore' }));
+  const base = `http://127.0.0.1:${port}`;
+  await waitFor(async () => fetch(`${base}/status`).then((r) => r.ok, () => false), 10000, 'WebKitWebDriver');
+  const call = async (method, url, body, timeoutMs = 60000) => {
+    const res = await fetch(base + url, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(timeoutMs),
+    });
+    const json = await res.json();
+    if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  };
+  const { sessionId } = await call('POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [] } } },
+  });
+  await call('POST', `/session/${sessionId}/timeouts`, { script: 60000 });
+  return {
+    driver,
+    run: (script) => call('POST', `/session/${sessionId}/execute/async`, { script, args: [] }),
+    fire: (script) => call('POST', `/session/${sessionId}/execute/sync`, { script, args: [] }, 5000).catch(() => null),
+    close: () => call('DELETE', `/session/${sessionId}`, undefined, 10000).catch(() => null),
+  };
+}
+
+const UPDATE_SCRIPT = `
+const done = arguments[arguments.length - 1];
+const ipc = window.__MURVEX_IPC__;
+(async () => {
+  const events = [];
+  const offer = await ipc.invoke('plugin:updater|check', {});
+  if (!offer) return done({ offer: null });
+  const channel = ipc.channel((m) => events.push(m));
+  try {
+    await ipc.invoke('plugin:updater|download_and_install', { rid: offer.rid, onEvent: channel });
+    done({ offer, events, ok: true });
+  } catch (e) {
+    done({ offer, events, error: String(e) });
+  }
+})().catch((e) => done({ error: 'check: ' + String(e) }));`;
+
+function appPid(dir) {
+  const out = execFileSync('pgrep', ['-f', `^${path.join(dir, 'murvex')}`], { encoding: 'utf8' }).trim();
+  return Number(out.split('\n')[0]);
+}
+
+describe('whole-app update of the development build', { timeout: 240000 }, () => {
+  let lock;
+  let service;
+  before(async () => {
+    lock = await lockPort();
+    service = await startService();
+  });
+  after(async () => {
+    if (service) await stop(service);
+    if (lock) {
+      lock.stdin.end();
+      await stop(lock);
+    }
+  });
+
+  test('a signed newer version is downloaded with progress, swapped in and relaunched', async () => {
+    const h = isolatedHome('update');
+    let pid;
+    try {
+      const dir = installApp(h.base);
+      const update = makeUpdate(h.base);
+      await control({ mode: 'newer', archive: update.archive, signature: update.signature, notes: '- 更快的启动' });
+      const s = await session(h, path.join(dir, 'murvex'));
+      pid = appPid(dir);
+      const result = await s.run(UPDATE_SCRIPT);
+      assert.equal(result.error, undefined, result.error);
+      assert.equal(result.offer.version, '2.0.6');
+      assert.equal(result.offer.currentVersion, '2.0.5');
+      assert.equal(result.offer.body, '- 更快的启动');
+      const size = fs.statSync(update.archive).size;
+      assert.deepEqual(result.events[0], { event: 'Started', data: { contentLength: size } });
+      assert.deepEqual(result.events.at(-1), { event: 'Finished' });
+      const chunks = result.events.slice(1, -1);
+      assert.ok(chunks.every((e) => e.event === 'Progress'));
+      assert.equal(chunks.reduce((n, e) => n + e.data.chunkLength, 0), size);
+
+      assert.equal(fs.readFileSync(path.join(dir, 'RELEASE'), 'utf8'), '2.0.6\n');
+      assert.deepEqual(fs.readdirSync(path.dirname(dir)), ['murvex'], 'no staging directory left behind');
+      // The running process still executes the removed copy until it restarts.
+      assert.match(fs.readlinkSync(`/proc/${pid}/exe`), /\(deleted\)$/);
+
+      await s.fire("window.__MURVEX_IPC__.invoke('plugin:process|restart', {}); return null;");
+      const exe = path.join(dir, 'murvex');
+      await waitFor(() => {
+        try {
+          return fs.readlinkSync(`/proc/${pid}/exe`) === exe;
+        } catch {
+          return false;
+        }
+      }, 30000, 'the restarted process');
+      assert.equal(fs.statSync(`/proc/${pid}/exe`).ino, fs.statSync(exe).ino, 'runs the installed file');
+      await waitFor(() => x11Windows(pid).some((w) => w.mapped), 30000, 'a window of the relaunched process');
+      await s.close();
+    } finally {
+      if (pid) {
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch {
+          // already gone
+        }
+      }
+      await h.cleanup();
+    }
+  });
+
+  test('a tampered archive is refused and the application directory stays as it was', async () => {
+    const h = isolatedHome('update-tampered');
+    let pid;
+    try {
+      const dir = installApp(h.base);
+      const update = makeUpdate(h.base);
+      const before = tree(dir);
+      await control({ mode: 'tampered', archive: update.archive, signature: update.signature });
+      const s = await session(h, path.join(dir, 'murvex'));
+      pid = appPid(dir);
+      const result = await s.run(UPDATE_SCRIPT);
+      assert.equal(result.offer.version, '2.0.6');
+      assert.equal(result.error, '更新签名校验失败：签名无效');
+      assert.deepEqual(tree(dir), before);
+      assert.deepEqual(fs.readdirSync(path.dirname(dir)), ['murvex']);
+      assert.equal(fs.readlinkSync(`/proc/${pid}/exe`), path.join(dir, 'murvex'));
+      await s.close();
+    } finally {
+      if (pid) {
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch {
+          // already gone
+        }
+      }
+      await h.cleanup();
+    }
+  });
+});
