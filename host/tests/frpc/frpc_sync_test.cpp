@@ -1,6 +1,4 @@
-// frpc_sync against the development service over HTTPS, with the real HTTP client. It needs the
-// account subsystem's test service helper; until that is in the tree this file compiles to nothing.
-#if __has_include("auth/fake_service.hpp")
+// frpc_sync against the development service over HTTPS, with the real HTTP client.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -175,5 +173,3 @@ TEST_F(FrpcSync, LogoutWhileTheRestartRunsCleansUp) {
 
 }  // namespace
 }  // namespace murvex::test
-
-#endif  // __has_include("auth/fake_service.hpp")
