@@ -14,6 +14,8 @@
 #include "common/crypto.hpp"
 #include "common/encoding.hpp"
 #include "frpc/autostart_list.hpp"
+
+#include "common/atomic_file.hpp"
 #include "frpc/commands.hpp"
 
 namespace murvex::frpc {
@@ -49,30 +51,7 @@ std::vector<std::string> read_list_unlocked(shell::App& app) {
 
 Result<void> write_list(const std::filesystem::path& path, const std::vector<std::string>& list) {
   const std::string text = Json(list).dump(-1, ' ', false, Json::error_handler_t::replace);
-  std::array<std::uint8_t, 8> rnd;
-  random_bytes(rnd);
-  const auto tmp = path.parent_path() / (".autostart.json." + hex_lower(rnd) + ".tmp");
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(std::strerror(errno));
-  std::size_t off = 0;
-  while (off < text.size()) {
-    ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return fail(std::strerror(err));
-    }
-    off += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(std::strerror(err));
-  }
-  return {};
+  return write_file_atomically(path, text);
 }
 
 }  // namespace

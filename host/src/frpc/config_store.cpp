@@ -1,5 +1,7 @@
 #include "frpc/config_store.hpp"
 
+#include "common/atomic_file.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,31 +40,7 @@ Result<std::filesystem::path> save_tunnel_config(shell::App& app, std::string_vi
   ::chmod(dir.c_str(), 0700);
 
   // A fresh file that is 0600 from its creation, never a link, renamed over the old one.
-  std::array<std::uint8_t, 8> rnd;
-  random_bytes(rnd);
-  const auto tmp = dir / ("." + path->filename().string() + "." + hex_lower(rnd) + ".tmp");
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(std::strerror(errno));
-  auto abandon = [&](int err) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return fail(std::strerror(err));
-  };
-  if (::fchmod(fd, 0600) != 0) return abandon(errno);
-  std::size_t off = 0;
-  while (off < text.size()) {
-    ssize_t n = ::write(fd, text.data() + off, text.size() - off);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return abandon(errno);
-    off += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return abandon(errno);
-  ::close(fd);
-  if (::rename(tmp.c_str(), path->c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(std::strerror(err));
-  }
+  if (auto written = write_file_atomically(*path, text, 0600); !written) return fail(written.error());
   return path;
 }
 

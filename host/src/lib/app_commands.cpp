@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/atomic_file.hpp"
 #include "common/encoding.hpp"
 #include "lib/windows.hpp"
 
@@ -22,7 +23,6 @@ bool is_app_log_file(const fs::directory_entry& entry) {
   return utf8_lossy(entry.path().filename().string()).find(".log") != std::string::npos;
 }
 
-std::string errno_text(int err) { return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"; }
 
 }  // namespace
 
@@ -63,38 +63,6 @@ Result<Json> app_prefs_set(shell::App& app, AppPrefsState& prefs, std::optional<
   fs::create_directories(path->parent_path(), ec);
   if (auto w = write_file_atomically(*path, serialize_prefs(copy)); !w) return fail(w.error());
   return Json(nullptr);
-}
-
-Result<void> write_file_atomically(const fs::path& path, std::string_view bytes) {
-  fs::path tmp = path;
-  tmp += ".tmp-" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return fail(errno_text(errno));
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return fail(errno_text(err));
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(errno_text(err));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(errno_text(err));
-  }
-  return {};
 }
 
 Result<Json> app_autostart_get(shell::App& app) {

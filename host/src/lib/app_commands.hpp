@@ -31,7 +31,4 @@ Result<void> open_dir_in_file_manager(shell::App& app, const std::filesystem::pa
 // Total size of the regular files under the directory, at any depth; links are not followed.
 std::uint64_t dir_size(const std::filesystem::path& dir);
 
-// Writes the bytes through a temporary file in the same directory, flushed and renamed into place.
-Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
-
 }  // namespace murvex::app

@@ -1,5 +1,7 @@
 #include "shell/window_state.hpp"
 
+#include "common/atomic_file.hpp"
+
 #include <fstream>
 #include <sstream>
 
@@ -35,17 +37,8 @@ Result<void> save_window_states(const std::filesystem::path& file, const WindowS
     doc[label] = Json{{"x", g.x}, {"y", g.y}, {"width", g.width}, {"height", g.height}};
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  auto tmp = file;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("cannot write " + tmp.string());
-    out << doc.dump(2);
-    out.flush();
-    if (!out) return fail("cannot write " + tmp.string());
-  }
-  std::filesystem::rename(tmp, file, ec);
-  if (ec) return fail("cannot replace " + file.string() + ": " + ec.message());
+  if (auto written = write_file_atomically(file, doc.dump(2)); !written)
+    return fail("cannot write " + file.string() + ": " + written.error());
   return {};
 }
 

@@ -1,5 +1,7 @@
 #include "shell/xdg_autostart.hpp"
 
+#include "common/atomic_file.hpp"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -42,17 +44,7 @@ Result<void> XdgAutostart::enable() {
   std::error_code ec;
   std::filesystem::create_directories(entry_.parent_path(), ec);
   if (ec) return fail(ec.message());
-  auto tmp = entry_;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << entry_text();
-    out.flush();
-    if (!out) return fail("cannot write " + tmp.string());
-  }
-  std::filesystem::rename(tmp, entry_, ec);
-  if (ec) return fail(ec.message());
-  return {};
+  return write_file_atomically(entry_, entry_text());
 }
 
 Result<void> XdgAutostart::disable() {
