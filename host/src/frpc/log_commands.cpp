@@ -3,6 +3,7 @@
 
 #include "frpc/commands.hpp"
 #include "frpc/tunnel_log.hpp"
+#include "lib/app_commands.hpp"
 
 namespace murvex::frpc {
 namespace {
@@ -71,11 +72,7 @@ Result<Json> clear_logs(shell::App& app) {
 Result<Json> open_tunnels_log_dir(shell::App& app) {
   auto dir = tunnels_log_dir(app);
   if (!dir) return fail(dir.error());
-  std::error_code ec;
-  std::filesystem::create_directories(*dir, ec);
-  if (ec) return fail(ec.message());
-  auto r = app.opener().open_url(dir->string());
-  if (!r) return fail(r.error());
+  if (auto opened = app::open_dir_in_file_manager(app, *dir); !opened) return fail(opened.error());
   return Json(nullptr);
 }
 
