@@ -246,8 +246,8 @@ async function freePort() {
   });
 }
 
-/** A WebKitWebDriver process with one session that launched the app. */
-export async function webdriverSession(h, { newSessionTimeoutMs = 30000 } = {}) {
+/** A WebKitWebDriver process with one session that launched the app (or the given executable). */
+export async function webdriverSession(h, { newSessionTimeoutMs = 30000, binary = EXE } = {}) {
   const port = await freePort();
   const driver = h.track(spawn('WebKitWebDriver', [`--port=${port}`], { env: h.env, stdio: 'ignore' }));
   const base = `http://127.0.0.1:${port}`;
@@ -274,7 +274,7 @@ export async function webdriverSession(h, { newSessionTimeoutMs = 30000 } = {}) 
   const created = await call(
     'POST',
     '/session',
-    { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: EXE, args: [] } } } },
+    { capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [] } } } },
     newSessionTimeoutMs,
   );
   const id = created.sessionId;
@@ -284,7 +284,7 @@ export async function webdriverSession(h, { newSessionTimeoutMs = 30000 } = {}) 
     id,
     handles: () => s('GET', '/window/handles'),
     switchTo: (handle) => s('POST', '/window', { handle }),
-    execute: (script, args = []) => s('POST', '/execute/sync', { script, args }),
+    execute: (script, args = [], t) => s('POST', '/execute/sync', { script, args }, t),
     executeAsync: (script, args = [], t) => s('POST', '/execute/async', { script, args }, t),
     setTimeouts: (t) => s('POST', '/timeouts', t),
     url: () => s('GET', '/url'),

@@ -5,10 +5,9 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import https from 'node:https';
-import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ROOT, isolatedHome, stop, waitFor, x11Windows } from './harness.mjs';
+import { ROOT, isolatedHome, stop, waitFor, webdriverSession, x11Windows } from './harness.mjs';
 
 const PORT = 18443;
 const DEV = path.join(ROOT, 'build/dev');
@@ -96,35 +95,13 @@ function tree(dir) {
 
 // A WebDriver session whose browser is the given executable; the page's bridge is driven through it.
 async function session(h, binary) {
-  const port = await new Promise((resolve) => {
-    const probe = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port: p } = probe.address();
-      probe.close(() => resolve(p));
-    });
-  });
-  const driver = h.track(spawn('WebKitWebDriver', [`--port=${port}`], { env: h.env, stdio: 'ignore' }));
-  const base = `http://127.0.0.1:${port}`;
-  await waitFor(async () => fetch(`${base}/status`).then((r) => r.ok, () => false), 10000, 'WebKitWebDriver');
-  const call = async (method, url, body, timeoutMs = 60000) => {
-    const res = await fetch(base + url, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(timeoutMs),
-    });
-    const json = await res.json();
-    if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
-    return json.value;
-  };
-  const { sessionId } = await call('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: [] } } },
-  });
-  await call('POST', `/session/${sessionId}/timeouts`, { script: 60000 });
+  const wd = await webdriverSession(h, { binary, newSessionTimeoutMs: 60000 });
+  await wd.setTimeouts({ script: 60000 });
   return {
-    driver,
-    run: (script) => call('POST', `/session/${sessionId}/execute/async`, { script, args: [] }),
-    fire: (script) => call('POST', `/session/${sessionId}/execute/sync`, { script, args: [] }, 5000).catch(() => null),
-    close: () => call('DELETE', `/session/${sessionId}`, undefined, 10000).catch(() => null),
+    driver: wd.driver,
+    run: (script) => wd.executeAsync(script, [], 60000),
+    fire: (script) => wd.execute(script, [], 5000).catch(() => null),
+    close: () => wd.close(),
   };
 }
 
