@@ -7,6 +7,7 @@
 #include "auth/http.hpp"
 #include "auth/secret_key_path.hpp"
 #include "auth/url.hpp"
+#include "common/encoding.hpp"
 
 namespace murvex::auth {
 namespace {
@@ -23,13 +24,6 @@ bool is_method_token(std::string_view method) {
   return true;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 }  // namespace
 
 Result<Json> api_request(shell::App&, Session& session, ApiRequestArgs args) {
@@ -40,7 +34,7 @@ Result<Json> api_request(shell::App&, Session& session, ApiRequestArgs args) {
 
   std::optional<std::string> token = session.get();
   bool caller_authorization = false;
-  for (const auto& [name, value] : args.headers) caller_authorization = caller_authorization || iequals(name, "authorization");
+  for (const auto& [name, value] : args.headers) caller_authorization = caller_authorization || ascii_iequals(name, "authorization");
   if (!is_method_token(args.method)) return fail("非法 HTTP 方法");
 
   const std::uint64_t timeout = args.timeout_ms.value_or(0) == 0 ? kDefaultTimeoutMs : *args.timeout_ms;
@@ -57,7 +51,7 @@ Result<Json> api_request(shell::App&, Session& session, ApiRequestArgs args) {
   }
   std::string content_type;
   for (const auto& [name, value] : response->headers)
-    if (iequals(name, "content-type")) content_type = value;
+    if (ascii_iequals(name, "content-type")) content_type = value;
   Json answer = Json::object();
   answer["status"] = static_cast<std::uint16_t>(response->status);
   answer["body"] = decode_body_text(response->body, content_type);

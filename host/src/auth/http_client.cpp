@@ -5,6 +5,7 @@
 
 #include "auth/http.hpp"
 #include "auth/url.hpp"
+#include "common/encoding.hpp"
 #include "config/root_certificates.hpp"
 
 namespace murvex::auth {
@@ -31,13 +32,6 @@ bool valid_header_name(std::string_view name) {
 bool valid_header_value(std::string_view value) {
   for (unsigned char c : value)
     if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
-  return true;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
@@ -99,8 +93,8 @@ class CurlHttpClient : public HttpClient {
     for (const auto& [name, value] : headers) {
       if (!valid_header_name(name)) return request_error("invalid HTTP header name");
       if (!valid_header_value(value)) return request_error("invalid HTTP header value for " + name);
-      has_content_type = has_content_type || iequals(name, "content-type");
-      has_expect = has_expect || iequals(name, "expect");
+      has_content_type = has_content_type || ascii_iequals(name, "content-type");
+      has_expect = has_expect || ascii_iequals(name, "expect");
       // "Name;" is libcurl's way of sending a header with an empty value.
       std::string line = value.empty() ? name + ";" : name + ": " + value;
       list = curl_slist_append(list, line.c_str());

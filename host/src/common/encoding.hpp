@@ -21,4 +21,7 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 std::string utf8_lossy(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
 
+// Equal but for the case of ASCII letters (header names and the like).
+bool ascii_iequals(std::string_view a, std::string_view b);
+
 }  // namespace murvex
