@@ -23,7 +23,6 @@ bool is_app_log_file(const fs::directory_entry& entry) {
   return utf8_lossy(entry.path().filename().string()).find(".log") != std::string::npos;
 }
 
-
 }  // namespace
 
 Result<Json> greet(const std::string& name) {
