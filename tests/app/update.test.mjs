@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import https from 'node:https';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ROOT, isolatedHome, stop, waitFor, webdriverSession, x11Windows } from './harness.mjs';
+import { ROOT, isolatedHome, stop, stopPid, waitFor, webdriverSession, x11Windows } from './harness.mjs';
 
 const PORT = 18443;
 const DEV = path.join(ROOT, 'build/dev');
@@ -180,13 +180,7 @@ describe('whole-app update of the development build', { timeout: 240000 }, () =>
       await waitFor(() => x11Windows(pid).some((w) => w.mapped), 30000, 'a window of the relaunched process');
       await s.close();
     } finally {
-      if (pid) {
-        try {
-          process.kill(pid, 'SIGKILL');
-        } catch {
-          // already gone
-        }
-      }
+      await stopPid(pid, 0);
       await h.cleanup();
     }
   });
@@ -209,13 +203,7 @@ describe('whole-app update of the development build', { timeout: 240000 }, () =>
       assert.equal(fs.readlinkSync(`/proc/${pid}/exe`), path.join(dir, 'murvex'));
       await s.close();
     } finally {
-      if (pid) {
-        try {
-          process.kill(pid, 'SIGKILL');
-        } catch {
-          // already gone
-        }
-      }
+      await stopPid(pid, 0);
       await h.cleanup();
     }
   });

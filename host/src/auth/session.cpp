@@ -1,5 +1,4 @@
 // The session commands, the start-up read and the storing of a new key.
-#include <filesystem>
 
 #include "auth/commands.hpp"
 #include "auth/secret_key_store.hpp"
@@ -15,12 +14,8 @@ Result<Json> logout(shell::App& app, Session& session) {
   auto removed = app.credentials().remove(kKeychainService, kKeychainAccount);
   if (!removed) return fail("退出登录失败：" + removed.error());
   session.set(std::nullopt);
+  // Stops every tunnel and deletes the tunnel configurations and tunnel logs.
   frpc::logout_cleanup(app);
-  // The tunnel engine's clean-up removes these too; removing them here as well keeps logout whole
-  // whichever engine is linked. Failures are ignored, as for every housekeeping step.
-  std::error_code ec;
-  if (auto dir = frpc::config_dir(app)) std::filesystem::remove_all(*dir, ec);
-  if (auto logs = app.app_log_dir()) std::filesystem::remove_all(*logs / "tunnels", ec);
   return Json(nullptr);
 }
 

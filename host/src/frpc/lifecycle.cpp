@@ -172,15 +172,23 @@ bool set_tunnel_status_if_current(shell::App& app, const Owner& owner, TunnelSta
   return applied;
 }
 
+namespace {
+// Moves the entry past its running process and kills that process, so the process's late
+// events change nothing.
+void retire_entry(TunnelEntry& e) {
+  e.user_stopped = true;
+  e.generation += 1;
+  if (auto child = std::move(e.child)) (void)child->kill();
+  e.child.reset();
+}
+}  // namespace
+
 void logout_cleanup(shell::App& app) {
   if (auto* reg = app.state().try_get<FrpcRegistry>()) {
     // Kills and events happen under the lock, so no start can slip in between.
     reg->with([&](FrpcRegistry::Map& map) {
       for (auto& [id, e] : map) {
-        e.user_stopped = true;
-        e.generation += 1;
-        if (auto child = std::move(e.child)) (void)child->kill();
-        e.child.reset();
+        retire_entry(e);
         emit_tunnel_status(app, id, TunnelStatus::Stopped);
       }
       map.clear();
@@ -196,12 +204,7 @@ void stop_all_on_exit(shell::App& app) {
   auto* reg = app.state().try_get<FrpcRegistry>();
   if (!reg) return;
   reg->with([&](FrpcRegistry::Map& map) {
-    for (auto& [id, e] : map) {
-      e.user_stopped = true;
-      e.generation += 1;
-      if (auto child = std::move(e.child)) (void)child->kill();
-      e.child.reset();
-    }
+    for (auto& [id, e] : map) retire_entry(e);
   });
 }
 
