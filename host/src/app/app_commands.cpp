@@ -1,4 +1,4 @@
-#include "lib/app_commands.hpp"
+#include "app/app_commands.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,8 @@
 
 #include "common/atomic_file.hpp"
 #include "common/encoding.hpp"
-#include "lib/windows.hpp"
+#include "app/windows.hpp"
+#include "shell/folder_opener.hpp"
 
 namespace murvex::app {
 namespace fs = std::filesystem;
@@ -75,16 +76,10 @@ Result<Json> app_autostart_set(shell::App& app, bool on) {
   return Json(nullptr);
 }
 
-Result<void> open_dir_in_file_manager(shell::App& app, const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  return app.opener().open_url(utf8_lossy(dir.string()));
-}
-
 Result<Json> open_log_dir(shell::App& app) {
   auto dir = app.app_log_dir();
   if (!dir) return fail(dir.error());
-  if (auto r = open_dir_in_file_manager(app, *dir); !r) return fail(r.error());
+  if (auto r = shell::open_dir_in_file_manager(app, *dir); !r) return fail(r.error());
   return Json(nullptr);
 }
 

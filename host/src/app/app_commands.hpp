@@ -7,7 +7,7 @@
 
 #include "common/json.hpp"
 #include "common/result.hpp"
-#include "lib/states.hpp"
+#include "app/states.hpp"
 #include "shell/app.hpp"
 
 namespace murvex::app {
@@ -26,8 +26,6 @@ Result<Json> clear_app_logs(shell::App& app);
 Result<Json> open_log_dir(shell::App& app);
 Result<Json> log_usage(shell::App& app);
 
-// Creates the directory if needed and opens it in the file manager.
-Result<void> open_dir_in_file_manager(shell::App& app, const std::filesystem::path& dir);
 // Total size of the regular files under the directory, at any depth; links are not followed.
 std::uint64_t dir_size(const std::filesystem::path& dir);
 

@@ -1,12 +1,14 @@
-#include "lib/dispatcher.hpp"
+#include "app/dispatcher.hpp"
+
+#include "app/logout.hpp"
 
 #include <functional>
 #include <unordered_map>
 
 #include "auth/commands.hpp"
 #include "frpc/commands.hpp"
-#include "lib/app_commands.hpp"
-#include "lib/args.hpp"
+#include "app/app_commands.hpp"
+#include "app/args.hpp"
 #include "sso/commands.hpp"
 
 namespace murvex::app {
@@ -84,7 +86,7 @@ const std::vector<std::pair<std::string_view, Command>>& table() {
        }}},
       {"logout", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
          ARG(session, d.state<auth::Session>("session"));
-         return auth::logout(app, *session);
+         return logout(app, *session);
        }}},
       {"sso_begin", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
          ARG(dashboard, d.text("dashboardUrl"));

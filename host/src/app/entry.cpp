@@ -1,4 +1,4 @@
-#include "lib/entry.hpp"
+#include "app/entry.hpp"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -14,12 +14,12 @@
 #include "config/app_config.hpp"
 #include "config/assets.hpp"
 #include "frpc/registry.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/startup.hpp"
-#include "lib/states.hpp"
-#include "lib/windows.hpp"
-#include "shell/gtk/gtk_shell.hpp"
+#include "app/dispatcher.hpp"
+#include "app/startup.hpp"
+#include "app/states.hpp"
+#include "app/windows.hpp"
 #include "shell/log.hpp"
+#include "sso/signed_in.hpp"
 #include "sso/sso_state.hpp"
 
 namespace murvex::app {
@@ -112,16 +112,16 @@ Context build_context() {
 
 }  // namespace
 
-int process_main() {
+int process_main(ShellRun shell_run) {
   ensure_standard_descriptors();
   if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) fatal("failed to initiate panic, error 5");
   install_stack_overflow_guard();
   // The main thread keeps the process name: on Linux renaming it would rename the process itself.
-  int code = run();
+  int code = run(shell_run);
   return code;
 }
 
-int run() {
+int run(ShellRun shell_run) {
   shell::Builder builder;
   builder.plugin(shell::plugin::SingleInstance{[](shell::App& app, std::vector<std::string> args, std::string cwd) {
            on_second_instance(app, args, cwd);
@@ -141,6 +141,7 @@ int run() {
       .manage<AppPrefsState>()
       .manage<auth::Session>()
       .manage<sso::SsoState>()
+      .manage<sso::SignedInHook>(sso::SignedInHook{show_console_after_sign_in})
       .manage<frpc::FrpcRegistry>();
 
   builder.hooks({
@@ -153,7 +154,7 @@ int run() {
   });
 
   Context context = build_context();
-  int code = shell::gtk::run(builder, std::move(context.config), *context.assets);
+  int code = shell_run(builder, std::move(context.config), *context.assets);
   shell::log::flush();
   std::fflush(nullptr);
   // Worker threads may still be running: leave without running static destructors under them.

@@ -1,4 +1,4 @@
-#include "lib/prefs.hpp"
+#include "app/prefs.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "lib/startup.hpp"
+#include "app/startup.hpp"
 
 #include <dirent.h>
 #include <signal.h>
@@ -15,9 +15,9 @@
 #include "auth/commands.hpp"
 #include "common/encoding.hpp"
 #include "frpc/commands.hpp"
-#include "lib/states.hpp"
-#include "lib/tray.hpp"
-#include "lib/windows.hpp"
+#include "app/states.hpp"
+#include "app/tray.hpp"
+#include "app/windows.hpp"
 #include "shell/log.hpp"
 #include "sso/commands.hpp"
 

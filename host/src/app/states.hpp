@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/guarded.hpp"
-#include "lib/prefs.hpp"
+#include "app/prefs.hpp"
 
 namespace murvex::app {
 

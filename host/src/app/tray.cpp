@@ -1,9 +1,9 @@
-#include "lib/tray.hpp"
+#include "app/tray.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "lib/windows.hpp"
+#include "app/windows.hpp"
 
 namespace murvex::app {
 

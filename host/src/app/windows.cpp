@@ -1,7 +1,7 @@
-#include "lib/windows.hpp"
+#include "app/windows.hpp"
 
 #include "frpc/commands.hpp"
-#include "lib/states.hpp"
+#include "app/states.hpp"
 #include "shell/log.hpp"
 
 namespace murvex::app {
@@ -73,6 +73,11 @@ void switch_window(shell::App& app, std::string_view target) {
   }
   (void)window->set_focus();
   post_activate(app);
+}
+
+void show_console_after_sign_in(shell::App& app) {
+  if (auto* last = app.state().try_get<LastActive>()) last->set("console");
+  switch_window(app, "console");
 }
 
 void apply_window_theme(shell::App& app, std::string_view mode) {

@@ -14,6 +14,8 @@ void focus_webview(shell::App& app, std::string_view label);
 void show_last_active_window(shell::App& app);
 // Shows and focuses the target window and hides every other one. Does not touch LastActive.
 void switch_window(shell::App& app, std::string_view target);
+// After a browser sign-in: the console becomes the last active window and is shown.
+void show_console_after_sign_in(shell::App& app);
 void apply_window_theme(shell::App& app, std::string_view mode);
 
 void on_second_instance(shell::App& app, const std::vector<std::string>& args, const std::string& cwd);

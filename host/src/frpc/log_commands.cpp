@@ -3,7 +3,7 @@
 
 #include "frpc/commands.hpp"
 #include "frpc/tunnel_log.hpp"
-#include "lib/app_commands.hpp"
+#include "shell/folder_opener.hpp"
 
 namespace murvex::frpc {
 namespace {
@@ -72,7 +72,7 @@ Result<Json> clear_logs(shell::App& app) {
 Result<Json> open_tunnels_log_dir(shell::App& app) {
   auto dir = tunnels_log_dir(app);
   if (!dir) return fail(dir.error());
-  if (auto opened = app::open_dir_in_file_manager(app, *dir); !opened) return fail(opened.error());
+  if (auto opened = shell::open_dir_in_file_manager(app, *dir); !opened) return fail(opened.error());
   return Json(nullptr);
 }
 

@@ -162,29 +162,38 @@ void Router::shell_command(const std::string& name, const std::string& label, co
     responder->resolve(Json());
     return backend_.restart();
   }
-  if (name == "plugin:resources|close") {
-    auto r = updater::close_resource(args);
-    return r ? responder->resolve(*r) : responder->reject(r.error());
-  }
-  if (name.starts_with("plugin:updater|")) {
-    std::string cmd = name.substr(std::string_view("plugin:updater|").size());
-    updater::ChannelSend progress;
-    if (auto channel = find_channel(args)) {
-      progress = [this, label, id = *channel](const Json& message) {
-        backend_.dispatch_to(label, Json{{"kind", "channel"}, {"id", id}, {"payload", message}});
-      };
-    }
-    backend_.spawn_blocking([this, cmd, args, progress, responder] {
-      auto r = updater::handle(config_, cmd, args, progress);
-      r ? responder->resolve(*r) : responder->reject(r.error());
-    });
-    return;
-  }
+  if (plugin_command(name, label, args, responder)) return;
   if (name == "plugin:window|start_dragging") {
     auto r = backend_.start_dragging(label);
     return r ? responder->resolve(Json()) : responder->reject(r.error());
   }
   responder->reject("command " + name + " is not available in this application");
+}
+
+void Router::add_plugin(PluginCommands commands) { plugins_.push_back(std::move(commands)); }
+
+bool Router::plugin_command(const std::string& name, const std::string& label, const Json& args,
+                            const std::shared_ptr<Responder>& responder) {
+  auto plugin = std::ranges::find_if(plugins_, [&](const PluginCommands& p) {
+    return p.name == name || (p.name.ends_with('|') && name.starts_with(p.name));
+  });
+  if (plugin == plugins_.end()) return false;
+  std::string command = name == plugin->name ? std::string() : name.substr(plugin->name.size());
+  ChannelSend progress;
+  if (auto channel = find_channel(args)) {
+    progress = [this, label, id = *channel](const Json& message) {
+      backend_.dispatch_to(label, Json{{"kind", "channel"}, {"id", id}, {"payload", message}});
+    };
+  }
+  auto run = [run = plugin->run, command, args, progress, responder] {
+    auto r = run(command, args, progress);
+    r ? responder->resolve(*r) : responder->reject(r.error());
+  };
+  if (plugin->blocking)
+    backend_.spawn_blocking(std::move(run));
+  else
+    run();
+  return true;
 }
 
 std::vector<std::string> Router::windows_listening(std::string_view event, std::optional<std::string_view> to_label) {

@@ -16,7 +16,6 @@
 #include "common/result.hpp"
 #include "config/app_config.hpp"
 #include "shell/command.hpp"
-#include "shell/updater/updater.hpp"
 
 namespace murvex::shell::ipc {
 
@@ -25,6 +24,20 @@ struct Sender {
   std::string label;   // the window of the webview ("" when it is none of ours)
   bool main_frame = false;
   std::string uri;     // the address the webview shows
+};
+
+// Sends one message on the channel that the page passed with the call (progress events).
+using ChannelSend = std::function<void(const Json& message)>;
+
+// Shell commands answered by a plug-in that registers them with the router.
+struct PluginCommands {
+  // One command ("plugin:resources|close"), or, ending in "|", every command under that prefix.
+  std::string name;
+  // Runs on the backend's blocking pool when true, at once on the calling thread when false.
+  bool blocking = false;
+  // command: the part after a prefix ("" for a single command); progress is empty when the call
+  // carried no channel.
+  std::function<Result<Json>(std::string_view command, const Json& args, const ChannelSend& progress)> run;
 };
 
 // What the router needs from the backend.
@@ -60,6 +73,9 @@ class Router {
   // A window's page went away (reload, navigation): its listeners go with it.
   void forget_window(std::string_view label);
 
+  // Lets a plug-in answer its own shell commands.
+  void add_plugin(PluginCommands commands);
+
   const std::string& token() const { return token_; }
 
  private:
@@ -71,6 +87,8 @@ class Router {
 
   void shell_command(const std::string& name, const std::string& label, const Json& args,
                      const std::shared_ptr<Responder>& responder);
+  bool plugin_command(const std::string& name, const std::string& label, const Json& args,
+                      const std::shared_ptr<Responder>& responder);
   std::vector<std::string> windows_listening(std::string_view event, std::optional<std::string_view> to_label);
   void deliver(std::string_view label, std::string_view event, const Json& payload);
 
@@ -80,6 +98,7 @@ class Router {
   std::mutex mutex_;
   std::map<std::uint32_t, Listener> listeners_;
   std::uint32_t next_id_ = 1;
+  std::vector<PluginCommands> plugins_;  // filled before the first message
 };
 
 // The text of the answer as the page's bridge reads it: {"ok":true,"value":…} or {"ok":false,"error":"…"}.

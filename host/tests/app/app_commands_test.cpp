@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "lib/app_commands.hpp"
+#include "app/app_commands.hpp"
 #include "support/fake_app.hpp"
 
 namespace murvex::app {

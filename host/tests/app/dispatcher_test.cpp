@@ -5,8 +5,8 @@
 #include <future>
 
 #include "auth/session.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/states.hpp"
+#include "app/dispatcher.hpp"
+#include "app/states.hpp"
 #include "support/fake_app.hpp"
 
 namespace murvex::app {

@@ -3,9 +3,9 @@
 
 #include <fstream>
 
-#include "lib/app_commands.hpp"
-#include "lib/prefs.hpp"
-#include "lib/states.hpp"
+#include "app/app_commands.hpp"
+#include "app/prefs.hpp"
+#include "app/states.hpp"
 #include "support/fake_app.hpp"
 
 namespace murvex::app {

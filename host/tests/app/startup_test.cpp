@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "auth/session.hpp"
-#include "lib/startup.hpp"
-#include "lib/states.hpp"
+#include "app/startup.hpp"
+#include "app/states.hpp"
 #include "support/fake_app.hpp"
 
 extern char** environ;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "lib/app_commands.hpp"
-#include "lib/states.hpp"
-#include "lib/tray.hpp"
-#include "lib/windows.hpp"
+#include "app/app_commands.hpp"
+#include "app/states.hpp"
+#include "app/tray.hpp"
+#include "app/windows.hpp"
 #include "support/fake_app.hpp"
 
 namespace murvex::app {

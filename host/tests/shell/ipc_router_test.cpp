@@ -6,6 +6,7 @@
 #include "common/encoding.hpp"
 #include "config/app_config.hpp"
 #include "shell/ipc.hpp"
+#include "shell/updater/updater.hpp"
 
 namespace murvex::shell::ipc {
 namespace {
@@ -58,7 +59,9 @@ class RecordingBackend : public Backend {
 
 class Router_ : public ::testing::Test {
  protected:
-  Router_() : config_(config::build_app_config()), router_(config_, "tok", backend_) {}
+  Router_() : config_(config::build_app_config()), router_(config_, "tok", backend_) {
+    updater::register_commands(router_, config_);
+  }
 
   std::shared_ptr<RecordingResponder> call(const std::string& label, const Json& message, std::string uri = "murvex://localhost/index.html",
                                            bool main_frame = true) {

@@ -8,7 +8,7 @@
 
 #include "auth/fake_service.hpp"
 #include "auth/session.hpp"
-#include "lib/states.hpp"
+#include "app/states.hpp"
 #include "sso/callback_server.hpp"
 #include "sso/sso_state.hpp"
 #include "sso/sso_helpers.hpp"
@@ -27,9 +27,7 @@ const std::string kState = "expected-state-0123456789";
 class Flow {
  public:
   explicit Flow(std::chrono::steady_clock::duration timeout = 300s, std::string api_base = "https://api.murvex.localhost:1") {
-    app.states.manage<SsoState>();
-    app.states.manage<auth::Session>();
-    app.states.manage<app::LastActive>();
+    testing::manage_sign_in_states(app);
     cancel = std::make_shared<std::atomic<bool>>(false);
     app.states.get<SsoState>().set(PendingSso{"https://dash/login", cancel});
     auto [fd, p] = testing::open_loopback_listener();

@@ -3,7 +3,7 @@
 
 #include "auth/fake_service.hpp"
 #include "auth/session.hpp"
-#include "lib/states.hpp"
+#include "app/states.hpp"
 #include "sso/exchange.hpp"
 #include "sso/sso_helpers.hpp"
 
@@ -35,8 +35,7 @@ class Exchange : public ::testing::Test {
   }
   static std::unique_ptr<FakeApp> make_app() {
     auto app = std::make_unique<FakeApp>();
-    app->states.manage<auth::Session>();
-    app->states.manage<app::LastActive>();
+    testing::manage_sign_in_states(*app);
     return app;
   }
 

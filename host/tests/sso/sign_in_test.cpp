@@ -6,7 +6,7 @@
 #include "auth/fake_service.hpp"
 #include "auth/session.hpp"
 #include "auth/url.hpp"
-#include "lib/states.hpp"
+#include "app/states.hpp"
 #include "sso/commands.hpp"
 #include "sso/login_url.hpp"
 #include "sso/pkce.hpp"
@@ -67,9 +67,7 @@ std::string query_value(const std::string& url, const std::string& key) {
 class SignIn : public ::testing::Test {
  protected:
   SignIn() {
-    app.states.manage<SsoState>();
-    app.states.manage<auth::Session>();
-    app.states.manage<app::LastActive>();
+    testing::manage_sign_in_states(app);
   }
   ~SignIn() override {
     // Every listener thread ends before the application handle goes away.
@@ -224,9 +222,7 @@ TEST(SignInSecretService, KeyIsStoredReadBackAndRemovedByLogout) {
     GTEST_SKIP() << "needs the private keyring of scripts/with-desktop.sh";
   FakeService service;
   SecretServiceApp app;
-  app.states.manage<SsoState>();
-  auto& session = app.states.manage<auth::Session>();
-  app.states.manage<app::LastActive>();
+  auto& session = testing::manage_sign_in_states(app);
   service.control("account", {{"key", "sk-secret-service-e2e"}});
 
   ASSERT_TRUE(sso_begin(app, app.states.get<SsoState>(), service.base("dash.murvex.localhost"), service.base()).has_value());
@@ -238,7 +234,7 @@ TEST(SignInSecretService, KeyIsStoredReadBackAndRemovedByLogout) {
   EXPECT_EQ(auth::read_stored_secret_key(*fresh), "sk-secret-service-e2e");
   EXPECT_EQ(*auth::has_session(session), true);
 
-  ASSERT_TRUE(auth::logout(app, session).has_value());
+  ASSERT_TRUE(auth::sign_out(app, session).has_value());
   EXPECT_EQ(auth::read_stored_secret_key(*fresh), std::nullopt);
   EXPECT_EQ(*auth::has_session(session), false);
 }

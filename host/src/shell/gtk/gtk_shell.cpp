@@ -27,9 +27,10 @@
 #include "shell/log.hpp"
 #include "shell/paths.hpp"
 #include "shell/scripts.hpp"
-#include "shell/single_instance.hpp"
+#include "shell/updater/updater.hpp"
+#include "shell/linux/single_instance.hpp"
 #include "shell/window_state.hpp"
-#include "shell/xdg_autostart.hpp"
+#include "shell/linux/xdg_autostart.hpp"
 
 namespace murvex::shell::gtk {
 namespace {
@@ -507,6 +508,7 @@ int GtkApp::run() {
   if (!gtk_init_check(nullptr, nullptr)) fatal("cannot open the display");
 
   router_ = std::make_unique<ipc::Router>(config_, token_, *this);
+  updater::register_commands(*router_, config_);
   create_context();
   for (const auto& wc : config_.windows) create_window(wc);
 

@@ -1,4 +1,4 @@
-#include "shell/xdg_autostart.hpp"
+#include "shell/linux/xdg_autostart.hpp"
 
 #include "common/atomic_file.hpp"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "shell/single_instance.hpp"
+#include "shell/linux/single_instance.hpp"
 
 namespace murvex::shell {
 namespace {

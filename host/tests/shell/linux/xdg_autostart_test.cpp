@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "shell/xdg_autostart.hpp"
+#include "shell/linux/xdg_autostart.hpp"
 
 namespace murvex::shell {
 namespace {
