@@ -5,10 +5,15 @@
 #include <functional>
 #include <unordered_map>
 
-#include "auth/commands.hpp"
-#include "frpc/commands.hpp"
 #include "app/app_commands.hpp"
 #include "app/args.hpp"
+#include "auth/commands.hpp"
+#include "frpc/autostart_list.hpp"
+#include "frpc/config_sync.hpp"
+#include "frpc/executable_checks.hpp"
+#include "frpc/log_commands.hpp"
+#include "frpc/node_ping.hpp"
+#include "frpc/registry_commands.hpp"
 #include "sso/commands.hpp"
 
 namespace murvex::app {

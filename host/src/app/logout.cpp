@@ -1,7 +1,7 @@
 #include "app/logout.hpp"
 
 #include "auth/commands.hpp"
-#include "frpc/commands.hpp"
+#include "frpc/lifecycle.hpp"
 
 namespace murvex::app {
 

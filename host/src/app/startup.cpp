@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "auth/commands.hpp"
-#include "common/encoding.hpp"
-#include "frpc/commands.hpp"
 #include "app/states.hpp"
 #include "app/tray.hpp"
 #include "app/windows.hpp"
+#include "auth/commands.hpp"
+#include "common/encoding.hpp"
+#include "frpc/config_store.hpp"
 #include "shell/log.hpp"
 #include "sso/commands.hpp"
 

@@ -1,7 +1,7 @@
 #include "app/windows.hpp"
 
-#include "frpc/commands.hpp"
 #include "app/states.hpp"
+#include "frpc/lifecycle.hpp"
 #include "shell/log.hpp"
 
 namespace murvex::app {

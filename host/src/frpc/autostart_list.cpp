@@ -16,7 +16,6 @@
 #include "frpc/autostart_list.hpp"
 
 #include "common/atomic_file.hpp"
-#include "frpc/commands.hpp"
 
 namespace murvex::frpc {
 namespace {

@@ -12,7 +12,6 @@
 
 #include "common/crypto.hpp"
 #include "common/encoding.hpp"
-#include "frpc/commands.hpp"
 
 namespace murvex::frpc {
 

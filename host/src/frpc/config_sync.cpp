@@ -6,7 +6,6 @@
 
 #include "auth/http.hpp"
 #include "common/json.hpp"
-#include "frpc/commands.hpp"
 #include "frpc/config_store.hpp"
 #include "frpc/lifecycle.hpp"
 #include "frpc/text.hpp"

@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "common/encoding.hpp"
-#include "frpc/commands.hpp"
 #include "frpc/run_capture.hpp"
 #include "frpc/text.hpp"
 

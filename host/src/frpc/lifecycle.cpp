@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include "common/time.hpp"
-#include "frpc/commands.hpp"
 #include "frpc/config_store.hpp"
 #include "frpc/events.hpp"
 #include "frpc/supervisor.hpp"

@@ -1,7 +1,8 @@
 // The tunnel log commands: tail, size, clear, reveal, clear all, open the folder.
+#include "frpc/log_commands.hpp"
+
 #include <sys/stat.h>
 
-#include "frpc/commands.hpp"
 #include "frpc/tunnel_log.hpp"
 #include "shell/folder_opener.hpp"
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/encoding.hpp"
-#include "frpc/commands.hpp"
 #include "frpc/run_capture.hpp"
 
 namespace murvex::frpc {

@@ -10,8 +10,9 @@
 #include <fstream>
 #include <mutex>
 
-#include "frpc/commands.hpp"
 #include "frpc/config_store.hpp"
+#include "frpc/registry.hpp"
+#include "frpc/registry_commands.hpp"
 #include "frpc/tunnel_log.hpp"
 #include "support/fake_app.hpp"
 

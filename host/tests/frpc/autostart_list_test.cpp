@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include "frpc/autostart_list.hpp"
-#include "frpc/commands.hpp"
 #include "frpc_test_support.hpp"
 
 namespace murvex::test {

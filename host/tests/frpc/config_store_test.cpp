@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "frpc/commands.hpp"
 #include "frpc/config_store.hpp"
 #include "frpc/events.hpp"
 #include "frpc_test_support.hpp"

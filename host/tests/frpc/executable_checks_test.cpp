@@ -1,7 +1,6 @@
 // frpc_available and frpc_version against small scripts placed as "frpc".
 #include <gtest/gtest.h>
 
-#include "frpc/commands.hpp"
 #include "frpc/executable_checks.hpp"
 #include "frpc_test_support.hpp"
 

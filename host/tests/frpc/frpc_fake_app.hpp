@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frpc/commands.hpp"
+#include "frpc/lifecycle.hpp"
 #include "frpc/registry.hpp"
 #include "shell/app.hpp"
 #include "support/fake_app.hpp"

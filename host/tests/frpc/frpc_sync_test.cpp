@@ -3,8 +3,9 @@
 #include <sys/stat.h>
 
 #include "auth/fake_service.hpp"
-#include "frpc/commands.hpp"
 #include "frpc/config_store.hpp"
+#include "frpc/config_sync.hpp"
+#include "frpc/registry_commands.hpp"
 #include "frpc_test_support.hpp"
 
 namespace murvex::test {

@@ -1,8 +1,8 @@
 // The tunnel lifecycle with the stand-in frpc as a real process.
 #include <gtest/gtest.h>
 
-#include "frpc/commands.hpp"
 #include "frpc/lifecycle.hpp"
+#include "frpc/registry_commands.hpp"
 #include "frpc/tunnel_log.hpp"
 #include "frpc_test_support.hpp"
 

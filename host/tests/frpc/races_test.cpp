@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "frpc/commands.hpp"
 #include "frpc/lifecycle.hpp"
+#include "frpc/registry_commands.hpp"
 #include "frpc_test_support.hpp"
 #include "shell/log.hpp"
 

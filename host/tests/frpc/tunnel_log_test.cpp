@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "frpc/commands.hpp"
+#include "frpc/log_commands.hpp"
 #include "frpc/tunnel_log.hpp"
 #include "frpc_test_support.hpp"
 
