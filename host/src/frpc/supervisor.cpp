@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/encoding.hpp"
+#include "frpc/backoff.hpp"
 #include "frpc/events.hpp"
 #include "frpc/lifecycle.hpp"
 #include "frpc/text.hpp"
@@ -76,10 +77,6 @@ std::vector<std::string> output_lines(std::string_view bytes) {
     rest.remove_prefix(nl + 1);
   }
   return lines;
-}
-
-std::chrono::seconds backoff_delay(std::uint32_t attempts) {
-  return std::chrono::seconds(std::min<std::uint64_t>(std::uint64_t{1} << std::min<std::uint32_t>(attempts, 5), 30));
 }
 
 void Supervisor::on_event(shell::ChildEvent ev) {

@@ -28,9 +28,6 @@ LineMeaning classify_line(std::string_view line);
 // white space removed, empty lines skipped.
 std::vector<std::string> output_lines(std::string_view bytes);
 
-// Seconds to wait after an unexpected exit with `attempts` earlier ones: 1, 2, 4, 8, 16, then 30.
-std::chrono::seconds backoff_delay(std::uint32_t attempts);
-
 // Receives the runner's events. Events that arrive before start() (the process handle is not yet
 // stored in the registry) are held and handled by start(); handling never runs twice at once.
 class Supervisor {

@@ -1,6 +1,7 @@
 // Line classification, proxy names, output splitting and the back-off schedule.
 #include <gtest/gtest.h>
 
+#include "frpc/backoff.hpp"
 #include "frpc/supervisor.hpp"
 
 namespace murvex::frpc {
