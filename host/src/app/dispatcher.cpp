@@ -41,6 +41,7 @@ Result<Json> respond_string_list(Result<std::vector<std::string>> list) {
   return Json(*list);
 }
 
+// clang-format off: one command to a row, its arguments under it.
 const std::vector<std::pair<std::string_view, Command>>& table() {
   static const std::vector<std::pair<std::string_view, Command>> commands = {
       {"greet", {Runs::AtOnce, [](shell::App&, const Decoder& d) -> Result<Json> {
@@ -179,6 +180,7 @@ const std::vector<std::pair<std::string_view, Command>>& table() {
   };
   return commands;
 }
+// clang-format on
 
 #undef ARG
 

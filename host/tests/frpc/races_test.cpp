@@ -104,7 +104,9 @@ TEST_F(Races, StopDuringOutputEventIsNeverOverwrittenByRunning) {
   std::atomic<bool> stopped{false};
   // The stop lands after the output event's ownership check, while its line is being logged.
   app.on_emit = [&](std::string_view, std::string_view event, const Json&) {
-    if (event == "frpc://log" && !stopped.exchange(true)) ASSERT_TRUE(frpc::stop_tunnel(app, "t1"));
+    if (event == "frpc://log" && !stopped.exchange(true)) {
+      ASSERT_TRUE(frpc::stop_tunnel(app, "t1"));
+    }
   };
   runner.spawned[0].deliver(out("[I] [ssh] login to server success"));
   runner.spawned[0].deliver(out("[I] [ssh] start proxy success"));
