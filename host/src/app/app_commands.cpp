@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/windows.hpp"
 #include "common/atomic_file.hpp"
 #include "common/encoding.hpp"
-#include "app/windows.hpp"
 #include "shell/folder_opener.hpp"
 
 namespace murvex::app {
@@ -26,9 +26,7 @@ bool is_app_log_file(const fs::directory_entry& entry) {
 
 }  // namespace
 
-Result<Json> greet(const std::string& name) {
-  return Json("Hello, " + name + "! You've been greeted from C++!");
-}
+Result<Json> greet(const std::string& name) { return Json("Hello, " + name + "! You've been greeted from C++!"); }
 
 Result<Json> app_platform() { return Json("linux"); }
 
@@ -138,7 +136,7 @@ Result<Json> clear_app_logs(shell::App& app) {
     // No-follow and non-blocking: a link or a FIFO put in place since the listing is never followed or waited on.
     int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
-      struct stat st {};
+      struct stat st{};
       if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) (void)::ftruncate(fd, 0);
       ::close(fd);
     } else if (errno != ELOOP && errno != ENXIO) {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "app/states.hpp"
 #include "common/json.hpp"
 #include "common/result.hpp"
-#include "app/states.hpp"
 #include "shell/app.hpp"
 
 namespace murvex::app {

@@ -7,15 +7,24 @@ namespace {
 
 std::string describe(const Json& v) {
   switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
-    case Json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
-    case Json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
-    case Json::value_t::number_float: return fmt::format("floating point `{}`", v.dump());
-    case Json::value_t::string: return fmt::format("string {}", v.dump());
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return fmt::format("boolean `{}`", v.get<bool>());
+    case Json::value_t::number_integer:
+      return fmt::format("integer `{}`", v.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return fmt::format("integer `{}`", v.get<std::uint64_t>());
+    case Json::value_t::number_float:
+      return fmt::format("floating point `{}`", v.dump());
+    case Json::value_t::string:
+      return fmt::format("string {}", v.dump());
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
@@ -30,8 +39,9 @@ std::string Decoder::type_error(std::string_view key, const Json& value, std::st
 }
 
 std::string Decoder::state_error(std::string_view arg) const {
-  return fmt::format("state not managed for field `{}` on command `{}`. You must call `.manage()` before using this command",
-                     arg, call_.name);
+  return fmt::format(
+      "state not managed for field `{}` on command `{}`. You must call `.manage()` before using this command", arg,
+      call_.name);
 }
 
 Result<const Json*> Decoder::required(std::string_view key) const {

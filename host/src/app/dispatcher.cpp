@@ -1,12 +1,11 @@
 #include "app/dispatcher.hpp"
 
-#include "app/logout.hpp"
-
 #include <functional>
 #include <unordered_map>
 
 #include "app/app_commands.hpp"
 #include "app/args.hpp"
+#include "app/logout.hpp"
 #include "auth/commands.hpp"
 #include "frpc/autostart_list.hpp"
 #include "frpc/config_sync.hpp"
@@ -30,8 +29,8 @@ struct Command {
 };
 
 // Unwraps a decoded argument or returns its error from the enclosing body.
-#define ARG(var, expr)                       \
-  auto var##_r = (expr);                     \
+#define ARG(var, expr)                        \
+  auto var##_r = (expr);                      \
   if (!var##_r) return fail(var##_r.error()); \
   auto var = std::move(*var##_r)
 

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <vector>
 
-#include "auth/session.hpp"
-#include "config/app_config.hpp"
-#include "config/assets.hpp"
-#include "frpc/registry.hpp"
 #include "app/dispatcher.hpp"
 #include "app/startup.hpp"
 #include "app/states.hpp"
 #include "app/windows.hpp"
+#include "auth/session.hpp"
+#include "config/app_config.hpp"
+#include "config/assets.hpp"
+#include "frpc/registry.hpp"
 #include "shell/log.hpp"
 #include "sso/signed_in.hpp"
 #include "sso/sso_state.hpp"
@@ -54,7 +54,7 @@ void on_fault(int sig, siginfo_t* info, void*) {
     std::abort();
   }
   // Any other fault: fall back to the default action, which the re-executed instruction then triggers.
-  struct sigaction dfl {};
+  struct sigaction dfl{};
   dfl.sa_handler = SIG_DFL;
   ::sigaction(sig, &dfl, nullptr);
 }
@@ -74,10 +74,10 @@ void install_stack_overflow_guard() {
   ss.ss_size = alt_stack.size();
   if (::sigaltstack(&ss, nullptr) != 0) fatal("failed to set up alternative stack guard page");
   for (int sig : {SIGSEGV, SIGBUS}) {
-    struct sigaction current {};
+    struct sigaction current{};
     ::sigaction(sig, nullptr, &current);
     if (current.sa_handler != SIG_DFL) continue;  // only where no handler is present
-    struct sigaction sa {};
+    struct sigaction sa{};
     sa.sa_sigaction = on_fault;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&sa.sa_mask);
@@ -123,9 +123,9 @@ int process_main(ShellRun shell_run) {
 
 int run(ShellRun shell_run) {
   shell::Builder builder;
-  builder.plugin(shell::plugin::SingleInstance{[](shell::App& app, std::vector<std::string> args, std::string cwd) {
-           on_second_instance(app, args, cwd);
-         }})
+  builder
+      .plugin(shell::plugin::SingleInstance{
+          [](shell::App& app, std::vector<std::string> args, std::string cwd) { on_second_instance(app, args, cwd); }})
       .plugin(shell::plugin::Log{})
       .plugin(shell::plugin::Opener{})
       .plugin(shell::plugin::Dialog{})
@@ -146,9 +146,8 @@ int run(ShellRun shell_run) {
 
   builder.hooks({
       .setup = [](shell::App& app) { return setup_app(app); },
-      .window_event = [](shell::App& app, shell::WebviewWindow& w, shell::WindowEvent& e) {
-        on_window_event_handler(app, w, e);
-      },
+      .window_event = [](shell::App& app, shell::WebviewWindow& w,
+                         shell::WindowEvent& e) { on_window_event_handler(app, w, e); },
       .command = [](shell::App& app, shell::CommandCall call) { return invoke_handler_dispatch(app, std::move(call)); },
       .run_event = [](shell::App& app, shell::RunEvent e) { on_run_event(app, e); },
   });

@@ -14,8 +14,8 @@ class App;
 namespace murvex::app {
 
 struct AppPrefs {
-  bool hide_on_start = false;          // "hideOnStart"
-  std::string close_action = "tray";   // "closeAction"; only exactly "quit" quits
+  bool hide_on_start = false;         // "hideOnStart"
+  std::string close_action = "tray";  // "closeAction"; only exactly "quit" quits
   bool operator==(const AppPrefs&) const = default;
 };
 

@@ -72,7 +72,7 @@ Result<int> kill_orphaned_frpc(const fs::path& frpc_path, const fs::path& config
     std::string pid = e->d_name;
     if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
     if (std::stol(pid) == self) continue;
-    struct stat st {};
+    struct stat st{};
     if (::stat(("/proc/" + pid).c_str(), &st) != 0 || st.st_uid != uid) continue;
     auto argv = read_cmdline(pid);
     if (argv.size() != 3 || argv[0] != exe || argv[1] != "-c" || !is_config_file_in(argv[2], dir)) continue;

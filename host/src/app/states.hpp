@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
-#include "common/guarded.hpp"
 #include "app/prefs.hpp"
+#include "common/guarded.hpp"
 
 namespace murvex::app {
 

@@ -24,7 +24,8 @@ std::vector<std::uint8_t> tray_icon_rgba() {
       } else if (fy <= base + 20 && std::abs(fx) <= outer) {
         coverage = 1.0;
       }
-      px[(static_cast<size_t>(y) * kTrayIconWidth + x) * 4 + 3] = static_cast<std::uint8_t>(std::lround(coverage * 255));
+      px[(static_cast<size_t>(y) * kTrayIconWidth + x) * 4 + 3] =
+          static_cast<std::uint8_t>(std::lround(coverage * 255));
     }
   }
   return px;

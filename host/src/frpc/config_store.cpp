@@ -1,7 +1,5 @@
 #include "frpc/config_store.hpp"
 
-#include "common/atomic_file.hpp"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/atomic_file.hpp"
 #include "common/crypto.hpp"
 #include "common/encoding.hpp"
 

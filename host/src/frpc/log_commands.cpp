@@ -9,7 +9,7 @@
 namespace murvex::frpc {
 namespace {
 std::uint64_t size_or_zero(const std::filesystem::path& p) {
-  struct stat st {};
+  struct stat st{};
   return ::stat(p.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 }  // namespace

@@ -114,9 +114,15 @@ void Supervisor::drain(std::unique_lock<std::mutex>& lock) {
 void Supervisor::handle(const shell::ChildEvent& ev) {
   switch (ev.kind) {
     case shell::ChildEvent::Kind::Stdout:
-    case shell::ChildEvent::Kind::Stderr: on_output(ev.data); break;
-    case shell::ChildEvent::Kind::Error: on_error(ev.data); break;
-    case shell::ChildEvent::Kind::Terminated: on_terminated(ev); break;
+    case shell::ChildEvent::Kind::Stderr:
+      on_output(ev.data);
+      break;
+    case shell::ChildEvent::Kind::Error:
+      on_error(ev.data);
+      break;
+    case shell::ChildEvent::Kind::Terminated:
+      on_terminated(ev);
+      break;
   }
 }
 

@@ -18,8 +18,8 @@ namespace murvex::frpc {
 
 // What one frpc output line means.
 struct LineMeaning {
-  std::string_view level;                           // "ERR", "WARN", "OK" or "INFO"
-  std::optional<TunnelStatus> status;               // Running or Errored
+  std::string_view level;                             // "ERR", "WARN", "OK" or "INFO"
+  std::optional<TunnelStatus> status;                 // Running or Errored
   std::optional<std::pair<std::string, bool>> proxy;  // proxy name, started
 };
 LineMeaning classify_line(std::string_view line);

@@ -56,11 +56,11 @@ Router::Router(const config::AppConfig& config, std::string token, Backend& back
 
 void Router::handle(const Sender& sender, std::string_view body, std::shared_ptr<Responder> responder) {
   Json msg = Json::parse(body, nullptr, false);
-  const bool known_window = std::ranges::find(config_.capability_windows, sender.label) !=
-                                config_.capability_windows.end() ||
-                            std::ranges::any_of(config_.windows, [&](const auto& w) { return w.label == sender.label; });
-  if (!known_window || !sender.main_frame || !is_app_origin(sender.uri) || !msg.is_object() ||
-      !msg.contains("token") || !msg["token"].is_string() || msg["token"].get<std::string>() != token_) {
+  const bool known_window =
+      std::ranges::find(config_.capability_windows, sender.label) != config_.capability_windows.end() ||
+      std::ranges::any_of(config_.windows, [&](const auto& w) { return w.label == sender.label; });
+  if (!known_window || !sender.main_frame || !is_app_origin(sender.uri) || !msg.is_object() || !msg.contains("token") ||
+      !msg["token"].is_string() || msg["token"].get<std::string>() != token_) {
     responder->reject("ipc call refused");
     return;
   }

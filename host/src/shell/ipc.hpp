@@ -21,9 +21,9 @@ namespace murvex::shell::ipc {
 
 // Where a message came from, as the backend saw it.
 struct Sender {
-  std::string label;   // the window of the webview ("" when it is none of ours)
+  std::string label;  // the window of the webview ("" when it is none of ours)
   bool main_frame = false;
-  std::string uri;     // the address the webview shows
+  std::string uri;  // the address the webview shows
 };
 
 // Sends one message on the channel that the page passed with the call (progress events).

@@ -1,10 +1,11 @@
+#include "app/app_commands.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "app/app_commands.hpp"
 #include "support/fake_app.hpp"
 
 namespace murvex::app {
@@ -21,8 +22,8 @@ class LogFilesTest : public ::testing::Test {
   LogFilesTest() : logs(*app.app_log_dir()) {
     write(logs / "Murvex.log", 100);
     write(logs / "Murvex.1.log", 20);
-    write(logs / "notes.login", 3);       // contains ".log": counts
-    write(logs / "app.LOG", 1000);        // capitals: not a log file
+    write(logs / "notes.login", 3);  // contains ".log": counts
+    write(logs / "app.LOG", 1000);   // capitals: not a log file
     write(logs / "readme.txt", 1000);
     write(logs / "tunnels" / "a.log", 7);
     write(logs / "tunnels" / "deep" / "b.bin", 5);  // any name, any depth

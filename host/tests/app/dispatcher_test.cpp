@@ -1,12 +1,13 @@
+#include "app/dispatcher.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <future>
 
-#include "auth/session.hpp"
-#include "app/dispatcher.hpp"
 #include "app/states.hpp"
+#include "auth/session.hpp"
 #include "support/fake_app.hpp"
 
 namespace murvex::app {

@@ -1,10 +1,11 @@
 // Logout on a recording credential store: the key, the session and the tunnel files.
+#include "app/logout.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "app/logout.hpp"
 #include "auth/commands.hpp"
 #include "support/fake_app.hpp"
 

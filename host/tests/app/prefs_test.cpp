@@ -1,10 +1,11 @@
+#include "app/prefs.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
 #include "app/app_commands.hpp"
-#include "app/prefs.hpp"
 #include "app/states.hpp"
 #include "support/fake_app.hpp"
 
@@ -64,8 +65,7 @@ TEST(Prefs, SetUpdatesMemoryThenWritesTheFileAndGetReportsMemory) {
   ASSERT_TRUE(app_prefs_set(app, state, std::nullopt, std::nullopt));
   EXPECT_EQ(load_prefs(app), (AppPrefs{false, "quit"}));
   // No temporary file is left behind.
-  for (auto& e : std::filesystem::directory_iterator(path.parent_path()))
-    EXPECT_EQ(e.path().filename(), "prefs.json");
+  for (auto& e : std::filesystem::directory_iterator(path.parent_path())) EXPECT_EQ(e.path().filename(), "prefs.json");
 }
 
 TEST(Prefs, WriteFailureAnswersTheErrorAndKeepsTheNewValuesInMemory) {

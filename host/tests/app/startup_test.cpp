@@ -1,3 +1,5 @@
+#include "app/startup.hpp"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,9 +10,8 @@
 #include <fstream>
 #include <thread>
 
-#include "auth/session.hpp"
-#include "app/startup.hpp"
 #include "app/states.hpp"
+#include "auth/session.hpp"
 #include "support/fake_app.hpp"
 
 extern char** environ;
@@ -106,7 +107,8 @@ TEST_F(StartupTest, SetupLoadsPrefsAndBuildsTheTray) {
   failing.states.manage<AppPrefsState>();
   failing.tray_error = "no tray";
   EXPECT_EQ(setup_app(failing).error(), "no tray");
-  for (int i = 0; i < 200 && failing.pending_main() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 200 && failing.pending_main() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 pid_t spawn(const std::string& path, const std::vector<std::string>& argv) {

@@ -1,9 +1,10 @@
+#include "app/windows.hpp"
+
 #include <gtest/gtest.h>
 
 #include "app/app_commands.hpp"
 #include "app/states.hpp"
 #include "app/tray.hpp"
-#include "app/windows.hpp"
 #include "support/fake_app.hpp"
 
 namespace murvex::app {
@@ -34,8 +35,8 @@ TEST_F(WindowsTest, SuspendTable) {
     bool touches_webview;
   };
   // absent→suspended, suspended→suspended (untouched), →resumed (flip), →resumed, →suspended (flip)
-  const Step steps[] = {{true, false, true}, {true, false, false}, {false, true, true},
-                        {false, false, true}, {true, true, true}};
+  const Step steps[] = {
+      {true, false, true}, {true, false, false}, {false, true, true}, {false, false, true}, {true, true, true}};
   for (const auto& s : steps) {
     w.clear_calls();
     EXPECT_EQ(suspend_webview(app, "login", s.suspend), s.result);

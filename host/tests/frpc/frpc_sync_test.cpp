@@ -36,8 +36,7 @@ class FrpcSync : public ::testing::Test {
 };
 
 TEST_F(FrpcSync, StoresTheConfigurationAndStartsTheTunnel) {
-  service.control("tunnel-config",
-                  {{"configs", {{"t 1/é", "\n\n#! out [I] login to server success\n#! hang\n\n"}}}});
+  service.control("tunnel-config", {{"configs", {{"t 1/é", "\n\n#! out [I] login to server success\n#! hang\n\n"}}}});
   const mode_t old = ::umask(0);
   auto r = sync("t 1/é", service.base() + "///");
   ::umask(old);
@@ -45,7 +44,7 @@ TEST_F(FrpcSync, StoresTheConfigurationAndStartsTheTunnel) {
   EXPECT_EQ(*r, nullptr);
   auto path = cfg("t 1/é");
   EXPECT_EQ(read_file(path), "#! out [I] login to server success\n#! hang");
-  struct stat st {};
+  struct stat st{};
   ::stat(path.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ::stat(path.parent_path().c_str(), &st);

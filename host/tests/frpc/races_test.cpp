@@ -1,5 +1,6 @@
 // Interleavings that real processes cannot time, driven through a fake process runner.
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
 
 #include <atomic>
 
@@ -7,8 +8,6 @@
 #include "frpc/registry_commands.hpp"
 #include "frpc_test_support.hpp"
 #include "shell/log.hpp"
-
-#include <spdlog/sinks/ostream_sink.h>
 
 namespace murvex::test {
 namespace {
@@ -169,7 +168,8 @@ TEST_F(Races, WarningsAndErrorsAlsoGoToTheApplicationLog) {
   runner.spawned[0].deliver({shell::ChildEvent::Kind::Error, "pipe broke", {}, {}});
   shell::log::remove_sink(sink);
   const auto text = captured.str();
-  EXPECT_NE(text.find("murvex_client_v2_lib::frpc warning [frpc:t1] [W] [web] start error: port used"), std::string::npos)
+  EXPECT_NE(text.find("murvex_client_v2_lib::frpc warning [frpc:t1] [W] [web] start error: port used"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find("murvex_client_v2_lib::frpc error [frpc:t1] [E] boom"), std::string::npos);
   EXPECT_NE(text.find("murvex_client_v2_lib::frpc error [frpc:t1] 进程错误：pipe broke"), std::string::npos);

@@ -63,13 +63,14 @@ class Router_ : public ::testing::Test {
     updater::register_commands(router_, config_);
   }
 
-  std::shared_ptr<RecordingResponder> call(const std::string& label, const Json& message, std::string uri = "murvex://localhost/index.html",
-                                           bool main_frame = true) {
+  std::shared_ptr<RecordingResponder> call(const std::string& label, const Json& message,
+                                           std::string uri = "murvex://localhost/index.html", bool main_frame = true) {
     auto r = std::make_shared<RecordingResponder>();
     router_.handle(Sender{label, main_frame, uri}, message.dump(), r);
     return r;
   }
-  std::shared_ptr<RecordingResponder> invoke(const std::string& label, const std::string& cmd, Json payload = Json::object()) {
+  std::shared_ptr<RecordingResponder> invoke(const std::string& label, const std::string& cmd,
+                                             Json payload = Json::object()) {
     return call(label, Json{{"cmd", cmd}, {"token", "tok"}, {"payload", payload}});
   }
 

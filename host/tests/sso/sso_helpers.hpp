@@ -3,10 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <spdlog/sinks/ostream_sink.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <spdlog/sinks/ostream_sink.h>
 
 #include <chrono>
 #include <functional>

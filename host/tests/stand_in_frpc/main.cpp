@@ -15,6 +15,8 @@
 //   At the end of the script the stand-in exits with 0. A FILE without any "#!" line behaves like
 //   a connected client: a login line, a proxy success line per `name = "..."`, then it waits.
 //   Every run appends "<pid>\t<arg>\t<arg>..." to FILE.argv and counts runs in FILE.runs.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +25,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace {
 
@@ -44,13 +45,17 @@ std::string unescape(const std::string& in) {
       continue;
     }
     char c = in[++i];
-    if (c == 'n') out += '\n';
-    else if (c == 'r') out += '\r';
-    else if (c == 't') out += '\t';
+    if (c == 'n')
+      out += '\n';
+    else if (c == 'r')
+      out += '\r';
+    else if (c == 't')
+      out += '\t';
     else if (c == 'x' && i + 2 < in.size()) {
       out += static_cast<char>(std::stoi(in.substr(i + 1, 2), nullptr, 16));
       i += 2;
-    } else out += c;
+    } else
+      out += c;
   }
   return out;
 }
@@ -104,14 +109,20 @@ int main(int argc, char** argv) {
       step.erase(0, step.find_first_not_of(' '));
       if (step.rfind("run ", 0) == 0) {
         std::string n = step.substr(4);
-        if (n == "*") section = Star;
-        else if (std::atoi(n.c_str()) == run) section = Mine, has_own = true;
-        else section = Other;
+        if (n == "*")
+          section = Star;
+        else if (std::atoi(n.c_str()) == run)
+          section = Mine, has_own = true;
+        else
+          section = Other;
         continue;
       }
-      if (section == Common) all.push_back(step);
-      else if (section == Mine) mine.push_back(step);
-      else if (section == Star) star.push_back(step);
+      if (section == Common)
+        all.push_back(step);
+      else if (section == Mine)
+        mine.push_back(step);
+      else if (section == Star)
+        star.push_back(step);
     } else if (auto p = line.find("name = \""); p == 0) {
       names.push_back(line.substr(8, line.rfind('"') - 8));
     }
@@ -128,11 +139,16 @@ int main(int argc, char** argv) {
     auto sp = step.find(' ');
     std::string verb = step.substr(0, sp);
     std::string rest = sp == std::string::npos ? "" : step.substr(sp + 1);
-    if (verb == "out") write_all(1, rest + "\n");
-    else if (verb == "err") write_all(2, rest + "\n");
-    else if (verb == "write") write_all(1, unescape(rest));
-    else if (verb == "write-err") write_all(2, unescape(rest));
-    else if (verb == "long") write_all(1, std::string(std::strtoul(rest.c_str(), nullptr, 10), 'x') + "\n");
+    if (verb == "out")
+      write_all(1, rest + "\n");
+    else if (verb == "err")
+      write_all(2, rest + "\n");
+    else if (verb == "write")
+      write_all(1, unescape(rest));
+    else if (verb == "write-err")
+      write_all(2, unescape(rest));
+    else if (verb == "long")
+      write_all(1, std::string(std::strtoul(rest.c_str(), nullptr, 10), 'x') + "\n");
     else if (verb == "flood") {
       auto sp2 = rest.find(' ');
       unsigned long n = std::strtoul(rest.substr(0, sp2).c_str(), nullptr, 10);
@@ -143,10 +159,14 @@ int main(int argc, char** argv) {
         if (buf.size() > 60000) write_all(1, buf), buf.clear();
       }
       write_all(1, buf);
-    } else if (verb == "sleep") ::usleep(static_cast<useconds_t>(std::atoi(rest.c_str())) * 1000);
-    else if (verb == "hang") hang();
-    else if (verb == "ignore-term") std::signal(SIGTERM, SIG_IGN);
-    else if (verb == "exit") return std::atoi(rest.c_str());
+    } else if (verb == "sleep")
+      ::usleep(static_cast<useconds_t>(std::atoi(rest.c_str())) * 1000);
+    else if (verb == "hang")
+      hang();
+    else if (verb == "ignore-term")
+      std::signal(SIGTERM, SIG_IGN);
+    else if (verb == "exit")
+      return std::atoi(rest.c_str());
     else if (verb == "signal") {
       int sig = std::atoi(rest.c_str());
       std::signal(sig, SIG_DFL);

@@ -42,9 +42,7 @@ class GtkApp final : public App, public ipc::Backend {
       if (w->label() == label) return w;
     return nullptr;
   }
-  std::vector<std::shared_ptr<WebviewWindow>> webview_windows() override {
-    return {windows_.begin(), windows_.end()};
-  }
+  std::vector<std::shared_ptr<WebviewWindow>> webview_windows() override { return {windows_.begin(), windows_.end()}; }
   Result<void> emit(std::string_view event, const Json& payload) override {
     router_->emit(event, payload);
     return {};
@@ -103,7 +101,8 @@ class GtkApp final : public App, public ipc::Backend {
   void open_dialog(const std::string& label, const Json& options, std::shared_ptr<Responder> responder) override {
     post([this, label, options, responder] {
       auto w = find(label);
-      open_file_dialog(w ? w->gtk_window() : nullptr, options, [responder](Json v) { responder->resolve(std::move(v)); });
+      open_file_dialog(w ? w->gtk_window() : nullptr, options,
+                       [responder](Json v) { responder->resolve(std::move(v)); });
     });
   }
   void restart() override {

@@ -43,7 +43,8 @@ void GtkApp::create_window(const config::WindowConfig& wc) {
   init["label"] = wc.label;
   init["token"] = token_;
   Json keys = Json::array();
-  for (const auto& k : blocked_keys(key_flags_)) keys.push_back(Json{{"key", k.key}, {"ctrl", k.ctrl}, {"shift", k.shift}});
+  for (const auto& k : blocked_keys(key_flags_))
+    keys.push_back(Json{{"key", k.key}, {"ctrl", k.ctrl}, {"shift", k.shift}});
   init["blockedKeys"] = keys;
   init["blockContextMenu"] = blocks_context_menu(key_flags_);
   std::string init_script = "window.__MURVEX_INIT__ = " + init.dump() + ";";
@@ -89,9 +90,8 @@ void GtkApp::create_window(const config::WindowConfig& wc) {
                    window.get());
   if (blocks_context_menu(key_flags_))
     g_signal_connect(view, "context-menu",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) -> gboolean {
-                       return TRUE;
-                     }),
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                    gpointer) -> gboolean { return TRUE; }),
                      nullptr);
   std::string page = wc.page.empty() ? "/index.html" : wc.page;
   if (page.front() != '/') page.insert(page.begin(), '/');

@@ -32,7 +32,9 @@ std::string errno_text(int err) { return std::strerror(err); }
 
 // Process file descriptors through the system calls (this glibc's header lacks C linkage).
 int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
-int pidfd_signal(int pidfd, int sig) { return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0)); }
+int pidfd_signal(int pidfd, int sig) {
+  return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0));
+}
 
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);

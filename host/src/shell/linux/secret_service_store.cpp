@@ -33,7 +33,8 @@ bool service_unavailable(const GError* e) {
   // Reaching the bus failed (no socket, nothing listening, no way to start one).
   if (e->domain == G_SPAWN_ERROR) return true;
   if (e->domain == G_IO_ERROR)
-    return e->code != G_IO_ERROR_CANCELLED && e->code != G_IO_ERROR_PERMISSION_DENIED && e->code != G_IO_ERROR_INVALID_DATA;
+    return e->code != G_IO_ERROR_CANCELLED && e->code != G_IO_ERROR_PERMISSION_DENIED &&
+           e->code != G_IO_ERROR_INVALID_DATA;
   if (e->domain != G_DBUS_ERROR) return false;
   switch (e->code) {
     case G_DBUS_ERROR_SERVICE_UNKNOWN:
@@ -74,9 +75,9 @@ class SecretServiceStore : public CredentialStore {
   Result<void> write(const std::string& service, const std::string& account, const std::string& secret) override {
     GError* raw = nullptr;
     std::string label = service + " (" + account + ")";
-    gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
-                                             nullptr, &raw, "service", service.c_str(), "account", account.c_str(),
-                                             nullptr);
+    gboolean ok =
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr, &raw,
+                                   "service", service.c_str(), "account", account.c_str(), nullptr);
     ErrorPtr error(raw);
     if (error) return fail(error->message);
     if (!ok) return fail("Secret Service refused to store the item");

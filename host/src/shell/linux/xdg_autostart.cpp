@@ -1,12 +1,12 @@
 #include "shell/linux/xdg_autostart.hpp"
 
-#include "common/atomic_file.hpp"
-
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+
+#include "common/atomic_file.hpp"
 
 namespace murvex::shell {
 

@@ -1,10 +1,10 @@
-#include "shell/paths.hpp"
-
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+
+#include "shell/paths.hpp"
 
 namespace murvex::shell {
 namespace {

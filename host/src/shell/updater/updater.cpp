@@ -46,10 +46,10 @@ Result<Json> handle(const config::AppConfig& config, std::string_view cmd, const
 }
 
 void register_commands(ipc::Router& router, const config::AppConfig& config) {
-  router.add_plugin({"plugin:updater|", true,
-                     [&config](std::string_view cmd, const Json& args, const ipc::ChannelSend& progress) {
-                       return handle(config, cmd, args, progress);
-                     }});
+  router.add_plugin(
+      {"plugin:updater|", true, [&config](std::string_view cmd, const Json& args, const ipc::ChannelSend& progress) {
+         return handle(config, cmd, args, progress);
+       }});
   router.add_plugin({"plugin:resources|close", false,
                      [](std::string_view, const Json& args, const ipc::ChannelSend&) { return close_resource(args); }});
 }

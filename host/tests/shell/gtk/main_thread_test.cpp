@@ -1,3 +1,5 @@
+#include "shell/gtk/main_thread.hpp"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -7,7 +9,6 @@
 
 #include "config/app_config.hpp"
 #include "shell/gtk/gtk_window.hpp"
-#include "shell/gtk/main_thread.hpp"
 
 namespace murvex::shell::gtk {
 namespace {

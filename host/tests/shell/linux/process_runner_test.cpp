@@ -97,7 +97,8 @@ TEST_F(ProcessRunnerTest, SignalDeathAndKill) {
 
   // A child that ignores SIGTERM still ends on kill; killing it again after the reap is harmless.
   Recorder hung;
-  auto child = runner->spawn(standin(), {"-c", script("#! ignore-term\n#! out ready\n#! hang\n").string()}, hung.sink());
+  auto child =
+      runner->spawn(standin(), {"-c", script("#! ignore-term\n#! out ready\n#! hang\n").string()}, hung.sink());
   ASSERT_TRUE(child);
   {
     std::unique_lock l(hung.m);

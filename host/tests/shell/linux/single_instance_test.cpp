@@ -1,3 +1,5 @@
+#include "shell/linux/single_instance.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -6,8 +8,6 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
-
-#include "shell/linux/single_instance.hpp"
 
 namespace murvex::shell {
 namespace {

@@ -1,8 +1,8 @@
+#include "shell/linux/xdg_autostart.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
-
-#include "shell/linux/xdg_autostart.hpp"
 
 namespace murvex::shell {
 namespace {

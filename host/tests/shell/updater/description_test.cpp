@@ -1,7 +1,8 @@
+#include "shell/updater/description.hpp"
+
 #include <gtest/gtest.h>
 
 #include "common/json.hpp"
-#include "shell/updater/description.hpp"
 #include "updater_fixtures.hpp"
 
 namespace murvex::shell::updater {
@@ -10,7 +11,8 @@ namespace {
 const std::string kSig = testing::b64("untrusted comment: x\nRUR...\ntrusted comment: t\nAAAA\n");
 
 std::string description(const std::string& version, const Json& platforms, const Json& extra = Json::object()) {
-  Json doc = {{"version", version}, {"notes", "- fixes"}, {"pub_date", "2026-12-01T00:00:00Z"}, {"platforms", platforms}};
+  Json doc = {
+      {"version", version}, {"notes", "- fixes"}, {"pub_date", "2026-12-01T00:00:00Z"}, {"platforms", platforms}};
   doc.update(extra);
   return doc.dump();
 }
@@ -66,7 +68,8 @@ TEST(UpdateDescription, RefusesBrokenDescriptionsAndInsecureAddresses) {
       {Json({{"platforms", linux_entry("https://u.example/a")}}).dump(), "更新描述缺少版本号"},
       {description("latest", linux_entry("https://u.example/a")), "更新描述的版本号无效：latest"},
       {Json({{"version", "9.0.0"}}).dump(), "更新描述缺少平台列表"},
-      {description("9.0.0", linux_entry("http://u.example/a.tar.gz")), "更新地址必须使用 https：http://u.example/a.tar.gz"},
+      {description("9.0.0", linux_entry("http://u.example/a.tar.gz")),
+       "更新地址必须使用 https：http://u.example/a.tar.gz"},
       {description("9.0.0", linux_entry("file:///tmp/a.tar.gz")), "更新地址必须使用 https：file:///tmp/a.tar.gz"},
       {description("9.0.0", linux_entry("https:///a.tar.gz")), "更新地址必须使用 https：https:///a.tar.gz"},
       {description("9.0.0", linux_entry("https://u.example/a", "not base64!")), "更新签名不是有效的 base64"},

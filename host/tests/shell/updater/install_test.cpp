@@ -1,6 +1,7 @@
+#include "shell/updater/install.hpp"
+
 #include <gtest/gtest.h>
 
-#include "shell/updater/install.hpp"
 #include "shell/updater/unpack.hpp"
 #include "updater_fixtures.hpp"
 
@@ -43,10 +44,9 @@ TEST(Unpack, RefusesWritingThroughALinkAlreadyUnpacked) {
   fs::create_directories(target);
   fs::create_directories(dir.path() / "outside");
   // "sub" points inside, and "sub/x" would land inside too, but only by following a link.
-  auto result = unpack_tar_gz(make_tar_gz({{K::Dir, "real", "", 0755},
-                                           {K::Symlink, "sub", "real"},
-                                           {K::File, "sub/x", "through the link"}}),
-                              target);
+  auto result = unpack_tar_gz(
+      make_tar_gz({{K::Dir, "real", "", 0755}, {K::Symlink, "sub", "real"}, {K::File, "sub/x", "through the link"}}),
+      target);
   EXPECT_FALSE(result);
   EXPECT_FALSE(fs::exists(target / "real/x"));
 }
@@ -93,8 +93,9 @@ class InstallBundle : public ::testing::Test {
 
 TEST_F(InstallBundle, SwapsInTheNewDirectoryAndRemovesTheOld) {
   for (bool top_level_dir : {true, false}) {
-    std::string archive = top_level_dir ? bundle_archive("2.1.0")
-                                        : make_tar_gz({{K::File, "murvex", "flat", 0755}, {K::File, "frpc", "f", 0755}});
+    std::string archive = top_level_dir
+                              ? bundle_archive("2.1.0")
+                              : make_tar_gz({{K::File, "murvex", "flat", 0755}, {K::File, "frpc", "f", 0755}});
     auto result = install_bundle(archive, app_, "murvex");
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(listing(dir_.path()), std::set<std::string>{"murvex"}) << "no staging left behind";
@@ -105,15 +106,14 @@ TEST_F(InstallBundle, SwapsInTheNewDirectoryAndRemovesTheOld) {
     } else {
       EXPECT_EQ(read_file(app_ / "murvex"), "flat");
     }
-    EXPECT_EQ(fs::status(app_).permissions(), fs::perms::owner_all | fs::perms::group_read |
-                                                  fs::perms::group_exec | fs::perms::others_read |
-                                                  fs::perms::others_exec);
+    EXPECT_EQ(fs::status(app_).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                  fs::perms::others_read | fs::perms::others_exec);
   }
 }
 
 TEST_F(InstallBundle, LeavesTheApplicationUntouchedOnFailure) {
-  fs::permissions(app_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(app_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
   struct Case {
     std::string archive;
     const char* why;

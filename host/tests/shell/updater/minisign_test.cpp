@@ -1,6 +1,7 @@
+#include "shell/updater/minisign.hpp"
+
 #include <gtest/gtest.h>
 
-#include "shell/updater/minisign.hpp"
 #include "updater_fixtures.hpp"
 
 namespace murvex::shell::updater {

@@ -1,9 +1,10 @@
 // The updater against the fake update server: check, download with progress events, verification
 // and installation into a scratch application directory.
+#include "shell/updater/service.hpp"
+
 #include <gtest/gtest.h>
 
 #include "config/root_certificates.hpp"
-#include "shell/updater/service.hpp"
 #include "updater_fixtures.hpp"
 
 namespace murvex::shell::updater {
@@ -36,7 +37,9 @@ class UpdaterAgainstServer : public ::testing::Test {
   }
 
   void serve(const std::string& mode) {
-    server_.control(Json({{"mode", mode}, {"archive", archive_.string()}, {"signature", signature_},
+    server_.control(Json({{"mode", mode},
+                          {"archive", archive_.string()},
+                          {"signature", signature_},
                           {"notes", "## 2.0.6\n- **faster** start"}})
                         .dump());
   }
@@ -108,8 +111,8 @@ TEST_F(UpdaterAgainstServer, DownloadAndInstallReportsProgressAndSwapsTheDirecto
   auto offer = updater.check(config_);
   ASSERT_TRUE(offer && offer->is_object());
   std::vector<Json> events;
-  auto result = updater.download_and_install(config_, {{"rid", (*offer)["rid"]}},
-                                             [&](const Json& m) { events.push_back(m); });
+  auto result =
+      updater.download_and_install(config_, {{"rid", (*offer)["rid"]}}, [&](const Json& m) { events.push_back(m); });
   ASSERT_TRUE(result) << result.error();
   EXPECT_TRUE(result->is_null());
 
@@ -169,8 +172,8 @@ TEST_F(UpdaterAgainstServer, RefusedUpdatesUnpackNothing) {
     auto offer = updater.check(config);
     ASSERT_TRUE(offer && offer->is_object()) << c.mode;
     std::vector<Json> events;
-    auto result = updater.download_and_install(config, {{"rid", (*offer)["rid"]}},
-                                               [&](const Json& m) { events.push_back(m); });
+    auto result =
+        updater.download_and_install(config, {{"rid", (*offer)["rid"]}}, [&](const Json& m) { events.push_back(m); });
     ASSERT_FALSE(result) << c.mode;
     EXPECT_EQ(result.error(), c.expected_prefix) << c.mode;
     EXPECT_EQ(events.back(), Json({{"event", "Finished"}})) << "the download itself completed";

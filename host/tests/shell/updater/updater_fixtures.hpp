@@ -3,18 +3,17 @@
 #pragma once
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <cstdio>
-#include <map>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,8 +31,8 @@ inline std::string read_file(const fs::path& p) {
   return ss.str();
 }
 
-inline void write_file(const fs::path& p, std::string_view data, fs::perms perms = fs::perms::owner_read |
-                                                                                   fs::perms::owner_write) {
+inline void write_file(const fs::path& p, std::string_view data,
+                       fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << data;
   fs::permissions(p, perms);
@@ -93,8 +92,8 @@ inline KeyPair make_key_pair(const fs::path& dir, const std::string& name = "key
 inline std::string sign(const KeyPair& key, const fs::path& file, bool legacy,
                         const std::string& trusted = "timestamp:1\tfile:update.tar.gz") {
   fs::path sig = file.string() + ".minisig";
-  std::vector<std::string> argv{"minisign", "-S", "-s", key.secret.string(), "-m", file.string(), "-x", sig.string(),
-                                "-t", trusted};
+  std::vector<std::string> argv{"minisign",   "-S", "-s",   key.secret.string(), "-m", file.string(), "-x",
+                                sig.string(), "-t", trusted};
   if (legacy) argv.push_back("-l");
   run(argv);
   return read_file(sig);
@@ -166,9 +165,12 @@ inline std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> tree;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
     auto rel = fs::relative(e.path(), dir).string();
-    if (e.is_symlink()) tree[rel] = "-> " + fs::read_symlink(e.path()).string();
-    else if (e.is_regular_file()) tree[rel] = read_file(e.path());
-    else tree[rel] = "<dir>";
+    if (e.is_symlink())
+      tree[rel] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_regular_file())
+      tree[rel] = read_file(e.path());
+    else
+      tree[rel] = "<dir>";
   }
   return tree;
 }
@@ -217,7 +219,8 @@ class FakeService {
   void control(const std::string& json) const {
     std::string script =
         "const https=require('https');const b=process.argv[1];"
-        "const r=https.request({host:'127.0.0.1',port:" + std::to_string(port_) +
+        "const r=https.request({host:'127.0.0.1',port:" +
+        std::to_string(port_) +
         ",path:'/__control/update',method:'POST',rejectUnauthorized:false,headers:{'content-type':'application/json'}},"
         "res=>{res.resume();res.on('end',()=>process.exit(res.statusCode===200?0:1));});r.end(b);";
     run({"node", "-e", script, json});
