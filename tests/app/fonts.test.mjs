@@ -16,7 +16,7 @@ const family = getComputedStyle(document.body).fontFamily;
 const ctx = document.createElement('canvas').getContext('2d');
 ctx.font = '16px ' + family;
 const width = (text) => ctx.measureText(text).width;
-return { family, label: window.__MURVEX_IPC__.label, chinese: width('授权登录'), boxes: width('\\u0378\\u0379\\u0380\\u0381'), text: document.body.innerText };`;
+return { family, chinese: width('授权登录'), boxes: width('\\u0378\\u0379\\u0380\\u0381'), text: document.body.innerText };`;
 
 const keyring = (home, args, input) => spawnSync('secret-tool', args, { env: home.env, input, encoding: 'utf8' });
 
@@ -29,11 +29,25 @@ async function measureIn(s, label) {
   throw new Error(`no ${label} window`);
 }
 
-function assertReadable(m, expected) {
-  assert.match(m.family, /Noto Sans CJK SC/, 'the page names the CJK font');
-  assert.ok(m.chinese > 0 && m.boxes > 0, JSON.stringify(m));
-  assert.ok(Math.abs(m.chinese - m.boxes) > 1, `Chinese text measures like missing-glyph boxes: ${JSON.stringify({ chinese: m.chinese, boxes: m.boxes })}`);
-  assert.ok(m.text.includes(expected), `the window shows "${expected}"`);
+/**
+ * Starts the app, waits for `ready` in the window with this label, checks that Chinese text there
+ * is drawn with real glyphs, saves a screenshot and ends the app.
+ */
+async function checkWindow(home, label, ready) {
+  const s = await h.webdriverSession(home);
+  try {
+    const pid = h.childPid(s.driver.pid, h.EXE);
+    const win = await h.waitFor(() => h.mappedWindow(pid, label), 30000, `${label} window`);
+    await h.waitFor(async () => (await measureIn(s, label)).text.includes(ready), 20000, `"${ready}" in the ${label} window`);
+    const m = await measureIn(s, label);
+    assert.match(m.family, /Noto Sans CJK SC/, 'the page names the CJK font');
+    assert.ok(m.chinese > 0 && m.boxes > 0, JSON.stringify(m));
+    assert.ok(Math.abs(m.chinese - m.boxes) > 1, `Chinese text measures like missing-glyph boxes: ${JSON.stringify({ chinese: m.chinese, boxes: m.boxes })}`);
+    await h.settledScreenshot(`app-font-${label}`, win);
+  } finally {
+    await s.close();
+  }
+  await h.waitFor(() => h.appProcesses(home).length === 0, 15000, 'the app to end');
 }
 
 test('Chinese text renders in the login window and in the console', { timeout: 180000 }, async (t) => {
@@ -44,30 +58,10 @@ test('Chinese text renders in the login window and in the console', { timeout: 1
   const clearKey = () => keyring(home, ['clear', 'service', h.IDENTIFIER, 'account', 'secret_key']);
   try {
     clearKey();
-    let s = await h.webdriverSession(home);
-    try {
-      const pid = h.childPid(s.driver.pid, h.EXE);
-      const win = await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
-      await h.waitFor(async () => (await measureIn(s, 'login')).text.includes('授权登录'), 20000, 'the login screen');
-      assertReadable(await measureIn(s, 'login'), '授权登录');
-      await h.settledScreenshot('app-font-login', win);
-    } finally {
-      await s.close();
-    }
-    await h.waitFor(() => h.appProcesses(home).length === 0, 15000, 'the first app to end');
-
+    await checkWindow(home, 'login', '授权登录');
     // Signed in: with the key stored, the app starts in the console with the account's data.
     assert.equal(keyring(home, ['store', '--label=Murvex', 'service', h.IDENTIFIER, 'account', 'secret_key'], KEY).status, 0);
-    s = await h.webdriverSession(home);
-    try {
-      const pid = h.childPid(s.driver.pid, h.EXE);
-      const win = await h.waitFor(() => h.mappedWindow(pid, 'console'), 30000, 'console window');
-      await h.waitFor(async () => (await measureIn(s, 'console')).text.includes('138****8000'), 20000, 'the account in the console');
-      assertReadable(await measureIn(s, 'console'), '首页');
-      await h.settledScreenshot('app-font-console', win);
-    } finally {
-      await s.close();
-    }
+    await checkWindow(home, 'console', 'Corvo 标准版');
   } finally {
     clearKey();
     await home.cleanup();

@@ -6,7 +6,9 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
+import { start_service } from '../fake-service/test-service.mjs';
 import { mock_host } from './mock-host.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -49,7 +51,7 @@ export async function serve_page() {
   return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
 }
 
-export { start_service } from '../fake-service/test-service.mjs';
+export { start_service };
 
 export async function launch_browser() {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'mx-chromium-'));
@@ -117,6 +119,27 @@ export async function open_windows(context, { pageUrl, service, handlers = {}, l
   }
   for (const [label, page] of host.pages) await page.goto(pageUrl + (label === 'console' ? hash : ''));
   return host;
+}
+
+/**
+ * The fixture of a browser test file: before its tests the built page is served, the development
+ * service started and Chromium made ready; after them all three end. Its members are set by then.
+ */
+export function browser_fixture() {
+  if (!fs.existsSync(path.join(DIST, 'index.html'))) throw new Error('dist-dev/index.html missing: run npm run build:dev first');
+  const fixture = { site: null, service: null, browser: null };
+  before(async () => {
+    fixture.site = await serve_page();
+    fixture.service = await start_service();
+    fixture.browser = await launch_browser();
+    fs.mkdirSync(ARTIFACTS, { recursive: true });
+  });
+  after(async () => {
+    await fixture.site?.close();
+    await fixture.service?.close();
+    fixture.browser?.cleanup();
+  });
+  return fixture;
 }
 
 export async function violations(page) {
