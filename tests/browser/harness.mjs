@@ -81,13 +81,15 @@ function install_bridge(label) {
   }
   async function listen(event, handler, target) {
     const id = await invoke('plugin:event|listen', { event, target: target === undefined ? null : target });
-    listeners.set(id, { event, handler });
+    listeners.set(id, { event, handler, target: target ?? null });
     return async () => {
       if (listeners.delete(id)) await invoke('plugin:event|unlisten', { event, eventId: id });
     };
   }
-  window.__mockDispatch = (event, payload) => {
-    for (const [id, l] of listeners) if (l.event === event) l.handler({ event, id, payload });
+  // As the host routes events: one sent to a label reaches the listeners for that label and the
+  // listeners for any window, in every window.
+  window.__mockDispatch = (event, payload, to = null) => {
+    for (const [id, l] of listeners) if (l.event === event && (to === null || l.target === null || l.target === to)) l.handler({ event, id, payload });
   };
   window.__mockChannel = (id, payload) => channels.get(id)?.(payload);
   window.__mockListenerCount = (event) => [...listeners.values()].filter((l) => l.event === event).length;

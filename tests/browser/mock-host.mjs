@@ -4,7 +4,7 @@
 // tunnel (../fake-service/frpc-session.mjs, the same steps the stand-in frpc follows): "starting",
 // the client's lines as "frpc://log", "running" after the login line, the proxy map as
 // "frpc://proxies", "errored" after a dropped connection (then a new start a second later), and a
-// launch fault when frpc ends without output. Host events go to the console window only.
+// launch fault when frpc ends without output. Host events are sent to the console window.
 //
 // State, readable and changeable by tests: session, status / startedAt / proxies / logs (per tunnel
 // id), launchFaults, autostart (tunnel ids), prefs, loginItem (start at login), appLogBytes,
@@ -61,11 +61,10 @@ export function mock_host(service) {
     calls_of(cmd) {
       return this.calls.filter((c) => c.cmd === cmd);
     },
+    /** Sends an event to every window, or to the window `target` (and every listener for any window). */
     async emit(event, payload = null, target = null) {
-      for (const [label, page] of this.pages) {
-        if (target && label !== target) continue;
-        await page.evaluate(([e, p]) => window.__mockDispatch(e, p), [event, payload]).catch(() => {});
-      }
+      for (const page of this.pages.values())
+        await page.evaluate(([e, p, to]) => window.__mockDispatch(e, p, to), [event, payload, target]).catch(() => {});
     },
   };
   const generation = new Map();

@@ -31,7 +31,7 @@ function page_commands() {
 function console_host() {
   const { host, handlers } = mock_host(service);
   const events = [];
-  host.pages.set('console', { evaluate: async (_fn, [event, payload]) => events.push({ event, payload }) });
+  host.pages.set('console', { evaluate: async (_fn, [event, payload, to]) => events.push({ event, payload, to }) });
   const of = (id, event) => events.filter((e) => e.event === event && e.payload.tunnelId === id).map((e) => e.payload);
   const statuses = (id) => of(id, 'frpc://status').map((p) => p.status);
   const until = async (pred, what) => {
@@ -49,7 +49,7 @@ test('every command the page names has a default answer', () => {
 });
 
 test('tunnels started through the mocked host follow their frpc session', async () => {
-  const { host, handlers, of, statuses, until } = console_host();
+  const { host, handlers, events, of, statuses, until } = console_host();
   const sync = (tunnelId) => handlers.frpc_sync({ tunnelId, baseUrl: 'https://api.murvex.localhost:18443' });
 
   await sync('tn-dev');
@@ -57,6 +57,7 @@ test('tunnels started through the mocked host follow their frpc session', async 
   assert.deepEqual(statuses('tn-dev'), ['starting', 'running']);
   await until(() => Object.keys(handlers.frpc_proxies({ tunnelId: 'tn-dev' })).length === 3, 'every proxy reported');
   assert.deepEqual(of('tn-dev', 'frpc://proxies').at(-1).proxies, { p301: true, p302: true, m303: true });
+  assert.ok(events.every((e) => e.to === 'console'), 'host events are sent to the console window');
   const [login] = of('tn-dev', 'frpc://log');
   assert.equal(login.lv, 'OK');
   assert.match(login.m, /^\x1b\[1;34m\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[I\] \[client\/service\.go:301\] \[[0-9a-f]{16}\] login to server success/);
