@@ -14,7 +14,8 @@ export function reset() {
 export function set(more) {
   for (const [key, answer] of Object.entries(more ?? {})) {
     if (answer === null) delete answers[key];
-    else answers[key] = answer;
+    else if (typeof answer === 'object') answers[key] = answer;
+    else throw new Error(`the answer for ${key} is not an object`);
   }
 }
 

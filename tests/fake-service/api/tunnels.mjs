@@ -51,7 +51,8 @@ function assign_port(data, on, protocol, wanted, except = null, extra = []) {
 function new_mappings(data, on, relations) {
   const made = [];
   for (const r of Array.isArray(relations) ? relations : []) {
-    const protocol = String(r?.protocol ?? 'tcp').toLowerCase();
+    if (!r || typeof r !== 'object') return { error: '端口映射无效' };
+    const protocol = String(r.protocol ?? 'tcp').toLowerCase();
     if (!PROTOCOLS.has(protocol)) return { error: `不支持的协议：${protocol}` };
     const local_port = valid_port(r.local_port);
     if (!local_port) return { error: '本地端口需在 1-65535' };
