@@ -48,8 +48,9 @@ test: lint
 	$(MAKE) host-dev host-release
 	scripts/test.sh
 
+# SCENARIO=new|default|many|long chooses the development service's account.
 run: host-dev
-	scripts/run-dev.sh
+	SCENARIO=$(SCENARIO) scripts/run-dev.sh
 
 bench: host-dev
 	scripts/bench.sh

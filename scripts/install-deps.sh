@@ -9,6 +9,7 @@ packages=(
   xvfb xauth openbox x11-utils xdotool imagemagick
   webkit2gtk-driver gnome-keyring dbus dbus-x11 libsecret-tools
   iputils-ping procps ca-certificates openssl minisign chromium
+  fonts-noto-cjk
   nodejs npm
 )
 missing=()

@@ -196,27 +196,29 @@ bool Router::plugin_command(const std::string& name, const std::string& label, c
   return true;
 }
 
-std::vector<std::string> Router::windows_listening(std::string_view event, std::optional<std::string_view> to_label) {
-  std::vector<std::string> out;
+std::map<std::string, std::vector<std::uint32_t>> Router::listeners_for(std::string_view event,
+                                                                        std::optional<std::string_view> to_label) {
+  std::map<std::string, std::vector<std::uint32_t>> out;
   std::lock_guard lock(mutex_);
-  for (const auto& [_, l] : listeners_) {
+  for (const auto& [id, l] : listeners_) {
     if (l.event != event) continue;
-    if (to_label && (l.label != *to_label || (l.target && *l.target != *to_label))) continue;
-    if (std::ranges::find(out, l.label) == out.end()) out.push_back(l.label);
+    // An event sent to one label reaches the listeners for that label and those for any window,
+    // in whichever window they are.
+    if (to_label && l.target && *l.target != *to_label) continue;
+    out[l.label].push_back(id);
   }
   return out;
 }
 
-void Router::deliver(std::string_view label, std::string_view event, const Json& payload) {
-  backend_.dispatch_to(std::string(label), Json{{"kind", "event"}, {"event", event}, {"payload", payload}});
+void Router::deliver(std::string_view event, const Json& payload, std::optional<std::string_view> to_label) {
+  for (const auto& [label, ids] : listeners_for(event, to_label))
+    backend_.dispatch_to(label, Json{{"kind", "event"}, {"event", event}, {"payload", payload}, {"ids", ids}});
 }
 
-void Router::emit(std::string_view event, const Json& payload) {
-  for (const auto& label : windows_listening(event, std::nullopt)) deliver(label, event, payload);
-}
+void Router::emit(std::string_view event, const Json& payload) { deliver(event, payload, std::nullopt); }
 
 void Router::emit_to(std::string_view label, std::string_view event, const Json& payload) {
-  for (const auto& l : windows_listening(event, label)) deliver(l, event, payload);
+  deliver(event, payload, label);
 }
 
 void Router::forget_window(std::string_view label) {

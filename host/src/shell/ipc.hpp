@@ -66,7 +66,8 @@ class Router {
   // exactly once, here or later.
   void handle(const Sender& sender, std::string_view body, std::shared_ptr<Responder> responder);
 
-  // Events from the host or a page: to every window with a listener, or to the one label.
+  // Events from the host or a page: to every listener, or to the listeners for the one label and
+  // those for any window. Each window gets the event once, with the ids of its listeners that hear it.
   void emit(std::string_view event, const Json& payload);
   void emit_to(std::string_view label, std::string_view event, const Json& payload);
 
@@ -89,8 +90,10 @@ class Router {
                      const std::shared_ptr<Responder>& responder);
   bool plugin_command(const std::string& name, const std::string& label, const Json& args,
                       const std::shared_ptr<Responder>& responder);
-  std::vector<std::string> windows_listening(std::string_view event, std::optional<std::string_view> to_label);
-  void deliver(std::string_view label, std::string_view event, const Json& payload);
+  // The ids of the listeners that hear the event (sent to `to_label`, or to all), by window.
+  std::map<std::string, std::vector<std::uint32_t>> listeners_for(std::string_view event,
+                                                                  std::optional<std::string_view> to_label);
+  void deliver(std::string_view event, const Json& payload, std::optional<std::string_view> to_label);
 
   const config::AppConfig& config_;
   std::string token_;
