@@ -1,10 +1,11 @@
 // Sends the user to the dashboard for purchases and verification, then refreshes the console.
 import { Button, Modal } from 'antd';
 import { createContext, useCallback, useContext, useState, type ReactNode } from 'react';
-import { useRevalidator } from 'react-router';
 import { browser_failure_text, dashboard_address, open_in_browser } from '../lib/dashboard';
+import { useBusyGuard } from '../lib/hooks/use_busy_guard';
+import { useRevalidate } from '../lib/hooks/use_revalidate';
 import { toast } from '../lib/toast';
-import { Icon } from './Icon';
+import { Icon } from '../ui/Icon';
 
 export type HandoffKindName = 'renew' | 'order' | 'traffic' | 'realname';
 export interface HandoffKind { path: string; title: string; noun: string }
@@ -25,13 +26,13 @@ export function useBrowserHandoff(): (kind: HandoffKindName) => void {
 export function BrowserHandoffProvider({ children }: { children: ReactNode }) {
   const [kind, setKind] = useState<HandoffKind | null>(null);
   const [opened, setOpened] = useState(false);
-  const [refreshing, setRefreshing] = useState(false);
-  const revalidator = useRevalidator();
+  const revalidate = useRevalidate();
+  // Keyed by the kind: opening another kind forgets a refresh still running.
+  const { busy: refreshing, run } = useBusyGuard(kind);
 
   const open = useCallback((name: HandoffKindName) => {
     setKind(HANDOFF_KINDS[name]);
     setOpened(false);
-    setRefreshing(false);
   }, []);
 
   const go = async () => {
@@ -45,18 +46,23 @@ export function BrowserHandoffProvider({ children }: { children: ReactNode }) {
     }
   };
 
-  const refresh = async () => {
-    if (refreshing || !kind) return;
-    setRefreshing(true);
-    try {
-      await revalidator.revalidate();
-      toast().success(`已刷新${kind.noun}`);
-      setKind(null);
-    } catch {
-      toast().error('刷新失败，请稍后重试');
-    } finally {
-      setRefreshing(false);
-    }
+  const refresh = () => {
+    if (!kind) return;
+    const { noun } = kind;
+    void run(async () => {
+      let refreshed = false;
+      try {
+        refreshed = await revalidate();
+      } catch (e) {
+        console.error('handoff refresh failed', e);
+      }
+      if (refreshed) {
+        toast().success(`已刷新${noun}`);
+        setKind(null);
+      } else {
+        toast().error('刷新失败，请稍后重试');
+      }
+    });
   };
 
   return (

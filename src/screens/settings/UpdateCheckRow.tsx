@@ -1,26 +1,24 @@
 // The settings row that checks for an application update and opens the update dialog.
 import { Button } from 'antd';
-import { useState } from 'react';
-import { useUpdate } from '../lib/update/UpdateProvider';
-import { toast } from '../lib/toast';
+import { useUpdate } from '../../dialogs/update/UpdateProvider';
+import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
+import { toast } from '../../lib/toast';
 
 export function UpdateCheckRow() {
   const { hasUpdate, checkNow, openModal } = useUpdate();
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useBusyGuard();
 
-  const check = async () => {
-    if (busy) return;
-    if (hasUpdate) {
-      openModal();
-      return;
-    }
-    setBusy(true);
-    const result = await checkNow();
-    setBusy(false);
-    if (result === 'found') openModal();
-    else if (result === 'latest') toast().success('已是最新版本');
-    else toast().error('检查更新失败，请稍后重试');
-  };
+  const check = () =>
+    run(async () => {
+      if (hasUpdate) {
+        openModal();
+        return;
+      }
+      const result = await checkNow();
+      if (result === 'found') openModal();
+      else if (result === 'latest') toast().success('已是最新版本');
+      else toast().error('检查更新失败，请稍后重试');
+    });
 
   return (
     <div className="mx-set-row" data-row="update">

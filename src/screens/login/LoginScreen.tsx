@@ -1,17 +1,18 @@
 // The login window: starts the browser sign-in and reports what the host sends back.
 import { Button, Spin } from 'antd';
 import { useEffect, useRef, useState } from 'react';
-import { API_BASE_URL, DASHBOARD_ROOT, DASHBOARD_URL } from '../lib/api/config';
-import { map_network_error } from '../lib/api/client';
-import { browser_failure_text, open_in_browser } from '../lib/dashboard';
-import { inShell, type UnlistenFn } from '../lib/host';
-import { host, on_sso_error } from '../lib/host/commands';
-import { useIsDark } from '../lib/theme';
-import { toast } from '../lib/toast';
-import { DragStrip } from '../ui/DragStrip';
-import { Icon } from '../ui/Icon';
-import { Logo } from '../ui/Logo';
-import { Mascot } from '../ui/Mascot';
+import { API_BASE_URL, DASHBOARD_ROOT, DASHBOARD_URL } from '../../lib/api/config';
+import { map_network_error } from '../../lib/api/client';
+import { browser_failure_text, open_in_browser } from '../../lib/dashboard';
+import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
+import { inShell, type UnlistenFn } from '../../lib/host';
+import { host, on_sso_error } from '../../lib/host/commands';
+import { useIsDark } from '../../lib/theme';
+import { toast } from '../../lib/toast';
+import { DragStrip } from '../../ui/DragStrip';
+import { Icon } from '../../ui/Icon';
+import { Logo } from '../../ui/Logo';
+import { Mascot } from '../../ui/Mascot';
 
 type LoginState = 'intro' | 'loading' | 'waiting';
 
@@ -30,7 +31,11 @@ export function sso_error_message(code: unknown): string {
 export function LoginScreen() {
   const [state, setState] = useState<LoginState>('intro');
   const mounted = useRef(true);
+  // Each sign-in attempt has its number; "back", a failure or an "sso-error" ends the attempt, so
+  // a listener whose registration completes after that is removed at once.
+  const attempt = useRef(0);
   const unlisten = useRef<UnlistenFn | null>(null);
+  const starting = useBusyGuard();
   const dark = useIsDark();
 
   const drop_listener = () => {
@@ -39,44 +44,50 @@ export function LoginScreen() {
     fn?.();
   };
 
+  const end_attempt = () => {
+    attempt.current += 1;
+    drop_listener();
+  };
+
   useEffect(() => {
     mounted.current = true;
     return () => {
       mounted.current = false;
-      drop_listener();
+      end_attempt();
       if (inShell()) host.sso_cancel().catch(() => {});
     };
   }, []);
 
-  const begin = async () => {
-    setState('loading');
-    try {
-      await host.sso_begin(DASHBOARD_URL, API_BASE_URL);
-    } catch (e) {
-      drop_listener();
-      toast().error(map_network_error(e).message);
-      if (mounted.current) setState('intro');
-      return;
-    }
-    if (!mounted.current) return;
-    setState('waiting');
-    on_sso_error((payload) => {
-      drop_listener();
-      toast().error(sso_error_message(payload?.code));
-      if (mounted.current) setState('intro');
-    }).then(
-      (fn) => {
-        if (mounted.current) {
-          drop_listener();
-          unlisten.current = fn;
-        } else fn();
-      },
-      () => {},
-    );
-  };
+  const begin = () =>
+    starting.run(async () => {
+      end_attempt();
+      const mine = attempt.current;
+      setState('loading');
+      try {
+        await host.sso_begin(DASHBOARD_URL, API_BASE_URL);
+      } catch (e) {
+        end_attempt();
+        toast().error(map_network_error(e).message);
+        if (mounted.current) setState('intro');
+        return;
+      }
+      if (!mounted.current || mine !== attempt.current) return;
+      setState('waiting');
+      on_sso_error((payload) => {
+        end_attempt();
+        toast().error(sso_error_message(payload?.code));
+        if (mounted.current) setState('intro');
+      }).then(
+        (fn) => {
+          if (mounted.current && mine === attempt.current) unlisten.current = fn;
+          else fn();
+        },
+        () => {},
+      );
+    });
 
   const back = () => {
-    drop_listener();
+    end_attempt();
     host.sso_cancel().catch(() => {});
     setState('intro');
   };
@@ -129,7 +140,7 @@ export function LoginScreen() {
       {state === 'waiting' && (
         <div className="mx-login-center">
           <button type="button" className="mx-login-back" aria-label="返回" onClick={back}>
-            <Icon name="chevL" />
+            <Icon name="chevR" style={{ transform: 'scaleX(-1)' }} />
           </button>
           <div className="mx-login-orbit">
             <span className="mx-login-arc" />

@@ -1,38 +1,51 @@
 // Confirm, download with progress, install and restart.
-import { Button, Modal, Progress } from 'antd';
+import { Button, Progress } from 'antd';
 import { useState } from 'react';
-import { format_bytes } from '../format';
+import { format_bytes } from '../../lib/format';
+import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
+import { percent } from '../../lib/update/schedule';
+import { relaunch_app, type PendingUpdate } from '../../lib/update/updater';
+import { DialogFrame } from '../DialogFrame';
 import { ReleaseNotes } from './ReleaseNotes';
-import { percent } from './schedule';
-import { relaunch_app, type PendingUpdate } from './updater';
 
 type Phase = 'confirm' | 'downloading' | 'installing' | 'error';
 
-export function UpdateDialog({ open, update, onClose }: { open: boolean; update: PendingUpdate; onClose: () => void }) {
+interface Props {
+  open: boolean;
+  update: PendingUpdate;
+  /** Told true once the user has chosen to install (the update must then stay as it is), false on close. */
+  onCommit: (committed: boolean) => void;
+  onClose: () => void;
+}
+
+export function UpdateDialog({ open, update, onCommit, onClose }: Props) {
   const [phase, setPhase] = useState<Phase>('confirm');
   const [bytes, setBytes] = useState(0);
   const [total, setTotal] = useState<number | undefined>(undefined);
   const [error, setError] = useState('');
   const busy = phase === 'downloading' || phase === 'installing';
+  const guard = useBusyGuard();
 
-  const start = async () => {
-    setBytes(0);
-    setTotal(undefined);
-    setError('');
-    setPhase('downloading');
-    try {
-      await update.downloadAndInstall((p) => {
-        setBytes(p.downloaded);
-        setTotal(p.total);
-        if (p.stage === 'install') setPhase('installing');
-      });
-      setPhase('installing');
-      await relaunch_app();
-    } catch (e) {
-      setError(e instanceof Error ? e.message : '更新失败，请稍后重试');
-      setPhase('error');
-    }
-  };
+  const start = () =>
+    guard.run(async () => {
+      onCommit(true);
+      setBytes(0);
+      setTotal(undefined);
+      setError('');
+      setPhase('downloading');
+      try {
+        await update.downloadAndInstall((p) => {
+          setBytes(p.downloaded);
+          setTotal(p.total);
+          if (p.stage === 'install') setPhase('installing');
+        });
+        setPhase('installing');
+        await relaunch_app();
+      } catch (e) {
+        setError(e instanceof Error ? e.message : '更新失败，请稍后重试');
+        setPhase('error');
+      }
+    });
 
   const close = () => {
     if (busy) return;
@@ -40,6 +53,7 @@ export function UpdateDialog({ open, update, onClose }: { open: boolean; update:
     setBytes(0);
     setTotal(undefined);
     setError('');
+    onCommit(false);
     onClose();
   };
 
@@ -62,12 +76,11 @@ export function UpdateDialog({ open, update, onClose }: { open: boolean; update:
         <Button onClick={close}>关闭</Button>
         <Button type="primary" onClick={start}>重试</Button>
       </>
-    ) : (
-      <span className="mx-update-foot">{phase === 'downloading' ? '正在下载，请勿关闭窗口…' : '正在安装，请勿关闭窗口…'}</span>
-    );
+    ) : null;
+  const status = busy ? <span className="mx-update-foot">{phase === 'downloading' ? '正在下载，请勿关闭窗口…' : '正在安装，请勿关闭窗口…'}</span> : null;
 
   return (
-    <Modal open={open} title={title} onCancel={close} closable={!busy} maskClosable={!busy} keyboard={!busy} footer={footer} centered destroyOnHidden>
+    <DialogFrame open={open} title={title} onClose={close} hideClose={busy} footer={footer} footerStart={status}>
       <div className="mx-update-body" data-phase={phase}>
         {phase === 'confirm' &&
           (update.notes ? (
@@ -92,6 +105,6 @@ export function UpdateDialog({ open, update, onClose }: { open: boolean; update:
         )}
         {phase === 'error' && <p className="mx-selectable">{error}</p>}
       </div>
-    </Modal>
+    </DialogFrame>
   );
 }

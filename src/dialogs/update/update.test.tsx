@@ -3,8 +3,8 @@ import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../../test/fake_ipc';
 import { parse_release_notes, ReleaseNotes } from './ReleaseNotes';
-import { percent } from './schedule';
-import { progress_reporter } from './updater';
+import { percent } from '../../lib/update/schedule';
+import { progress_reporter } from '../../lib/update/updater';
 import { UpdateProvider, useUpdate } from './UpdateProvider';
 
 const MIN = 60_000;

@@ -1,7 +1,7 @@
 // Background update checks for the console, and the update state every screen can read.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { check_for_update, type PendingUpdate } from './updater';
-import { CHECK_TICK_MS, FIRST_CHECK_DELAY_MS, next_due_after_failure, next_due_after_success } from './schedule';
+import { CHECK_TICK_MS, FIRST_CHECK_DELAY_MS, next_due_after_failure, next_due_after_success } from '../../lib/update/schedule';
+import { check_for_update, type PendingUpdate } from '../../lib/update/updater';
 import { UpdateDialog } from './UpdateDialog';
 
 export type CheckResult = 'found' | 'latest' | 'error';
@@ -28,8 +28,15 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
   const nextDue = useRef(0);
   const running = useRef(false);
   const current = useRef<PendingUpdate | null>(null);
+  // Set once the dialog has gone past "confirm": the update being installed is kept, whatever a
+  // later check finds, until the dialog is closed.
+  const committed = useRef(false);
 
   const replace_pending = useCallback((next: PendingUpdate | null) => {
+    if (committed.current) {
+      if (next !== current.current) next?.close();
+      return;
+    }
     current.current?.close();
     current.current = next;
     setPending(next);
@@ -77,7 +84,16 @@ export function UpdateProvider({ children }: { children: ReactNode }) {
   return (
     <UpdateContext.Provider value={value}>
       {children}
-      {pending && <UpdateDialog open={modal} update={pending} onClose={() => setModal(false)} />}
+      {pending && (
+        <UpdateDialog
+          open={modal}
+          update={pending}
+          onCommit={(on) => {
+            committed.current = on;
+          }}
+          onClose={() => setModal(false)}
+        />
+      )}
     </UpdateContext.Provider>
   );
 }

@@ -9,9 +9,9 @@ import {
 } from '../lib/session';
 import { toast } from '../lib/toast';
 import { current_window_label, switch_to_window } from '../lib/window';
-import { ConsoleActionsContext, type ConsoleActions } from './console_actions';
+import { ConsoleActionsContext, type ConsoleActions } from '../lib/console_actions';
 import { console_router } from './console_router';
-import { LoginScreen } from './LoginScreen';
+import { LoginScreen } from '../screens/login/LoginScreen';
 
 function keep_listeners(registrations: Promise<UnlistenFn>[], onAllReady?: () => void): () => void {
   let alive = true;

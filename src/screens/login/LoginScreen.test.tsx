@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, expect, test } from 'vitest';
-import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../test/fake_ipc';
+import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../../test/fake_ipc';
 import { LoginScreen, sso_error_message } from './LoginScreen';
 
 let ipc: FakeIpc;

@@ -1,0 +1,55 @@
+// A confirmation in the dialog frame: title, body text, "取消" and the confirming button. The
+// confirming action runs once (a press while it runs does nothing); whatever its outcome, the
+// dialog then closes.
+import { Button } from 'antd';
+import type { ReactNode } from 'react';
+import { useBusyGuard } from '../lib/hooks/use_busy_guard';
+import { DialogFrame } from './DialogFrame';
+
+export interface ConfirmDialogProps {
+  open: boolean;
+  title: ReactNode;
+  body: ReactNode;
+  confirmText: ReactNode;
+  danger?: boolean;
+  width?: number;
+  /** The confirmed action; the dialog shows busy until it settles. */
+  onConfirm: () => unknown;
+  onClose: () => void;
+}
+
+export function ConfirmDialog({ open, title, body, confirmText, danger = false, width = 400, onConfirm, onClose }: ConfirmDialogProps) {
+  const { busy, run } = useBusyGuard(open);
+  const close = () => {
+    if (!busy) onClose();
+  };
+  const confirm = () =>
+    run(async () => {
+      try {
+        await onConfirm();
+      } finally {
+        onClose();
+      }
+    }).catch((e) => console.error('confirmed action failed', e));
+  return (
+    <DialogFrame
+      open={open}
+      title={title}
+      width={width}
+      onClose={close}
+      footer={
+        <>
+          <Button disabled={busy} onClick={close}>取消</Button>
+          <Button type="primary" danger={danger} loading={busy} onClick={confirm}>{confirmText}</Button>
+        </>
+      }
+    >
+      <p className="mx-dlg-text">{body}</p>
+    </DialogFrame>
+  );
+}
+
+/** The tunnel screens' narrower confirmation. */
+export function ConfirmSheet(props: Omit<ConfirmDialogProps, 'width'>) {
+  return <ConfirmDialog {...props} width={384} />;
+}

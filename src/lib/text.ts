@@ -1,0 +1,8 @@
+// Text measures as the forms count them.
+
+/** Length in characters (Unicode code points), so a CJK or astral character counts once. */
+export function text_length(text: string): number {
+  let n = 0;
+  for (const _ of text) n += 1;
+  return n;
+}

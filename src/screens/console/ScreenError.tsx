@@ -1,0 +1,21 @@
+// The error element of every console screen: shown in the content pane, beside the sidebar, when
+// the screen fails to render or its data cannot be loaded.
+import { Button } from 'antd';
+import { useEffect } from 'react';
+import { useRevalidator, useRouteError } from 'react-router';
+import { Icon } from '../../ui/Icon';
+
+export function ScreenError() {
+  const error = useRouteError();
+  const revalidator = useRevalidator();
+  useEffect(() => {
+    console.error('screen failed', error);
+  }, [error]);
+  return (
+    <div className="mx-screen-error" data-testid="screen-error">
+      <Icon name="info" size={36} color="var(--mx-sub)" />
+      <div className="mx-screen-error-title">页面加载失败</div>
+      <Button loading={revalidator.state === 'loading'} onClick={() => void revalidator.revalidate()}>重试</Button>
+    </div>
+  );
+}
