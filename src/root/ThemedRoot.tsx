@@ -27,7 +27,8 @@ export function ThemedRoot({ children }: { children: ReactNode }) {
       : {}),
   };
   return (
-    <ConfigProvider locale={zhCN} theme={{ algorithm: dark ? theme.darkAlgorithm : theme.defaultAlgorithm, token }}>
+    // Button texts stay as written: no space put between two Chinese characters.
+    <ConfigProvider locale={zhCN} button={{ autoInsertSpace: false }} theme={{ algorithm: dark ? theme.darkAlgorithm : theme.defaultAlgorithm, token }}>
       <MotionConfig reducedMotion="user">
         <App className="mx-app-root" message={{ top: 24 }}>
           <ToastBridge />

@@ -1,7 +1,8 @@
-import { act, render, renderHook } from '@testing-library/react';
+import { act, fireEvent, render, renderHook, screen } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../../test/fake_ipc';
+import { TestRoot } from '../../test/TestRoot';
 import { parse_release_notes, ReleaseNotes } from './ReleaseNotes';
 import { percent } from '../../lib/update/schedule';
 import { progress_reporter } from '../../lib/update/updater';
@@ -76,6 +77,59 @@ describe('update schedule', () => {
     unmount();
     await advance(HOUR);
     expect(checks()).toBe(0);
+  });
+});
+
+describe('update dialog', () => {
+  test('a check that finishes during the download keeps the update being installed', async () => {
+    vi.useRealTimers();
+    let fail!: (e: unknown) => void;
+    ipc.handlers['plugin:updater|download_and_install'] = () => new Promise((_, reject) => (fail = reject));
+    answer = () => ({ version: '2.1.0', body: '', rid: 1 });
+    let state!: ReturnType<typeof useUpdate>;
+    function Probe() {
+      state = useUpdate();
+      return null;
+    }
+    render(
+      <TestRoot>
+        <UpdateProvider>
+          <Probe />
+        </UpdateProvider>
+      </TestRoot>,
+    );
+    await act(async () => void (await state.checkNow()));
+    act(() => state.openModal());
+    const confirm = screen.getByRole('button', { name: '更新并重启' });
+    act(() => {
+      confirm.click();
+      confirm.click();
+    });
+    await screen.findByText('正在下载更新');
+    expect(ipc.calls.filter((c) => c.cmd === 'plugin:updater|download_and_install')).toHaveLength(1);
+    expect(screen.queryByTitle('关闭')).toBeNull();
+
+    answer = () => ({ version: '2.2.0', body: '', rid: 2 });
+    await act(async () => expect(await state.checkNow()).toBe('found'));
+    answer = () => null;
+    await act(async () => expect(await state.checkNow()).toBe('latest'));
+    expect(state.pending?.version).toBe('2.1.0');
+    expect(screen.getByText('正在下载更新')).toBeTruthy();
+    expect(ipc.calls.filter((c) => c.cmd === 'plugin:resources|close').map((c) => c.args)).toEqual([{ rid: 2 }]);
+
+    // A failure, then "重试", installs the same update.
+    await act(async () => fail(new Error('签名校验失败')));
+    await screen.findByText('签名校验失败');
+    fireEvent.click(screen.getByRole('button', { name: '重试' }));
+    await screen.findByText('正在下载更新');
+    expect(ipc.calls.filter((c) => c.cmd === 'plugin:updater|download_and_install').map((c) => c.args.rid)).toEqual([1, 1]);
+
+    // Once closed, checks replace it again.
+    await act(async () => fail(new Error('x')));
+    fireEvent.click(await screen.findByTitle('关闭'));
+    answer = () => ({ version: '2.3.0', body: '', rid: 3 });
+    await act(async () => void (await state.checkNow()));
+    expect(state.pending?.version).toBe('2.3.0');
   });
 });
 

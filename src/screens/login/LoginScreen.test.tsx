@@ -49,3 +49,33 @@ test('the back button removes the listener before cancelling', async () => {
   expect(ipc.calls.at(-1)?.cmd).toBe('sso_cancel');
   expect(screen.getByText('欢迎回来')).toBeTruthy();
 });
+
+test('two clicks in one frame begin one sign-in', async () => {
+  render(<LoginScreen />);
+  const go = screen.getByRole('button', { name: /授权登录/ });
+  act(() => {
+    go.click();
+    go.click();
+  });
+  expect(ipc.calls.filter((c) => c.cmd === 'sso_begin')).toHaveLength(1);
+  await act(async () => answer(null));
+  expect(screen.getByText('请在浏览器中完成登录')).toBeTruthy();
+});
+
+test('a listener whose registration completes after "back" is removed at once', async () => {
+  render(<LoginScreen />);
+  fireEvent.click(screen.getByRole('button', { name: /授权登录/ }));
+  const release = ipc.holdListens();
+  await act(async () => answer(null));
+  fireEvent.click(screen.getByRole('button', { name: '返回' }));
+  await act(async () => release());
+  expect(ipc.listenerCount('sso-error')).toBe(0);
+
+  // A new attempt registers its own listener, which an "sso-error" then ends.
+  fireEvent.click(screen.getByRole('button', { name: /授权登录/ }));
+  await act(async () => answer(null));
+  expect(ipc.listenerCount('sso-error')).toBe(1);
+  act(() => ipc.emit('sso-error', { code: 'timeout' }));
+  expect(ipc.listenerCount('sso-error')).toBe(0);
+  expect(screen.getByText('欢迎回来')).toBeTruthy();
+});
