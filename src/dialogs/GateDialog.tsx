@@ -22,25 +22,23 @@ export interface GateDialogProps {
   onProceed: () => void;
 }
 
-export function SmilingFace() {
+/** A round face: its eyes and mouth drawn over a tinted disc in `color`. */
+function Face({ color, fill, features }: { color: string; fill: string; features: string[] }) {
   return (
     <svg className="mx-gate-face" width="84" height="84" viewBox="0 0 84 84" aria-hidden="true">
-      <circle cx="42" cy="42" r="36" fill="var(--mx-blue-50)" stroke="var(--mx-blue)" strokeWidth="2.5" />
-      <path d="M29 36q4-5 8 0M47 36q4-5 8 0" fill="none" stroke="var(--mx-blue)" strokeWidth="3" strokeLinecap="round" />
-      <path d="M30 49q12 11 24 0" fill="none" stroke="var(--mx-blue)" strokeWidth="3" strokeLinecap="round" />
+      <circle cx="42" cy="42" r="36" fill={fill} stroke={color} strokeWidth="2.5" />
+      {features.map((d) => (
+        <path key={d} d={d} fill="none" stroke={color} strokeWidth="3" strokeLinecap="round" />
+      ))}
     </svg>
   );
 }
 
-export function DizzyFace() {
-  return (
-    <svg className="mx-gate-face" width="84" height="84" viewBox="0 0 84 84" aria-hidden="true">
-      <circle cx="42" cy="42" r="36" fill="rgba(245, 63, 63, .1)" stroke="var(--mx-red)" strokeWidth="2.5" />
-      <path d="M28 30l8 8M36 30l-8 8M48 30l8 8M56 30l-8 8" fill="none" stroke="var(--mx-red)" strokeWidth="3" strokeLinecap="round" />
-      <path d="M29 55q4.5-5 9 0t9 0 9 0" fill="none" stroke="var(--mx-red)" strokeWidth="3" strokeLinecap="round" />
-    </svg>
-  );
-}
+export const SmilingFace = () => <Face color="var(--mx-blue)" fill="var(--mx-blue-50)" features={['M29 36q4-5 8 0M47 36q4-5 8 0', 'M30 49q12 11 24 0']} />;
+
+export const DizzyFace = () => (
+  <Face color="var(--mx-red)" fill="rgba(245, 63, 63, .1)" features={['M28 30l8 8M36 30l-8 8M48 30l8 8M56 30l-8 8', 'M29 55q4.5-5 9 0t9 0 9 0']} />
+);
 
 export function GateDialog({ open, picture, title, description, icon, path, primaryText, secondaryText = '稍后处理', onClose, onProceed }: GateDialogProps) {
   return (
@@ -67,49 +65,39 @@ export function GateDialog({ open, picture, title, description, icon, path, prim
   );
 }
 
-interface GateFillingProps { open: boolean; onClose: () => void }
+type GateFilling = Omit<GateDialogProps, 'open' | 'onClose' | 'onProceed'>;
 
-export function PlanGateDialog({ open, onClose, onProceed }: GateFillingProps & { onProceed: () => void }) {
-  return (
-    <GateDialog
-      open={open}
-      title="请先购买订阅套餐"
-      description="当前账号暂无可用订阅，完成套餐购买后即可创建并管理隧道。"
-      icon="store"
-      path={[{ label: '商店' }, { label: '订阅套餐', current: true }]}
-      primaryText="前往商店购买"
-      onClose={onClose}
-      onProceed={onProceed}
-    />
-  );
-}
+const PLAN_GATE: GateFilling = {
+  title: '请先购买订阅套餐',
+  description: '当前账号暂无可用订阅，完成套餐购买后即可创建并管理隧道。',
+  icon: 'store',
+  path: [{ label: '商店' }, { label: '订阅套餐', current: true }],
+  primaryText: '前往商店购买',
+};
 
-export function RealNameGateDialog({ open, onClose, onProceed }: GateFillingProps & { onProceed: () => void }) {
-  return (
-    <GateDialog
-      open={open}
-      title="请先完成实名认证"
-      description="依据国内监管要求，创建隧道前需完成实名认证。认证通过后即可正常创建与使用隧道。"
-      icon="settings"
-      path={[{ label: '设置' }, { label: '账号与安全' }, { label: '实名认证', current: true }]}
-      primaryText="前往认证"
-      onClose={onClose}
-      onProceed={onProceed}
-    />
-  );
-}
+const REAL_NAME_GATE: GateFilling = {
+  title: '请先完成实名认证',
+  description: '依据国内监管要求，创建隧道前需完成实名认证。认证通过后即可正常创建与使用隧道。',
+  icon: 'settings',
+  path: [{ label: '设置' }, { label: '账号与安全' }, { label: '实名认证', current: true }],
+  primaryText: '前往认证',
+};
 
-export function CoreFaultDialog({ open, onClose, onRetry }: GateFillingProps & { onRetry: () => void }) {
-  return (
-    <GateDialog
-      open={open}
-      picture={<DizzyFace />}
-      title="核心组件无法运行"
-      description="运行所需的 frpc 组件未能启动，通常是被安全软件（杀毒 / 防护）拦截、隔离或删除。请将 Murvex 加入安全软件白名单后，重新安装或修复本程序，再重试启动。"
-      primaryText="重试启动"
-      secondaryText="我知道了"
-      onClose={onClose}
-      onProceed={onRetry}
-    />
-  );
-}
+const CORE_FAULT_GATE: GateFilling = {
+  picture: <DizzyFace />,
+  title: '核心组件无法运行',
+  description:
+    '运行所需的 frpc 组件未能启动，通常是被安全软件（杀毒 / 防护）拦截、隔离或删除。请将 Murvex 加入安全软件白名单后，重新安装或修复本程序，再重试启动。',
+  primaryText: '重试启动',
+  secondaryText: '我知道了',
+};
+
+interface GateProps { open: boolean; onClose: () => void; onProceed: () => void }
+
+export const PlanGateDialog = (props: GateProps) => <GateDialog {...PLAN_GATE} {...props} />;
+
+export const RealNameGateDialog = (props: GateProps) => <GateDialog {...REAL_NAME_GATE} {...props} />;
+
+export const CoreFaultDialog = ({ onRetry, ...rest }: Omit<GateProps, 'onProceed'> & { onRetry: () => void }) => (
+  <GateDialog {...CORE_FAULT_GATE} {...rest} onProceed={onRetry} />
+);

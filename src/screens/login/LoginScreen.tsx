@@ -11,7 +11,7 @@ import { useIsDark } from '../../lib/theme';
 import { toast } from '../../lib/toast';
 import { DragStrip } from '../../ui/DragStrip';
 import { Icon } from '../../ui/Icon';
-import { Logo } from '../../ui/Logo';
+import { Brand, Logo } from '../../ui/Logo';
 import { Mascot } from '../../ui/Mascot';
 
 type LoginState = 'intro' | 'loading' | 'waiting';
@@ -108,13 +108,7 @@ export function LoginScreen() {
       {state === 'intro' && (
         <div className="mx-login-intro">
           <div className="mx-login-top">
-            <div className="mx-brand">
-              <Logo size={36} />
-              <div>
-                <div className="mx-brand-name">Murvex</div>
-                <div className="mx-brand-sub">穆维内网穿透</div>
-              </div>
-            </div>
+            <Brand size={36} />
             <h1 className="mx-login-title">欢迎回来</h1>
             <p className="mx-login-line">登录以继续，让连接如常。</p>
             <Button type="primary" size="large" block onClick={begin} className="mx-login-go">
