@@ -4,6 +4,7 @@
 import { Button } from 'antd';
 import type { ReactNode } from 'react';
 import { useBusyGuard } from '../lib/hooks/use_busy_guard';
+import { useDropLate } from '../lib/hooks/use_drop_late';
 import { DialogFrame } from './DialogFrame';
 
 export interface ConfirmDialogProps {
@@ -19,18 +20,23 @@ export interface ConfirmDialogProps {
 }
 
 export function ConfirmDialog({ open, title, body, confirmText, danger = false, width = 400, onConfirm, onClose }: ConfirmDialogProps) {
+  // Keyed by the open flag: an action that ends after the dialog was closed (and perhaps opened
+  // again) closes nothing.
   const { busy, run } = useBusyGuard(open);
+  const keep = useDropLate(open);
   const close = () => {
     if (!busy) onClose();
   };
   const confirm = () =>
     run(async () => {
       try {
-        await onConfirm();
-      } finally {
-        onClose();
+        // Called at once, inside the click: the action may need the user's gesture.
+        await keep(Promise.resolve(onConfirm()));
+      } catch (e) {
+        console.error('confirmed action failed', e);
       }
-    }).catch((e) => console.error('confirmed action failed', e));
+      onClose();
+    });
   return (
     <DialogFrame
       open={open}

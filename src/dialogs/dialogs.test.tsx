@@ -88,6 +88,24 @@ describe('ConfirmDialog', () => {
     vi.restoreAllMocks();
   });
 
+  test('an action that ends after its dialog was closed and opened again leaves the new opening alone', async () => {
+    const first = deferred();
+    const action = vi.fn(() => first.promise);
+    const onClose = vi.fn();
+    const props = { title: '修复隧道', body: '…', confirmText: '修复', onConfirm: action, onClose };
+    const { rerender } = render(<ConfirmSheet open {...props} />, { wrapper: TestRoot });
+    fireEvent.click(screen.getByRole('button', { name: '修复' }));
+    rerender(<ConfirmSheet open={false} {...props} />);
+    rerender(<ConfirmSheet open {...props} />);
+    await act(async () => first.settle());
+    expect(onClose).not.toHaveBeenCalled();
+    // The new opening is not busy: its confirm runs.
+    action.mockImplementation(() => Promise.resolve());
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: '修复' })));
+    expect(action).toHaveBeenCalledTimes(2);
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
   test('ConfirmSheet is the 384-pixel form; cancel only closes', () => {
     const action = vi.fn();
     const onClose = vi.fn();
