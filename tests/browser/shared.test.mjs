@@ -116,13 +116,17 @@ describe('shared dialogs and widgets', () => {
 
       // The update dialog's later phases: downloading (no close button), then failure.
       await show('update');
+      await settled();
       await page.getByRole('button', { name: '更新并重启' }).click();
       await page.getByText('下载中 3.0 MB / 8.0 MB · 37%').waitFor();
       assert.equal(await page.getByTitle('关闭').count(), 0);
+      await settled();
       await page.screenshot({ path: path.join(ARTIFACTS, `shared-dialog-update-downloading-${theme}.png`) });
       await show('update-error');
+      await settled();
       await page.getByRole('button', { name: '更新并重启' }).click();
       await page.getByText('更新包签名校验失败：签名与公钥不匹配').waitFor();
+      await settled();
       await page.screenshot({ path: path.join(ARTIFACTS, `shared-dialog-update-error-${theme}.png`) });
       assert.deepEqual(errors, []);
     });
