@@ -42,7 +42,9 @@ async function startService() {
 function control(body) {
   return new Promise((resolve, reject) => {
     const req = https.request(
-      { host: '127.0.0.1', port: PORT, path: '/__control/update', method: 'POST', ca: fs.readFileSync(`${CA}/root.pem`) },
+      // A fresh connection each time: a pooled one may have been closed by the service while this
+      // process was blocked building the update, and would hang up.
+      { host: '127.0.0.1', port: PORT, path: '/__control/update', method: 'POST', ca: fs.readFileSync(`${CA}/root.pem`), agent: false },
       (res) => {
         res.resume();
         res.on('end', () => (res.statusCode === 200 ? resolve() : reject(new Error(`control: ${res.statusCode}`))));
