@@ -3,7 +3,7 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := run
 JOBS ?= $(shell nproc)
 
-.PHONY: deps page page-dev host-dev host-release test test-host test-page test-node run bench package clean
+.PHONY: deps page page-dev host-dev host-release lint format format-check format-page tidy test run bench package clean
 
 deps:
 	@scripts/install-deps.sh
@@ -23,13 +23,34 @@ host-release: page
 	cd host && cmake --preset release >/dev/null
 	cd host && cmake --build --preset release -j $(JOBS)
 
-# Builds everything, then runs every suite: host (CTest), page (Vitest), and the Node suites
+# C++ formatting of the host and eslint on the page and the Node suites.
+lint: deps
+	scripts/lint.sh
+
+# Formats the host's C++ in place; format-page formats the page with prettier as well, and
+# format-check reports what either would change.
+format: deps
+	scripts/format.sh
+
+format-page: deps
+	scripts/format.sh --page
+
+format-check: deps
+	scripts/format.sh --check
+
+# clang-tidy (.clang-tidy) on the host's sources, with the development build's compile commands.
+tidy: host-dev
+	run-clang-tidy-19 -p build/dev -quiet -j $(JOBS) '$(CURDIR)/host/(src|tools)/'
+
+# Lints, builds everything, then runs every suite: host (CTest), page (Vitest), and the Node suites
 # (fake service, browser tests of the page, whole-app tests of the development build).
-test: host-dev host-release
+test: lint
+	$(MAKE) host-dev host-release
 	scripts/test.sh
 
+# SCENARIO=new|default|many|long chooses the development service's account.
 run: host-dev
-	scripts/run-dev.sh
+	SCENARIO=$(SCENARIO) scripts/run-dev.sh
 
 bench: host-dev
 	scripts/bench.sh

@@ -163,9 +163,12 @@ int main(int argc, char** argv) {
     std::vector<fs::path> shell_scripts;
     for (int i = 1; i < argc; ++i) {
       std::string a = argv[i];
-      if (a == "--dist" && i + 1 < argc) dist = argv[++i];
-      else if (a == "--out" && i + 1 < argc) out_path = argv[++i];
-      else shell_scripts.emplace_back(a);
+      if (a == "--dist" && i + 1 < argc)
+        dist = argv[++i];
+      else if (a == "--out" && i + 1 < argc)
+        out_path = argv[++i];
+      else
+        shell_scripts.emplace_back(a);
     }
     if (dist.empty() || out_path.empty()) throw std::runtime_error("usage: --dist DIR --out FILE [scripts...]");
     if (!fs::exists(dist / "index.html")) throw std::runtime_error("no index.html in " + dist.string());

@@ -11,9 +11,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> inputs;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--name" && i + 1 < argc) name = argv[++i];
-    else if (a == "--out" && i + 1 < argc) out_path = argv[++i];
-    else inputs.push_back(a);
+    if (a == "--name" && i + 1 < argc)
+      name = argv[++i];
+    else if (a == "--out" && i + 1 < argc)
+      out_path = argv[++i];
+    else
+      inputs.push_back(a);
   }
   if (name.empty() || out_path.empty()) {
     std::cerr << "usage: murvex_blob_gen --name ns::symbol --out FILE.cpp input...\n";

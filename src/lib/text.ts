@@ -2,7 +2,5 @@
 
 /** Length in characters (Unicode code points), so a CJK or astral character counts once. */
 export function text_length(text: string): number {
-  let n = 0;
-  for (const _ of text) n += 1;
-  return n;
+  return [...text].length;
 }

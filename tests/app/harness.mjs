@@ -2,6 +2,7 @@
 // WebDriver client for WebKitWebDriver, X11 window queries and screenshots.
 import { spawn, execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import https from 'node:https';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -12,6 +13,8 @@ export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export const EXE = path.join(ROOT, 'build/dev/bin/murvex');
 export const ARTIFACTS = path.join(ROOT, 'test-artifacts');
 export const IDENTIFIER = 'com.murvex.client';
+export const SERVICE_PORT = 18443;
+export const DEV_CA = path.join(ROOT, 'build/dev/dev-ca');
 
 /** A fresh HOME with its XDG directories; every process started through it is stopped by cleanup(). */
 export function isolatedHome(name) {
@@ -73,6 +76,17 @@ export function pidsWithHome(home) {
     }
   }
   return out;
+}
+
+/** Processes of the development build running with this home. */
+export function appProcesses(home) {
+  return pidsWithHome(home.env.HOME).filter((p) => {
+    try {
+      return fs.readFileSync(`/proc/${p}/cmdline`, 'utf8').split('\0')[0] === EXE;
+    } catch {
+      return false;
+    }
+  });
 }
 
 /** Ends a process that is not our child (SIGTERM, then SIGKILL) and waits until it is gone. */
@@ -235,6 +249,30 @@ export function screenshot(name, rect) {
   return file;
 }
 
+/**
+ * A screenshot once the window's picture has settled: the DOM can be ready before the window shows
+ * it, so this waits until a capture is not a single colour and differs from the one before it in
+ * less than 1 % of its pixels (small animations go on).
+ */
+export async function settledScreenshot(name, rect, timeoutMs = 15000) {
+  const previous = path.join(os.tmpdir(), `murvex-shot-${process.pid}.png`);
+  try {
+    return await waitFor(() => {
+      const file = screenshot(name, rect);
+      const uniform = execFileSync('convert', [file, '-format', '%[fx:standard_deviation]', 'info:'], { encoding: 'utf8' }).trim() === '0';
+      let changed = Infinity;
+      if (fs.existsSync(previous)) {
+        const r = spawnSync('compare', ['-metric', 'AE', '-fuzz', '2%', previous, file, 'null:'], { encoding: 'utf8' });
+        changed = Number(r.stderr.trim().split(/\s/)[0]);
+      }
+      fs.copyFileSync(file, previous);
+      return !uniform && changed < rect.width * rect.height * 0.01 ? file : null;
+    }, timeoutMs, `a settled picture of ${name}`);
+  } finally {
+    fs.rmSync(previous, { force: true });
+  }
+}
+
 async function freePort() {
   return new Promise((resolve, reject) => {
     const s = net.createServer();
@@ -294,6 +332,60 @@ export async function webdriverSession(h, { newSessionTimeoutMs = 30000, binary 
       } catch {
         // the app may already be gone
       }
+    },
+  };
+}
+
+/**
+ * The development service of the development build on its fixed port, serving the account of
+ * `scenario` (tests/fake-service/server.mjs). Whole-app tests of every checkout share the port, so
+ * the service runs only while this holds the port's lock file; stop() ends both.
+ * control(module, body) posts to /__control/<module> and answers the parsed reply.
+ */
+export async function startDevService({ scenario = 'default' } = {}) {
+  const lock = spawn('flock', [`/tmp/murvex-${SERVICE_PORT}.lock`, 'sh', '-c', 'echo locked; exec cat'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  await new Promise((resolve, reject) => {
+    lock.stdout.once('data', resolve);
+    lock.once('exit', () => reject(new Error('flock ended')));
+  });
+  const release = async () => {
+    lock.stdin.end();
+    await stop(lock);
+  };
+  const args = ['--cert', path.join(DEV_CA, 'server.pem'), '--key', path.join(DEV_CA, 'server.key'), '--port', String(SERVICE_PORT), '--scenario', scenario];
+  const child = spawn(process.execPath, [path.join(ROOT, 'tests/fake-service/server.mjs'), ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
+  try {
+    await new Promise((resolve, reject) => {
+      let out = '';
+      child.stdout.on('data', (d) => {
+        out += d;
+        if (out.includes('listening')) resolve();
+      });
+      child.once('exit', (code) => reject(new Error(`development service ended with ${code}`)));
+    });
+  } catch (e) {
+    await release();
+    throw e;
+  }
+  const ca = fs.readFileSync(path.join(DEV_CA, 'root.pem'));
+  const control = (module, body) =>
+    new Promise((resolve, reject) => {
+      const req = https.request(
+        { host: '127.0.0.1', port: SERVICE_PORT, path: `/__control/${module}`, method: 'POST', ca, servername: 'api.murvex.localhost' },
+        (res) => {
+          const chunks = [];
+          res.on('data', (c) => chunks.push(c));
+          res.on('end', () => (res.statusCode === 200 ? resolve(JSON.parse(Buffer.concat(chunks).toString('utf8'))) : reject(new Error(`control ${module}: ${res.statusCode}`))));
+        },
+      );
+      req.on('error', reject);
+      req.end(JSON.stringify(body));
+    });
+  return {
+    control,
+    async stop() {
+      await stop(child);
+      await release();
     },
   };
 }

@@ -4,7 +4,7 @@
 // Service, the console comes up and "session-restored" reaches the page. A restart goes straight
 // to the console, and logout removes the item.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -12,37 +12,9 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import * as h from './harness.mjs';
 
-const CA_DIR = path.join(h.ROOT, 'build/dev/dev-ca');
-const SERVICE_PORT = 18443;
 const KEY = 'sk-whole-app-5d1c9e0b7a2f4e38';
-const DASHBOARD = `https://dash.murvex.localhost:${SERVICE_PORT}`;
-const API = `https://api.murvex.localhost:${SERVICE_PORT}`;
-
-/** The development service on its fixed port, holding the port's lock for as long as it runs. */
-async function startService(home) {
-  const child = home.track(
-    spawn('flock', ['/tmp/murvex-18443.lock', 'node', path.join(h.ROOT, 'tests/fake-service/server.mjs'),
-      '--cert', path.join(CA_DIR, 'server.pem'), '--key', path.join(CA_DIR, 'server.key'), '--port', String(SERVICE_PORT)],
-    // With this home's environment, so that the home's clean-up also ends the server behind flock.
-    { env: home.env, stdio: ['ignore', 'pipe', 'inherit'] }),
-  );
-  await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (out.includes('listening')) resolve();
-    });
-    child.once('exit', (code) => reject(new Error(`development service ended with ${code}`)));
-  });
-  return { child, control: (body) => fetchService('/__control/account', body) };
-}
-
-function fetchService(urlPath, body) {
-  // Node's fetch cannot take a private root; curl can.
-  const r = spawnSync('curl', ['-sS', '--cacert', path.join(CA_DIR, 'root.pem'), '-X', 'POST', '-H', 'Content-Type: application/json',
-    '--data', JSON.stringify(body), `${API}${urlPath}`], { encoding: 'utf8' });
-  return JSON.parse(r.stdout || 'null');
-}
+const DASHBOARD = `https://dash.murvex.localhost:${h.SERVICE_PORT}`;
+const API = `https://api.murvex.localhost:${h.SERVICE_PORT}`;
 
 /** Registers the stand-in browser as the default handler of http and https URLs for this home. */
 function registerBrowser(home, logFile) {
@@ -54,7 +26,7 @@ function registerBrowser(home, logFile) {
       '[Desktop Entry]',
       'Type=Application',
       'Name=Stand-in browser',
-      `Exec=env MURVEX_DEV_CA=${path.join(CA_DIR, 'root.pem')} MURVEX_BROWSER_LOG=${logFile} ${process.execPath} ${path.join(h.ROOT, 'tests/app/stand-in-browser.mjs')} %u`,
+      `Exec=env MURVEX_DEV_CA=${path.join(h.DEV_CA, 'root.pem')} MURVEX_BROWSER_LOG=${logFile} ${process.execPath} ${path.join(h.ROOT, 'tests/app/stand-in-browser.mjs')} %u`,
       'MimeType=x-scheme-handler/https;x-scheme-handler/http;',
       'NoDisplay=true',
       '',
@@ -83,11 +55,11 @@ const invoke = (s, cmd, payload) =>
 test('browser sign-in stores the key, shows the console, survives a restart and logout removes it', async (t) => {
   if (!process.env.DBUS_SESSION_BUS_ADDRESS) return t.skip('needs the session bus of scripts/with-desktop.sh');
   const home = h.isolatedHome('signin');
+  const service = await h.startDevService();
   try {
     // The app of this test uses the run's session bus, whose keyring is unlocked.
     clearKey(home);
-    const service = await startService(home);
-    service.control({ key: KEY });
+    await service.control('account', { key: KEY });
     const browserLog = path.join(home.base, 'browser.log');
     registerBrowser(home, browserLog);
 
@@ -129,7 +101,7 @@ test('browser sign-in stores the key, shows the console, survives a restart and 
     }
 
     // The next start reads the key and goes straight to the console; logout removes the item.
-    await h.waitFor(() => h.pidsWithHome(home.env.HOME).every((p) => fs.readFileSync(`/proc/${p}/cmdline`, 'utf8').split('\0')[0] !== h.EXE), 15000, 'the first app to end');
+    await h.waitFor(() => h.appProcesses(home).length === 0, 15000, 'the first app to end');
     s = await h.webdriverSession(home);
     try {
       await s.setTimeouts({ script: 30000 });
@@ -146,5 +118,6 @@ test('browser sign-in stores the key, shows the console, survives a restart and 
   } finally {
     clearKey(home);
     await home.cleanup();
+    await service.stop();
   }
 });

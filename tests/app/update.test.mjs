@@ -2,58 +2,14 @@
 // signed bundle; the page's download_and_install reports progress, the application directory is
 // swapped, and the restart runs the new files. A tampered archive leaves the directory as it was.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import https from 'node:https';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ROOT, isolatedHome, stop, stopPid, waitFor, webdriverSession, x11Windows } from './harness.mjs';
+import { ROOT, SERVICE_PORT, isolatedHome, startDevService, stopPid, waitFor, webdriverSession, x11Windows } from './harness.mjs';
 
-const PORT = 18443;
 const DEV = path.join(ROOT, 'build/dev');
-const CA = path.join(DEV, 'dev-ca');
 const SECRET_KEY = path.join(DEV, 'dev-update-key/update.key');
-
-// Whole-app tests of the dev build share port 18443: hold the lock while the service runs.
-async function lockPort() {
-  const holder = spawn('flock', [`/tmp/murvex-${PORT}.lock`, 'sh', '-c', 'echo locked; exec cat'], {
-    stdio: ['pipe', 'pipe', 'inherit'],
-  });
-  await new Promise((resolve, reject) => {
-    holder.stdout.once('data', resolve);
-    holder.once('exit', () => reject(new Error('flock ended')));
-  });
-  return holder;
-}
-
-async function startService() {
-  const child = spawn(
-    'node',
-    [path.join(ROOT, 'tests/fake-service/server.mjs'), '--cert', `${CA}/server.pem`, '--key', `${CA}/server.key`, '--port', String(PORT)],
-    { stdio: ['ignore', 'pipe', 'inherit'] },
-  );
-  await new Promise((resolve, reject) => {
-    child.stdout.on('data', (d) => /listening/.test(String(d)) && resolve());
-    child.once('exit', () => reject(new Error('fake service ended')));
-  });
-  return child;
-}
-
-function control(body) {
-  return new Promise((resolve, reject) => {
-    const req = https.request(
-      // A fresh connection each time: a pooled one may have been closed by the service while this
-      // process was blocked building the update, and would hang up.
-      { host: '127.0.0.1', port: PORT, path: '/__control/update', method: 'POST', ca: fs.readFileSync(`${CA}/root.pem`), agent: false },
-      (res) => {
-        res.resume();
-        res.on('end', () => (res.statusCode === 200 ? resolve() : reject(new Error(`control: ${res.statusCode}`))));
-      },
-    );
-    req.on('error', reject);
-    req.end(JSON.stringify(body));
-  });
-}
 
 // A copy of the development build's application directory, which the update replaces.
 function installApp(base) {
@@ -78,7 +34,7 @@ function makeUpdate(base) {
   const description = JSON.parse(
     execFileSync(path.join(ROOT, 'scripts/sign-update'), [
       '--key', SECRET_KEY, '--archive', archive, '--version', '2.0.6',
-      '--url', `https://update.murvex.localhost:${PORT}/update/download/murvex-2.0.6-linux-x86_64.tar.gz`,
+      '--url', `https://update.murvex.localhost:${SERVICE_PORT}/update/download/murvex-2.0.6-linux-x86_64.tar.gz`,
       '--notes', '- 更快的启动',
     ], { encoding: 'utf8' }),
   );
@@ -129,19 +85,11 @@ function appPid(dir) {
 }
 
 describe('whole-app update of the development build', { timeout: 240000 }, () => {
-  let lock;
   let service;
   before(async () => {
-    lock = await lockPort();
-    service = await startService();
+    service = await startDevService();
   });
-  after(async () => {
-    if (service) await stop(service);
-    if (lock) {
-      lock.stdin.end();
-      await stop(lock);
-    }
-  });
+  after(() => service?.stop());
 
   test('a signed newer version is downloaded with progress, swapped in and relaunched', async () => {
     const h = isolatedHome('update');
@@ -149,7 +97,7 @@ describe('whole-app update of the development build', { timeout: 240000 }, () =>
     try {
       const dir = installApp(h.base);
       const update = makeUpdate(h.base);
-      await control({ mode: 'newer', archive: update.archive, signature: update.signature, notes: '- 更快的启动' });
+      await service.control('update', { mode: 'newer', archive: update.archive, signature: update.signature, notes: '- 更快的启动' });
       const s = await session(h, path.join(dir, 'murvex'));
       pid = appPid(dir);
       const result = await s.run(UPDATE_SCRIPT);
@@ -194,7 +142,7 @@ describe('whole-app update of the development build', { timeout: 240000 }, () =>
       const dir = installApp(h.base);
       const update = makeUpdate(h.base);
       const before = tree(dir);
-      await control({ mode: 'tampered', archive: update.archive, signature: update.signature });
+      await service.control('update', { mode: 'tampered', archive: update.archive, signature: update.signature });
       const s = await session(h, path.join(dir, 'murvex'));
       pid = appPid(dir);
       const result = await s.run(UPDATE_SCRIPT);

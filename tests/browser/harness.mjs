@@ -1,15 +1,15 @@
 // Browser-test harness: the built page served with the host's content security policy, Debian's
 // Chromium through playwright-core, the fake service, and a mocked host bridge per window.
-import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
-import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
-import { startServer } from '../fake-service/server.mjs';
+import { start_service } from '../fake-service/test-service.mjs';
+import { mock_host } from './mock-host.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const DIST = path.join(root, 'dist-dev');
@@ -51,38 +51,7 @@ export async function serve_page() {
   return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
 }
 
-export async function start_service() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mx-browser-'));
-  execFileSync(path.join(root, 'scripts/dev-ca.sh'), [dir]);
-  const { server, port } = await startServer({ cert: path.join(dir, 'server.pem'), key: path.join(dir, 'server.key'), port: 0 });
-  const ca = fs.readFileSync(path.join(dir, 'root.pem'));
-  const request = (url, { method = 'GET', headers = {}, body = null, timeoutMs = 10000 } = {}) =>
-    new Promise((resolve, reject) => {
-      const u = new URL(url);
-      const req = https.request(
-        { host: '127.0.0.1', port, servername: u.hostname, path: u.pathname + u.search, method, headers: { ...headers, host: u.host }, ca, timeout: timeoutMs },
-        (res) => {
-          const chunks = [];
-          res.on('data', (c) => chunks.push(c));
-          res.on('end', () => resolve({ status: res.statusCode, body: Buffer.concat(chunks).toString('utf8') }));
-        },
-      );
-      req.on('timeout', () => req.destroy(new Error('请求超时')));
-      req.on('error', reject);
-      if (body !== null) req.write(body);
-      req.end();
-    });
-  const control = (module, body) => request(`https://api.murvex.localhost/__control/${module}`, { method: 'POST', body: JSON.stringify(body) });
-  const reset = () => request('https://api.murvex.localhost/__reset', { method: 'POST' });
-  return {
-    port, request, control, reset,
-    close: async () => {
-      server.closeAllConnections?.();
-      await new Promise((r) => server.close(r));
-      fs.rmSync(dir, { recursive: true, force: true });
-    },
-  };
-}
+export { start_service };
 
 export async function launch_browser() {
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'mx-chromium-'));
@@ -112,13 +81,15 @@ function install_bridge(label) {
   }
   async function listen(event, handler, target) {
     const id = await invoke('plugin:event|listen', { event, target: target === undefined ? null : target });
-    listeners.set(id, { event, handler });
+    listeners.set(id, { event, handler, target: target ?? null });
     return async () => {
       if (listeners.delete(id)) await invoke('plugin:event|unlisten', { event, eventId: id });
     };
   }
-  window.__mockDispatch = (event, payload) => {
-    for (const [id, l] of listeners) if (l.event === event) l.handler({ event, id, payload });
+  // As the host routes events: one sent to a label reaches the listeners for that label and the
+  // listeners for any window, in every window.
+  window.__mockDispatch = (event, payload, to = null) => {
+    for (const [id, l] of listeners) if (l.event === event && (to === null || l.target === null || l.target === to)) l.handler({ event, id, payload });
   };
   window.__mockChannel = (id, payload) => channels.get(id)?.(payload);
   window.__mockListenerCount = (event) => [...listeners.values()].filter((l) => l.event === event).length;
@@ -126,53 +97,16 @@ function install_bridge(label) {
 }
 
 /**
- * A mocked host for two windows in one browser context. `handlers` may override any command:
- * handler(args, {label, host}) returns a value or throws a text.
+ * A mocked host for two windows in one browser context (./mock-host.mjs). `handlers` may override
+ * any command: handler(args, {label, host}) returns a value or throws a text.
  */
 export async function open_windows(context, { pageUrl, service, handlers = {}, labels = ['login', 'console'], hash = '' }) {
-  const host = {
-    calls: [],
-    session: true,
-    pages: new Map(),
-    nextListener: 1,
-    calls_of(cmd) {
-      return this.calls.filter((c) => c.cmd === cmd);
-    },
-    async emit(event, payload = null, target = null) {
-      for (const [label, page] of this.pages) {
-        if (target && label !== target) continue;
-        await page.evaluate(([e, p]) => window.__mockDispatch(e, p), [event, payload]).catch(() => {});
-      }
-    },
-  };
-  const defaults = {
-    api_request: async (a) => service.request(a.url, { method: a.method, headers: a.headers, body: a.body, timeoutMs: a.timeoutMs }),
-    has_session: () => host.session,
-    logout: () => {
-      host.session = false;
-      return null;
-    },
-    'plugin:event|listen': () => host.nextListener++,
-    'plugin:event|unlisten': () => null,
-    'plugin:event|emit': (a) => {
-      setTimeout(() => host.emit(a.event, a.payload), 0);
-      return null;
-    },
-    'plugin:event|emit_to': (a) => {
-      setTimeout(() => host.emit(a.event, a.payload, a.target), 0);
-      return null;
-    },
-    app_platform: () => 'linux',
-    'plugin:updater|check': () => null,
-    frpc_autostart_list: () => [],
-    frpc_status_all: () => ({}),
-    frpc_launch_faults_all: () => [],
-  };
+  const { host, handlers: defaults } = mock_host(service);
   const all = { ...defaults, ...handlers };
   await context.exposeFunction('__mxHost', async (label, cmd, args) => {
     host.calls.push({ label, cmd, args });
     const fn = all[cmd];
-    if (!fn) return { ok: true, value: null };
+    if (!fn) return { ok: false, error: `command ${cmd} is not available in this application` };
     try {
       return { ok: true, value: (await fn(args, { label, host })) ?? null };
     } catch (e) {
@@ -187,6 +121,27 @@ export async function open_windows(context, { pageUrl, service, handlers = {}, l
   }
   for (const [label, page] of host.pages) await page.goto(pageUrl + (label === 'console' ? hash : ''));
   return host;
+}
+
+/**
+ * The fixture of a browser test file: before its tests the built page is served, the development
+ * service started and Chromium made ready; after them all three end. Its members are set by then.
+ */
+export function browser_fixture() {
+  if (!fs.existsSync(path.join(DIST, 'index.html'))) throw new Error('dist-dev/index.html missing: run npm run build:dev first');
+  const fixture = { site: null, service: null, browser: null };
+  before(async () => {
+    fixture.site = await serve_page();
+    fixture.service = await start_service();
+    fixture.browser = await launch_browser();
+    fs.mkdirSync(ARTIFACTS, { recursive: true });
+  });
+  after(async () => {
+    await fixture.site?.close();
+    await fixture.service?.close();
+    fixture.browser?.cleanup();
+  });
+  return fixture;
 }
 
 export async function violations(page) {

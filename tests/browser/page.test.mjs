@@ -1,28 +1,16 @@
 // The built page in Chromium with the host's policy, a mocked host bridge and the fake service.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { after, before, beforeEach, describe, test } from 'node:test';
-import { ARTIFACTS, DIST, launch_browser, open_windows, serve_page, start_service, violations } from './harness.mjs';
+import { beforeEach, describe, test } from 'node:test';
+import { ARTIFACTS, browser_fixture, open_windows, violations } from './harness.mjs';
 
-if (!fs.existsSync(path.join(DIST, 'index.html'))) throw new Error('dist-dev/index.html missing: run npm run build:dev first');
-
+const fx = browser_fixture();
 let site, service, browser;
 
-before(async () => {
-  site = await serve_page();
-  service = await start_service();
-  browser = await launch_browser();
-  fs.mkdirSync(ARTIFACTS, { recursive: true });
+beforeEach(() => {
+  ({ site, service, browser } = fx);
+  return service.reset();
 });
-
-after(async () => {
-  await site?.close();
-  await service?.close();
-  browser?.cleanup();
-});
-
-beforeEach(() => service.reset());
 
 async function with_context(options, fn) {
   const context = await browser.open_context(options);

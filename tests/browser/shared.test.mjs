@@ -9,12 +9,11 @@ import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 import react from '@vitejs/plugin-react';
 import { build } from 'vite';
-import { ARTIFACTS, DIST, launch_browser, open_windows, serve_page, start_service, violations } from './harness.mjs';
-
-if (!fs.existsSync(path.join(DIST, 'index.html'))) throw new Error('dist-dev/index.html missing: run npm run build:dev first');
+import { ARTIFACTS, browser_fixture, open_windows, violations } from './harness.mjs';
 
 const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-let site, service, browser, gallery;
+const fx = browser_fixture();
+let gallery;
 
 /** Builds the gallery page into a temporary folder and serves it. */
 async function serve_gallery() {
@@ -51,20 +50,14 @@ async function serve_gallery() {
 }
 
 before(async () => {
-  [site, service, browser, gallery] = await Promise.all([serve_page(), start_service(), launch_browser(), serve_gallery()]);
-  fs.mkdirSync(ARTIFACTS, { recursive: true });
+  gallery = await serve_gallery();
 });
 
-after(async () => {
-  await site?.close();
-  await service?.close();
-  await gallery?.close();
-  browser?.cleanup();
-});
+after(() => gallery?.close());
 
 /** A fresh browser context for one test, closed when the test ends. */
 async function context_for(t, options = {}) {
-  const context = await browser.open_context(options);
+  const context = await fx.browser.open_context(options);
   t.after(() => context.close());
   return context;
 }
@@ -153,8 +146,8 @@ describe('console', () => {
     const context = await context_for(t);
     let statusFails = true;
     const host = await open_windows(context, {
-      pageUrl: site.url,
-      service,
+      pageUrl: fx.site.url,
+      service: fx.service,
       labels: ['console'],
       hash: '#/tunnels/tn-web',
       handlers: {
@@ -163,7 +156,7 @@ describe('console', () => {
           if (new URL(a.url).pathname === '/user/userInfo') {
             return { status: 200, body: JSON.stringify({ code: 10000, msg: 'ok', data: { personal_info: { phone_number: '137****0001', auth_status: 0 } } }) };
           }
-          return service.request(a.url, { method: a.method, headers: a.headers, body: a.body, timeoutMs: a.timeoutMs });
+          return fx.service.request(a.url, { method: a.method, headers: a.headers, body: a.body, timeoutMs: a.timeoutMs });
         },
         frpc_status: () => {
           if (statusFails) throw '读取状态失败';

@@ -5,14 +5,29 @@
 // `handle(req, res, ctx)`, which returns true when it answered. Modules are tried in file-name order.
 //
 //   node server.mjs --cert server.pem --key server.key [--port 18443] [--host 127.0.0.1]
+//                   [--scenario new | default | many | long]
 // Prints "listening <port>" once it accepts connections. Port 0 picks a free port.
 //
+// Scenarios (./scenarios), the account the API serves:
+//   new      not verified, no plan, every list empty (nodes appear once a plan code is redeemed)
+//   default  one tunnel of every kind: online elsewhere, banned with and without reason, no
+//            mappings, no node, HTTPS, a mapping without remote port or proxy name, Windows, Linux
+//            and unknown clients, ids with "%", space, "&" and Chinese, 1234 connections, zero
+//            traffic; an frpc that reconnects again and again, one that fails to launch, and a node
+//            at 127.0.0.1 that answers ping
+//   many     48 tunnels, 36 nodes in 12 cities, 120 notices, plans per tier, six traffic packs
+//   long     12-character tunnel names, 16-character remarks, long node and plan names,
+//            63-character domain labels, Chinese domains, a long ban reason, text with HTML markup
+//
 // Test control (from loopback only): POST /__control/<module> with a JSON body is passed to that
-// module's control(); POST /__reset resets every module; GET /__log lists the requests seen.
+// module's control() (routes/50-api.mjs: scenario per test, answers per path such as
+// {code, msg}, a delay, a body that is not JSON, a 401); POST /__reset resets every module to the
+// start scenario; GET /__log lists the requests seen.
 import fs from 'node:fs';
 import https from 'node:https';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { set_start_scenario } from './state.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -50,7 +65,8 @@ export function sendJson(res, status, value, headers = {}) {
   res.end(body);
 }
 
-export async function startServer({ cert, key, port = 18443, host = '127.0.0.1' } = {}) {
+export async function startServer({ cert, key, port = 18443, host = '127.0.0.1', scenario = 'default' } = {}) {
+  set_start_scenario(scenario);
   const modules = await loadModules();
   const byName = new Map(modules.map((m) => [m.name, m]));
   const log = [];
@@ -91,6 +107,7 @@ if (process.argv[1] && fileURLToPath(import.meta.url) === path.resolve(process.a
     key: arg('key'),
     port: Number(arg('port', '18443')),
     host: arg('host', '127.0.0.1'),
+    scenario: arg('scenario', 'default'),
   }).then(
     ({ port }) => console.log(`listening ${port}`),
     (e) => {

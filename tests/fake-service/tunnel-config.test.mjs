@@ -1,64 +1,50 @@
 // The fake service's tunnel configuration route.
-import { test, before, after } from 'node:test';
+import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { startServer } from './server.mjs';
+import { start_service } from './test-service.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-let srv;
-let base;
-let ca;
-let dir;
+let service;
 
 before(async () => {
-  dir = fs.mkdtempSync(path.join(os.tmpdir(), 'murvex-tc-'));
-  execFileSync(path.join(root, 'scripts/dev-ca.sh'), [dir]);
-  ca = fs.readFileSync(path.join(dir, 'root.pem'));
-  srv = await startServer({ cert: path.join(dir, 'server.pem'), key: path.join(dir, 'server.key'), port: 0 });
-  base = `https://127.0.0.1:${srv.port}`;
+  service = await start_service();
 });
-after(() => {
-  srv.server.close();
-  fs.rmSync(dir, { recursive: true, force: true });
-});
+after(() => service.close());
+beforeEach(() => service.reset());
 
-async function get(pathAndQuery, headers = {}) {
-  const https = await import('node:https');
-  return new Promise((resolve, reject) => {
-    https
-      .get(`${base}${pathAndQuery}`, { ca, headers }, (res) => {
-        const chunks = [];
-        res.on('data', (c) => chunks.push(c));
-        res.on('end', () => resolve({ status: res.statusCode, body: Buffer.concat(chunks).toString('utf8') }));
-      })
-      .on('error', reject);
-  });
-}
-async function control(body) {
-  const https = await import('node:https');
-  return new Promise((resolve, reject) => {
-    const req = https.request(`${base}/__control/tunnel-config`, { method: 'POST', ca }, (res) => {
-      res.resume();
-      res.on('end', resolve);
-    });
-    req.on('error', reject);
-    req.end(JSON.stringify(body));
-  });
-}
+const get = (id, headers = {}) => service.request(`https://api.murvex.localhost/user/tunnel/config?tunnel_id=${encodeURIComponent(id)}`, { headers });
+const control = (body) => service.control('tunnel-config', body);
 
 test('stored, default and refused configurations', async () => {
   await control({ configs: { t1: '#! out hi\n' }, key: 'sk-1' });
-  assert.deepEqual(await get('/user/tunnel/config?tunnel_id=t1', { authorization: 'sk-1' }), { status: 200, body: '#! out hi\n' });
-  const def = await get('/user/tunnel/config?tunnel_id=other', { authorization: 'sk-1' });
+  assert.deepEqual(await get('t1', { authorization: 'sk-1' }), { status: 200, body: '#! out hi\n' });
+  const def = await get('other', { authorization: 'sk-1' });
   assert.match(def.body, /name = "other-web"/);
-  assert.equal(JSON.parse((await get('/user/tunnel/config?tunnel_id=t1')).body).code, 30001);
-  assert.equal(JSON.parse((await get('/user/tunnel/config?tunnel_id=t1', { authorization: 'x' })).body).code, 30005);
+  assert.equal(JSON.parse((await get('t1')).body).code, 30001);
+  assert.equal(JSON.parse((await get('t1', { authorization: 'x' })).body).code, 30005);
   await control({ answer: { status: 403, body: 'no' } });
-  assert.deepEqual(await get('/user/tunnel/config?tunnel_id=t1', { authorization: 'sk-1' }), { status: 403, body: 'no' });
+  assert.deepEqual(await get('t1', { authorization: 'sk-1' }), { status: 403, body: 'no' });
   await control({ answer: null });
-  assert.equal((await get('/user/tunnel/config?tunnel_id=t1', { authorization: 'sk-1' })).status, 200);
+  assert.equal((await get('t1', { authorization: 'sk-1' })).status, 200);
+});
+
+test('the account tunnels get one proxy per mapping and the script of their frpc session', async () => {
+  const auth = { authorization: 'sk-1' };
+  const config = (await get('tn-dev', auth)).body;
+  assert.deepEqual([...config.matchAll(/^name = "(.*)"$/gm)].map((m) => m[1]), ['p301', 'p302', 'm303']);
+  assert.match(config, /^serverAddr = "127\.0\.0\.1"$/m);
+  assert.match(config, /^customDomains = \["api\.example\.test"\]$/m);
+  assert.match(config, /^#! log I client\/service\.go:301 \[\{run\}\] login to server success/m);
+  assert.match(config, /^#! wait$/m);
+
+  const flaky = (await get('tn-flaky', auth)).body;
+  assert.match(flaky, /\[p402\] start error: port already used/);
+  assert.match(flaky, /connect to server error/);
+  assert.match(flaky, /^#! exit 1$/m);
+  // A launch fault: frpc ends before it prints anything.
+  assert.deepEqual((await get('tn-broken', auth)).body.split('\n').filter((l) => l.startsWith('#!')), ['#! exit 1']);
+
+  for (const [id, msg] of [['tn-banned', '隧道已被封禁'], ['tn-nonode', '隧道未分配节点，请先迁移到可用节点']])
+    assert.deepEqual(JSON.parse((await get(id, auth)).body), { code: 40000, msg, data: null });
+  await control({ configs: { 'tn-dev': '#! hang\n' } });
+  assert.equal((await get('tn-dev', auth)).body, '#! hang\n');
 });

@@ -34,7 +34,8 @@ Result<Json> api_request(shell::App&, Session& session, ApiRequestArgs args) {
 
   std::optional<std::string> token = session.get();
   bool caller_authorization = false;
-  for (const auto& [name, value] : args.headers) caller_authorization = caller_authorization || ascii_iequals(name, "authorization");
+  for (const auto& [name, value] : args.headers)
+    caller_authorization = caller_authorization || ascii_iequals(name, "authorization");
   if (!is_method_token(args.method)) return fail("非法 HTTP 方法");
 
   const std::uint64_t timeout = args.timeout_ms.value_or(0) == 0 ? kDefaultTimeoutMs : *args.timeout_ms;

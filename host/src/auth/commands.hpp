@@ -24,7 +24,8 @@ struct ApiRequestArgs {
 // Runs on a worker of the async runtime.
 Result<Json> api_request(shell::App& app, Session& session, ApiRequestArgs args);
 Result<Json> has_session(Session& session);
-Result<Json> logout(shell::App& app, Session& session);
+// Deletes the stored key and forgets it; a refused deletion keeps both.
+Result<void> sign_out(shell::App& app, Session& session);
 
 // The start-up read of the stored key: a non-empty text, or nothing on any failure.
 std::optional<std::string> read_stored_secret_key(shell::CredentialStore& store);

@@ -2,14 +2,13 @@
 // service goes through ensure_allowed_url and then a client built for that one request.
 #pragma once
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <expected>
 
 #include "common/result.hpp"
 
@@ -38,8 +37,8 @@ class HttpClient {
   virtual ~HttpClient() = default;
   // Sends one request to a URL that passed ensure_allowed_url; no redirects are followed.
   virtual std::expected<HttpResponse, HttpError> send(std::string_view method, std::string_view url,
-                                                       const std::vector<std::pair<std::string, std::string>>& headers,
-                                                       const std::optional<std::string>& body) = 0;
+                                                      const std::vector<std::pair<std::string, std::string>>& headers,
+                                                      const std::optional<std::string>& body) = 0;
 };
 
 // A new client for one request, with a total time-out; "HTTP 客户端初始化失败：{}" on failure.

@@ -1,8 +1,7 @@
-// The session commands, the start-up read and the storing of a new key.
+// The session command, signing out, the start-up read and the storing of a new key.
 
 #include "auth/commands.hpp"
 #include "auth/secret_key_store.hpp"
-#include "frpc/commands.hpp"
 
 namespace murvex::auth {
 
@@ -10,13 +9,11 @@ Result<Json> has_session(Session& session) {
   return Json(session.with([](const std::optional<std::string>& token) { return token && !token->empty(); }));
 }
 
-Result<Json> logout(shell::App& app, Session& session) {
+Result<void> sign_out(shell::App& app, Session& session) {
   auto removed = app.credentials().remove(kKeychainService, kKeychainAccount);
   if (!removed) return fail("退出登录失败：" + removed.error());
   session.set(std::nullopt);
-  // Stops every tunnel and deletes the tunnel configurations and tunnel logs.
-  frpc::logout_cleanup(app);
-  return Json(nullptr);
+  return {};
 }
 
 std::optional<std::string> read_stored_secret_key(shell::CredentialStore& store) {

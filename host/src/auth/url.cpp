@@ -63,8 +63,23 @@ std::string encode(std::string_view s, Set set) {
 
 bool forbidden_host_char(unsigned char c) {
   switch (c) {
-    case 0: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<': case '>':
-    case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -116,7 +131,10 @@ Result<std::string> parse_ipv4(std::string_view text) {
     }
     std::uint64_t n = 0;
     for (char c : part) {
-      int d = is_digit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 99;
+      int d = is_digit(c)              ? c - '0'
+              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                       : 99;
       if (d >= radix) return fail("IPv4 地址段无效");
       n = n * radix + d;
       if (n > 0xFFFFFFFFull) n = 0x100000000ull;  // too large either way
@@ -179,8 +197,8 @@ Result<std::string> parse_special_host(std::string_view text) {
   std::string ascii;
   if (needs_idna) {
     char* out = nullptr;
-    int rc = idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(decoded.c_str()), reinterpret_cast<std::uint8_t**>(&out),
-                            IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+    int rc = idn2_lookup_u8(reinterpret_cast<const std::uint8_t*>(decoded.c_str()),
+                            reinterpret_cast<std::uint8_t**>(&out), IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
     if (rc != IDN2_OK) return fail(std::string("国际化域名无效：") + idn2_strerror(rc));
     ascii = lowered(out);
     idn2_free(out);

@@ -12,15 +12,15 @@
 namespace murvex::auth {
 
 struct Url {
-  std::string scheme;                  // lower-case, without ":"
-  bool has_authority = false;          // "//" and an authority follow the scheme
-  std::string username;                // percent-encoded as serialised
-  std::string password;                // percent-encoded as serialised
-  std::string host;                    // serialised host: lower-case ASCII domain, dotted IPv4, "[v6]"; "" when none
-  std::optional<std::uint16_t> port;   // absent when none or the scheme's default
-  std::string path;                    // serialised path ("/" at least for http and https)
-  std::optional<std::string> query;    // without "?"
-  std::optional<std::string> fragment; // without "#"
+  std::string scheme;                   // lower-case, without ":"
+  bool has_authority = false;           // "//" and an authority follow the scheme
+  std::string username;                 // percent-encoded as serialised
+  std::string password;                 // percent-encoded as serialised
+  std::string host;                     // serialised host: lower-case ASCII domain, dotted IPv4, "[v6]"; "" when none
+  std::optional<std::uint16_t> port;    // absent when none or the scheme's default
+  std::string path;                     // serialised path ("/" at least for http and https)
+  std::optional<std::string> query;     // without "?"
+  std::optional<std::string> fragment;  // without "#"
 
   // The serialisation without the fragment: what goes on the wire.
   std::string href_without_fragment() const;

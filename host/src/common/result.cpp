@@ -1,7 +1,8 @@
 #include "common/result.hpp"
 
-#include <cstdlib>
 #include <unistd.h>
+
+#include <cstdlib>
 
 namespace murvex {
 

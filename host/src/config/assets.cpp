@@ -58,12 +58,12 @@ std::string_view content_type_for(std::string_view key) {
     std::string_view ext, type;
   };
   static constexpr Type kTypes[] = {
-      {".html", "text/html"},          {".js", "text/javascript"},   {".mjs", "text/javascript"},
-      {".css", "text/css"},            {".json", "application/json"}, {".svg", "image/svg+xml"},
-      {".png", "image/png"},           {".webp", "image/webp"},       {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},         {".ico", "image/x-icon"},      {".woff2", "font/woff2"},
-      {".woff", "font/woff"},          {".ttf", "font/ttf"},          {".txt", "text/plain"},
-      {".wasm", "application/wasm"},   {".map", "application/json"},
+      {".html", "text/html"},        {".js", "text/javascript"},    {".mjs", "text/javascript"},
+      {".css", "text/css"},          {".json", "application/json"}, {".svg", "image/svg+xml"},
+      {".png", "image/png"},         {".webp", "image/webp"},       {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},       {".ico", "image/x-icon"},      {".woff2", "font/woff2"},
+      {".woff", "font/woff"},        {".ttf", "font/ttf"},          {".txt", "text/plain"},
+      {".wasm", "application/wasm"}, {".map", "application/json"},
   };
   for (const auto& t : kTypes)
     if (key.size() >= t.ext.size() && key.substr(key.size() - t.ext.size()) == t.ext) return t.type;

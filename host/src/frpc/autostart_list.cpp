@@ -1,5 +1,7 @@
 // The per-tunnel autostart list: autostart.json in the application data directory, a compact
 // JSON array of tunnel ids in the order they were marked.
+#include "frpc/autostart_list.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +13,9 @@
 #include <mutex>
 #include <sstream>
 
+#include "common/atomic_file.hpp"
 #include "common/crypto.hpp"
 #include "common/encoding.hpp"
-#include "frpc/autostart_list.hpp"
-
-#include "common/atomic_file.hpp"
-#include "frpc/commands.hpp"
 
 namespace murvex::frpc {
 namespace {
@@ -32,7 +31,7 @@ std::vector<std::string> read_list_unlocked(shell::App& app) {
   if (!path) return {};
   int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {};
-  struct stat st {};
+  struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return {};

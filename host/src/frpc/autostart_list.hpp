@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/json.hpp"
 #include "common/result.hpp"
 #include "shell/app.hpp"
 
@@ -15,5 +16,9 @@ Result<std::filesystem::path> autostart_list_path(shell::App& app);
 std::vector<std::string> parse_autostart_list(std::string_view text);
 // Never fails: anything unreadable reads as the empty list.
 std::vector<std::string> read_autostart_list(shell::App& app);
+
+// Commands.
+Result<std::vector<std::string>> frpc_autostart_list(shell::App& app);
+Result<Json> frpc_set_autostart(shell::App& app, std::string tunnel_id, bool on);
 
 }  // namespace murvex::frpc

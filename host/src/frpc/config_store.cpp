@@ -1,7 +1,5 @@
 #include "frpc/config_store.hpp"
 
-#include "common/atomic_file.hpp"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/atomic_file.hpp"
 #include "common/crypto.hpp"
 #include "common/encoding.hpp"
-#include "frpc/commands.hpp"
 
 namespace murvex::frpc {
 

@@ -13,6 +13,9 @@ namespace murvex::frpc {
 // Lower-case hexadecimal SHA-256 of the id's bytes: the stem of its configuration and log files.
 std::string tunnel_file_stem(std::string_view tunnel_id);
 
+// The tunnel-configuration directory: the application data directory joined with "frpc".
+Result<std::filesystem::path> config_dir(shell::App& app);
+
 Result<std::filesystem::path> tunnel_config_path(shell::App& app, std::string_view tunnel_id);
 
 // Writes the text to a new 0600 file beside the target and renames it into place.

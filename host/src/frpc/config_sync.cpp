@@ -6,7 +6,6 @@
 
 #include "auth/http.hpp"
 #include "common/json.hpp"
-#include "frpc/commands.hpp"
 #include "frpc/config_store.hpp"
 #include "frpc/lifecycle.hpp"
 #include "frpc/text.hpp"
@@ -19,7 +18,7 @@ auto frpc_log() { return shell::log::logger(shell::log::kFrpc); }
 
 std::string form_encode(std::string_view s) {
   std::unique_ptr<char, decltype(&curl_free)> e(curl_easy_escape(nullptr, s.data(), static_cast<int>(s.size())),
-                                               &curl_free);
+                                                &curl_free);
   return e ? std::string(e.get()) : std::string();
 }
 
@@ -76,8 +75,8 @@ Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunn
   auto client = factory ? factory(kSyncTimeoutMs) : auth::build_http_client(kSyncTimeoutMs);
   if (!client) return fail(client.error());
 
-  auto resp = (*client)->send("GET", url + "?tunnel_id=" + form_encode(tunnel_id), {{"Authorization", *token}},
-                              std::nullopt);
+  auto resp =
+      (*client)->send("GET", url + "?tunnel_id=" + form_encode(tunnel_id), {{"Authorization", *token}}, std::nullopt);
   if (!resp) {
     if (resp.error().stage == auth::HttpError::Stage::ReadBody) return fail("读取响应失败：" + resp.error().text);
     return fail("请求失败：" + resp.error().text);

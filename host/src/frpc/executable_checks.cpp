@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "common/encoding.hpp"
-#include "frpc/commands.hpp"
 #include "frpc/run_capture.hpp"
 #include "frpc/text.hpp"
 
@@ -33,7 +32,7 @@ Json version_info(const std::optional<std::string>& actual) {
 
 bool frpc_is_available(const std::filesystem::path& path) {
   if (path.empty()) return false;
-  struct stat st {};
+  struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
 }
 
@@ -45,9 +44,7 @@ std::optional<std::string> parse_version_output(std::string_view out) {
   return std::string(v);
 }
 
-Result<Json> frpc_available(shell::App& app) {
-  return Json(frpc_is_available(app.processes().sidecar_path("frpc")));
-}
+Result<Json> frpc_available(shell::App& app) { return Json(frpc_is_available(app.processes().sidecar_path("frpc"))); }
 
 Result<Json> frpc_version(shell::App& app) {
   auto& cache = version_cache();

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include "common/time.hpp"
-#include "frpc/commands.hpp"
 #include "frpc/config_store.hpp"
 #include "frpc/events.hpp"
 #include "frpc/supervisor.hpp"
@@ -36,7 +35,7 @@ StartOutcome start_impl(shell::App& app, const std::string& id, const std::optio
     out.result = fail(cfg.error());
     return out;
   }
-  struct stat st {};
+  struct stat st{};
   if (::stat(cfg->c_str(), &st) != 0) {
     frpc_log()->error("[frpc] start 中止：配置不存在 tunnel={} path={}", id, cfg->string());
     out.result = fail("frpc 配置不存在，请先同步该隧道配置（frpc_sync）");

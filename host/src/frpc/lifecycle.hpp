@@ -27,6 +27,11 @@ struct StartOutcome {
 };
 StartOutcome start_tunnel_for(shell::App& app, const Owner& expected);
 
+// Logout: stop every tunnel (one "stopped" each), delete the configuration and tunnel-log directories.
+void logout_cleanup(shell::App& app);
+// Exit: kill every running frpc, without events.
+void stop_all_on_exit(shell::App& app);
+
 // set_tunnel_status applied only while owner is current, in the same locked step.
 bool set_tunnel_status_if_current(shell::App& app, const Owner& owner, TunnelStatus status,
                                   const std::optional<std::string>& detail = std::nullopt,

@@ -1,14 +1,15 @@
 // The tunnel log commands: tail, size, clear, reveal, clear all, open the folder.
+#include "frpc/log_commands.hpp"
+
 #include <sys/stat.h>
 
-#include "frpc/commands.hpp"
 #include "frpc/tunnel_log.hpp"
-#include "lib/app_commands.hpp"
+#include "shell/folder_opener.hpp"
 
 namespace murvex::frpc {
 namespace {
 std::uint64_t size_or_zero(const std::filesystem::path& p) {
-  struct stat st {};
+  struct stat st{};
   return ::stat(p.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 }  // namespace
@@ -72,7 +73,7 @@ Result<Json> clear_logs(shell::App& app) {
 Result<Json> open_tunnels_log_dir(shell::App& app) {
   auto dir = tunnels_log_dir(app);
   if (!dir) return fail(dir.error());
-  if (auto opened = app::open_dir_in_file_manager(app, *dir); !opened) return fail(opened.error());
+  if (auto opened = shell::open_dir_in_file_manager(app, *dir); !opened) return fail(opened.error());
   return Json(nullptr);
 }
 

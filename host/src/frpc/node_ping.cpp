@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/encoding.hpp"
-#include "frpc/commands.hpp"
 #include "frpc/run_capture.hpp"
 
 namespace murvex::frpc {
@@ -35,7 +34,8 @@ std::optional<std::uint32_t> parse_ping_output(std::string_view raw) {
     double v = std::strtod(run.c_str(), nullptr);
     if (!std::isfinite(v) || v < 0) continue;
     double r = std::round(v);  // halves away from zero
-    if (r >= static_cast<double>(std::numeric_limits<std::uint32_t>::max())) return std::numeric_limits<std::uint32_t>::max();
+    if (r >= static_cast<double>(std::numeric_limits<std::uint32_t>::max()))
+      return std::numeric_limits<std::uint32_t>::max();
     return static_cast<std::uint32_t>(r);
   }
   return std::nullopt;

@@ -4,10 +4,14 @@ namespace murvex::frpc {
 
 std::string_view status_text(TunnelStatus s) {
   switch (s) {
-    case TunnelStatus::Stopped: return "stopped";
-    case TunnelStatus::Starting: return "starting";
-    case TunnelStatus::Running: return "running";
-    case TunnelStatus::Errored: return "errored";
+    case TunnelStatus::Stopped:
+      return "stopped";
+    case TunnelStatus::Starting:
+      return "starting";
+    case TunnelStatus::Running:
+      return "running";
+    case TunnelStatus::Errored:
+      return "errored";
   }
   return "stopped";
 }

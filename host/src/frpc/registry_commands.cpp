@@ -1,5 +1,6 @@
 // The registry's commands: start, stop and the six queries.
-#include "frpc/commands.hpp"
+#include "frpc/registry_commands.hpp"
+
 #include "frpc/lifecycle.hpp"
 
 namespace murvex::frpc {

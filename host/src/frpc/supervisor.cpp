@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/encoding.hpp"
+#include "frpc/backoff.hpp"
 #include "frpc/events.hpp"
 #include "frpc/lifecycle.hpp"
 #include "frpc/text.hpp"
@@ -78,10 +79,6 @@ std::vector<std::string> output_lines(std::string_view bytes) {
   return lines;
 }
 
-std::chrono::seconds backoff_delay(std::uint32_t attempts) {
-  return std::chrono::seconds(std::min<std::uint64_t>(std::uint64_t{1} << std::min<std::uint32_t>(attempts, 5), 30));
-}
-
 void Supervisor::on_event(shell::ChildEvent ev) {
   std::unique_lock lock(mutex_);
   if (discarded_) return;
@@ -117,9 +114,15 @@ void Supervisor::drain(std::unique_lock<std::mutex>& lock) {
 void Supervisor::handle(const shell::ChildEvent& ev) {
   switch (ev.kind) {
     case shell::ChildEvent::Kind::Stdout:
-    case shell::ChildEvent::Kind::Stderr: on_output(ev.data); break;
-    case shell::ChildEvent::Kind::Error: on_error(ev.data); break;
-    case shell::ChildEvent::Kind::Terminated: on_terminated(ev); break;
+    case shell::ChildEvent::Kind::Stderr:
+      on_output(ev.data);
+      break;
+    case shell::ChildEvent::Kind::Error:
+      on_error(ev.data);
+      break;
+    case shell::ChildEvent::Kind::Terminated:
+      on_terminated(ev);
+      break;
   }
 }
 

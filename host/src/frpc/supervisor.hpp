@@ -18,8 +18,8 @@ namespace murvex::frpc {
 
 // What one frpc output line means.
 struct LineMeaning {
-  std::string_view level;                           // "ERR", "WARN", "OK" or "INFO"
-  std::optional<TunnelStatus> status;               // Running or Errored
+  std::string_view level;                             // "ERR", "WARN", "OK" or "INFO"
+  std::optional<TunnelStatus> status;                 // Running or Errored
   std::optional<std::pair<std::string, bool>> proxy;  // proxy name, started
 };
 LineMeaning classify_line(std::string_view line);
@@ -27,9 +27,6 @@ LineMeaning classify_line(std::string_view line);
 // The lines of one output event: decoded (invalid UTF-8 replaced), split at line feeds, trailing
 // white space removed, empty lines skipped.
 std::vector<std::string> output_lines(std::string_view bytes);
-
-// Seconds to wait after an unexpected exit with `attempts` earlier ones: 1, 2, 4, 8, 16, then 30.
-std::chrono::seconds backoff_delay(std::uint32_t attempts);
 
 // Receives the runner's events. Events that arrive before start() (the process handle is not yet
 // stored in the registry) are held and handled by start(); handling never runs twice at once.

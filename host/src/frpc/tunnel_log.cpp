@@ -24,7 +24,7 @@ constexpr off_t kReadLimit = 4 << 20;
 std::optional<std::string> read_log_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  struct stat st {};
+  struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return std::nullopt;
@@ -91,7 +91,7 @@ void append_tunnel_log(shell::App& app, std::string_view tunnel_id, std::int64_t
   std::filesystem::create_directories(path->parent_path(), ec);
   if (ec) return;
   ::chmod(path->parent_path().c_str(), 0700);
-  struct stat st {};
+  struct stat st{};
   if (::stat(path->c_str(), &st) == 0 && static_cast<std::uintmax_t>(st.st_size) >= kRotateAtBytes)
     ::rename(path->c_str(), rotated_log_path(*path).c_str());
   // Non-blocking and no-follow: a FIFO or a link planted at the path cannot stall or redirect us.

@@ -94,9 +94,9 @@ struct KeyBlocker {
 };
 }  // namespace plugin
 
-using PluginSpec = std::variant<plugin::SingleInstance, plugin::Log, plugin::Opener, plugin::Dialog,
-                                plugin::ChildProcess, plugin::WindowState, plugin::Autostart, plugin::Updater,
-                                plugin::Process, plugin::KeyBlocker>;
+using PluginSpec =
+    std::variant<plugin::SingleInstance, plugin::Log, plugin::Opener, plugin::Dialog, plugin::ChildProcess,
+                 plugin::WindowState, plugin::Autostart, plugin::Updater, plugin::Process, plugin::KeyBlocker>;
 
 class Builder {
  public:

@@ -56,11 +56,11 @@ Router::Router(const config::AppConfig& config, std::string token, Backend& back
 
 void Router::handle(const Sender& sender, std::string_view body, std::shared_ptr<Responder> responder) {
   Json msg = Json::parse(body, nullptr, false);
-  const bool known_window = std::ranges::find(config_.capability_windows, sender.label) !=
-                                config_.capability_windows.end() ||
-                            std::ranges::any_of(config_.windows, [&](const auto& w) { return w.label == sender.label; });
-  if (!known_window || !sender.main_frame || !is_app_origin(sender.uri) || !msg.is_object() ||
-      !msg.contains("token") || !msg["token"].is_string() || msg["token"].get<std::string>() != token_) {
+  const bool known_window =
+      std::ranges::find(config_.capability_windows, sender.label) != config_.capability_windows.end() ||
+      std::ranges::any_of(config_.windows, [&](const auto& w) { return w.label == sender.label; });
+  if (!known_window || !sender.main_frame || !is_app_origin(sender.uri) || !msg.is_object() || !msg.contains("token") ||
+      !msg["token"].is_string() || msg["token"].get<std::string>() != token_) {
     responder->reject("ipc call refused");
     return;
   }
@@ -162,24 +162,7 @@ void Router::shell_command(const std::string& name, const std::string& label, co
     responder->resolve(Json());
     return backend_.restart();
   }
-  if (name == "plugin:resources|close") {
-    auto r = updater::close_resource(args);
-    return r ? responder->resolve(*r) : responder->reject(r.error());
-  }
-  if (name.starts_with("plugin:updater|")) {
-    std::string cmd = name.substr(std::string_view("plugin:updater|").size());
-    updater::ChannelSend progress;
-    if (auto channel = find_channel(args)) {
-      progress = [this, label, id = *channel](const Json& message) {
-        backend_.dispatch_to(label, Json{{"kind", "channel"}, {"id", id}, {"payload", message}});
-      };
-    }
-    backend_.spawn_blocking([this, cmd, args, progress, responder] {
-      auto r = updater::handle(config_, cmd, args, progress);
-      r ? responder->resolve(*r) : responder->reject(r.error());
-    });
-    return;
-  }
+  if (plugin_command(name, label, args, responder)) return;
   if (name == "plugin:window|start_dragging") {
     auto r = backend_.start_dragging(label);
     return r ? responder->resolve(Json()) : responder->reject(r.error());
@@ -187,27 +170,55 @@ void Router::shell_command(const std::string& name, const std::string& label, co
   responder->reject("command " + name + " is not available in this application");
 }
 
-std::vector<std::string> Router::windows_listening(std::string_view event, std::optional<std::string_view> to_label) {
-  std::vector<std::string> out;
+void Router::add_plugin(PluginCommands commands) { plugins_.push_back(std::move(commands)); }
+
+bool Router::plugin_command(const std::string& name, const std::string& label, const Json& args,
+                            const std::shared_ptr<Responder>& responder) {
+  auto plugin = std::ranges::find_if(plugins_, [&](const PluginCommands& p) {
+    return p.name == name || (p.name.ends_with('|') && name.starts_with(p.name));
+  });
+  if (plugin == plugins_.end()) return false;
+  std::string command = name == plugin->name ? std::string() : name.substr(plugin->name.size());
+  ChannelSend progress;
+  if (auto channel = find_channel(args)) {
+    progress = [this, label, id = *channel](const Json& message) {
+      backend_.dispatch_to(label, Json{{"kind", "channel"}, {"id", id}, {"payload", message}});
+    };
+  }
+  auto run = [run = plugin->run, command, args, progress, responder] {
+    auto r = run(command, args, progress);
+    r ? responder->resolve(*r) : responder->reject(r.error());
+  };
+  if (plugin->blocking)
+    backend_.spawn_blocking(std::move(run));
+  else
+    run();
+  return true;
+}
+
+std::map<std::string, std::vector<std::uint32_t>> Router::listeners_for(std::string_view event,
+                                                                        std::optional<std::string_view> to_label) {
+  std::map<std::string, std::vector<std::uint32_t>> out;
   std::lock_guard lock(mutex_);
-  for (const auto& [_, l] : listeners_) {
+  for (const auto& [id, l] : listeners_) {
     if (l.event != event) continue;
-    if (to_label && (l.label != *to_label || (l.target && *l.target != *to_label))) continue;
-    if (std::ranges::find(out, l.label) == out.end()) out.push_back(l.label);
+    // An event sent to one label reaches the listeners for that label and those for any window,
+    // in whichever window they are.
+    if (to_label && l.target && *l.target != *to_label) continue;
+    out[l.label].push_back(id);
   }
   return out;
 }
 
-void Router::deliver(std::string_view label, std::string_view event, const Json& payload) {
-  backend_.dispatch_to(std::string(label), Json{{"kind", "event"}, {"event", event}, {"payload", payload}});
+void Router::deliver(std::string_view event, const Json& payload, std::optional<std::string_view> to_label) {
+  for (const auto& [label, ids] : listeners_for(event, to_label))
+    backend_.dispatch_to(label, Json{{"kind", "event"}, {"event", event}, {"payload", payload}, {"ids", ids}});
 }
 
-void Router::emit(std::string_view event, const Json& payload) {
-  for (const auto& label : windows_listening(event, std::nullopt)) deliver(label, event, payload);
-}
+void Router::emit(std::string_view event, const Json& payload) { deliver(event, payload, std::nullopt); }
 
 void Router::emit_to(std::string_view label, std::string_view event, const Json& payload) {
-  for (const auto& l : windows_listening(event, label)) deliver(l, event, payload);
+  deliver(event, payload, label);
 }
 
 void Router::forget_window(std::string_view label) {

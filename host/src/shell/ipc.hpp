@@ -16,15 +16,28 @@
 #include "common/result.hpp"
 #include "config/app_config.hpp"
 #include "shell/command.hpp"
-#include "shell/updater/updater.hpp"
 
 namespace murvex::shell::ipc {
 
 // Where a message came from, as the backend saw it.
 struct Sender {
-  std::string label;   // the window of the webview ("" when it is none of ours)
+  std::string label;  // the window of the webview ("" when it is none of ours)
   bool main_frame = false;
-  std::string uri;     // the address the webview shows
+  std::string uri;  // the address the webview shows
+};
+
+// Sends one message on the channel that the page passed with the call (progress events).
+using ChannelSend = std::function<void(const Json& message)>;
+
+// Shell commands answered by a plug-in that registers them with the router.
+struct PluginCommands {
+  // One command ("plugin:resources|close"), or, ending in "|", every command under that prefix.
+  std::string name;
+  // Runs on the backend's blocking pool when true, at once on the calling thread when false.
+  bool blocking = false;
+  // command: the part after a prefix ("" for a single command); progress is empty when the call
+  // carried no channel.
+  std::function<Result<Json>(std::string_view command, const Json& args, const ChannelSend& progress)> run;
 };
 
 // What the router needs from the backend.
@@ -53,12 +66,16 @@ class Router {
   // exactly once, here or later.
   void handle(const Sender& sender, std::string_view body, std::shared_ptr<Responder> responder);
 
-  // Events from the host or a page: to every window with a listener, or to the one label.
+  // Events from the host or a page: to every listener, or to the listeners for the one label and
+  // those for any window. Each window gets the event once, with the ids of its listeners that hear it.
   void emit(std::string_view event, const Json& payload);
   void emit_to(std::string_view label, std::string_view event, const Json& payload);
 
   // A window's page went away (reload, navigation): its listeners go with it.
   void forget_window(std::string_view label);
+
+  // Lets a plug-in answer its own shell commands.
+  void add_plugin(PluginCommands commands);
 
   const std::string& token() const { return token_; }
 
@@ -71,8 +88,12 @@ class Router {
 
   void shell_command(const std::string& name, const std::string& label, const Json& args,
                      const std::shared_ptr<Responder>& responder);
-  std::vector<std::string> windows_listening(std::string_view event, std::optional<std::string_view> to_label);
-  void deliver(std::string_view label, std::string_view event, const Json& payload);
+  bool plugin_command(const std::string& name, const std::string& label, const Json& args,
+                      const std::shared_ptr<Responder>& responder);
+  // The ids of the listeners that hear the event (sent to `to_label`, or to all), by window.
+  std::map<std::string, std::vector<std::uint32_t>> listeners_for(std::string_view event,
+                                                                  std::optional<std::string_view> to_label);
+  void deliver(std::string_view event, const Json& payload, std::optional<std::string_view> to_label);
 
   const config::AppConfig& config_;
   std::string token_;
@@ -80,6 +101,7 @@ class Router {
   std::mutex mutex_;
   std::map<std::uint32_t, Listener> listeners_;
   std::uint32_t next_id_ = 1;
+  std::vector<PluginCommands> plugins_;  // filled before the first message
 };
 
 // The text of the answer as the page's bridge reads it: {"ok":true,"value":…} or {"ok":false,"error":"…"}.

@@ -45,7 +45,7 @@ void init(bool to_stdout, const std::optional<std::filesystem::path>& log_dir) {
     std::filesystem::create_directories(*log_dir, ec);
     try {
       r.sinks->add_sink(std::make_shared<spdlog::sinks::rotating_file_sink_mt>((*log_dir / "Murvex.log").string(),
-                                                                                40 * 1024 * 1024, 1));
+                                                                               40 * 1024 * 1024, 1));
     } catch (const spdlog::spdlog_ex&) {
       // No file target when the file cannot be opened; standard output still works.
     }

@@ -43,9 +43,9 @@ class CredentialStore {
 struct ChildEvent {
   enum class Kind { Stdout, Stderr, Error, Terminated };
   Kind kind = Kind::Stdout;
-  std::string data;               // Stdout/Stderr: the line's bytes; Error: the text
-  std::optional<int> exit_code;   // Terminated: the exit status, when it exited
-  std::optional<int> signal;      // Terminated: the signal, when one ended it
+  std::string data;              // Stdout/Stderr: the line's bytes; Error: the text
+  std::optional<int> exit_code;  // Terminated: the exit status, when it exited
+  std::optional<int> signal;     // Terminated: the signal, when one ended it
 };
 
 class Child {

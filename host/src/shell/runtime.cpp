@@ -1,8 +1,9 @@
 #include "shell/runtime.hpp"
 
+#include <pthread.h>
+
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
-#include <pthread.h>
 
 namespace murvex::shell {
 

@@ -1,10 +1,9 @@
 #include "shell/window_state.hpp"
 
-#include "common/atomic_file.hpp"
-
 #include <fstream>
 #include <sstream>
 
+#include "common/atomic_file.hpp"
 #include "common/json.hpp"
 
 namespace murvex::shell {

@@ -1,6 +1,7 @@
 #include "sso/callback_server.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,11 +9,9 @@
 #include <cerrno>
 #include <map>
 #include <optional>
-#include <thread>
 #include <string_view>
+#include <thread>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "auth/url.hpp"
 #include "common/encoding.hpp"
@@ -113,8 +112,8 @@ std::vector<std::string_view> split_whitespace(std::string_view line) {
   auto space_len = [&](size_t at) -> size_t {
     unsigned char c = line[at];
     if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-    if (c == 0xC2 && at + 1 < line.size() && (static_cast<unsigned char>(line[at + 1]) == 0x85 ||
-                                              static_cast<unsigned char>(line[at + 1]) == 0xA0))
+    if (c == 0xC2 && at + 1 < line.size() &&
+        (static_cast<unsigned char>(line[at + 1]) == 0x85 || static_cast<unsigned char>(line[at + 1]) == 0xA0))
       return 2;
     if (c == 0xE3 && at + 2 < line.size() && static_cast<unsigned char>(line[at + 1]) == 0x80 &&
         static_cast<unsigned char>(line[at + 2]) == 0x80)

@@ -5,11 +5,10 @@
 #include "auth/http.hpp"
 #include "auth/secret_key_store.hpp"
 #include "auth/session.hpp"
-#include "lib/states.hpp"
-#include "lib/windows.hpp"
 #include "shell/log.hpp"
 #include "sso/commands.hpp"
 #include "sso/login_url.hpp"
+#include "sso/signed_in.hpp"
 
 namespace murvex::sso {
 namespace {
@@ -51,8 +50,7 @@ void report(shell::App& app, const ExchangeOutcome& outcome) {
   auto log = shell::log::logger(shell::log::kSso);
   if (std::holds_alternative<ExchangeKey>(outcome)) {
     log->info("[sso] 换 SecretKey 成功，切到控制台");
-    if (auto* last = app.state().try_get<app::LastActive>()) last->set("console");
-    app::switch_window(app, "console");
+    if (auto* signed_in = app.state().try_get<SignedInHook>()) signed_in->run(app);
     (void)emit_session_restored(app);
   } else if (std::holds_alternative<ExchangeRateLimited>(outcome)) {
     log->warn("[sso] 换 SecretKey 被限频（20009）");

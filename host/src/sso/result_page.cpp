@@ -15,7 +15,8 @@ constexpr std::string_view kTemplate = R"HTML(<!doctype html>
 <meta name="viewport" content="width=device-width,initial-scale=1">
 <meta name="color-scheme" content="light dark">
 <title>Murvex · {{TITLE}}</title>
-<link rel="icon" href="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 28 34'%3E%3Cpath fill='%2312a150' d=')HTML" MURVEX_LOGO_PATH R"HTML('/%3E%3C/svg%3E">
+<link rel="icon" href="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 28 34'%3E%3Cpath fill='%2312a150' d=')HTML" MURVEX_LOGO_PATH
+                                       R"HTML('/%3E%3C/svg%3E">
 <style>
 :root{--accent:#12a150;--badge:#e7f7ee;--bg:#f5f6f8;--card:#ffffff;--text:#1f2328;--muted:#656d76}
 .state-fail{--accent:#e5484d;--badge:#fdecec}
@@ -55,7 +56,8 @@ footer svg{width:1.1em;height:1.1em;fill:var(--accent)}
 </div>
 <h1>{{TITLE}}</h1>
 <p id="tip">{{TIP}}</p>
-<footer><svg viewBox="0 0 28 34"><path d=")HTML" MURVEX_LOGO_PATH R"HTML("/></svg><b>Murvex</b><span>·</span><span>穆维内网穿透</span></footer>
+<footer><svg viewBox="0 0 28 34"><path d=")HTML" MURVEX_LOGO_PATH
+                                       R"HTML("/></svg><b>Murvex</b><span>·</span><span>穆维内网穿透</span></footer>
 </main>
 <script>
 if (document.documentElement.classList.contains('state-ok')) {
@@ -83,7 +85,8 @@ std::string render_result_page(bool success) {
   std::string page(kTemplate);
   replace_all(page, "{{STATE}}", success ? "ok" : "fail");
   replace_all(page, "{{TITLE}}", success ? "登录成功" : "登录失败");
-  replace_all(page, "{{TIP}}", success ? "客户端将自动进入控制台，本页面即将自动关闭" : "授权未完成，请返回 Murvex 客户端重新尝试");
+  replace_all(page, "{{TIP}}",
+              success ? "客户端将自动进入控制台，本页面即将自动关闭" : "授权未完成，请返回 Murvex 客户端重新尝试");
   return page;
 }
 

@@ -10,7 +10,7 @@
 namespace murvex::sso {
 
 struct PendingSso {
-  std::string login_url;                        // kept for sso_reopen
+  std::string login_url;                         // kept for sso_reopen
   std::shared_ptr<std::atomic<bool>> cancelled;  // shared with the callback listener
 };
 

@@ -27,7 +27,9 @@ TEST(AllowList, Table) {
       {"https://user:pw@api.murvex.localhost/", std::nullopt},
       {"https://dash.murvex.localhost/", std::nullopt},
       {"https://a.b.c.murvex.localhost/", std::nullopt},
-      {"https://b\xC3\xBC" "cher.murvex.localhost/", std::nullopt},
+      {"https://b\xC3\xBC"
+       "cher.murvex.localhost/",
+       std::nullopt},
       // Backslash ends the authority for https: the host is the API host, "@evil.example" is path.
       {"https://api.murvex.localhost\\@evil.example/", std::nullopt},
       {"http://api.murvex.localhost/", refused("http", "api.murvex.localhost")},
@@ -40,7 +42,9 @@ TEST(AllowList, Table) {
       {"https://evil.example#@api.murvex.localhost/", refused("https", "evil.example")},
       {"https://evil.example?@api.murvex.localhost/", refused("https", "evil.example")},
       {"https://api.murvex.localhost@evil.example/", refused("https", "evil.example")},
-      {"https://b\xC3\xBC" "cher.example/", refused("https", "xn--bcher-kva.example")},
+      {"https://b\xC3\xBC"
+       "cher.example/",
+       refused("https", "xn--bcher-kva.example")},
       {"https://0x7f.1/", refused("https", "127.0.0.1")},
       {"https://[0:0::1]/", refused("https", "[::1]")},
       {"mailto:someone@api.murvex.localhost", refused("mailto", "")},
@@ -75,7 +79,8 @@ TEST(Url, SerialisationIsWhatGoesOnTheWire) {
       {"https://api.murvex.localhost\\@evil.example/", "https://api.murvex.localhost/@evil.example/"},
       {"https:api.murvex.localhost/x", "https://api.murvex.localhost/x"},
       {"https://api.murvex.localhost/a/%2e%2E/b/%2e", "https://api.murvex.localhost/b/"},
-      {"https://api.murvex.localhost/\xE4\xBB\xB7 <x>?k='v'", "https://api.murvex.localhost/%E4%BB%B7%20%3Cx%3E?k=%27v%27"},
+      {"https://api.murvex.localhost/\xE4\xBB\xB7 <x>?k='v'",
+       "https://api.murvex.localhost/%E4%BB%B7%20%3Cx%3E?k=%27v%27"},
       {"https://us@r:p:w@api.murvex.localhost:8443", "https://us%40r:p%3Aw@api.murvex.localhost:8443/"},
       {"https://api.murvex.local\thost/x\r\ny", "https://api.murvex.localhost/xy"},
   };

@@ -49,11 +49,12 @@ TEST_F(ApiRequest, AnswersStatusAndBodyForEveryStatus) {
   for (int status : {200, 401, 404, 500}) {
     auto r = request("/__probe/status/" + std::to_string(status));
     ASSERT_TRUE(r.has_value()) << r.error();
-    EXPECT_EQ(r->dump(), Json({{"status", status},
-                               {"body", Json({{"code", status * 10}, {"msg", "status " + std::to_string(status)},
-                                              {"data", nullptr}})
-                                            .dump()}})
-                             .dump());
+    EXPECT_EQ(
+        r->dump(),
+        Json({{"status", status},
+              {"body",
+               Json({{"code", status * 10}, {"msg", "status " + std::to_string(status)}, {"data", nullptr}}).dump()}})
+            .dump());
   }
 }
 
@@ -156,12 +157,8 @@ TEST_F(ApiRequest, MethodMustBeAToken) {
 
 TEST_F(ApiRequest, InvalidHeadersFailBeforeAnythingIsSent) {
   const std::map<std::string, std::string> bad[] = {
-      {{"X-Evil", "a\r\nInjected: yes"}},
-      {{"X-Evil", "line\nbreak"}},
-      {{"X-Evil", std::string("nul\0byte", 8)}},
-      {{"X-Evil\r\nInjected", "v"}},
-      {{"Bad Name", "v"}},
-      {{"", "v"}},
+      {{"X-Evil", "a\r\nInjected: yes"}}, {{"X-Evil", "line\nbreak"}}, {{"X-Evil", std::string("nul\0byte", 8)}},
+      {{"X-Evil\r\nInjected", "v"}},      {{"Bad Name", "v"}},         {{"", "v"}},
   };
   for (const auto& headers : bad) {
     auto r = request("/__probe/echo", "GET", headers);
@@ -173,12 +170,8 @@ TEST_F(ApiRequest, InvalidHeadersFailBeforeAnythingIsSent) {
 
 TEST_F(ApiRequest, BodyIsDecodedByTheNamedCharset) {
   const std::pair<const char*, const char*> cases[] = {
-      {"utf-8", "价格：5"},
-      {"none", "价格：5"},
-      {"gbk", "价格：5"},
-      {"gb2312", "价格：5"},
-      {"iso-8859-1", "€5 café"},
-      {"broken", "ok\xEF\xBF\xBD!"},
+      {"utf-8", "价格：5"},  {"none", "价格：5"},       {"gbk", "价格：5"},
+      {"gb2312", "价格：5"}, {"iso-8859-1", "€5 café"}, {"broken", "ok\xEF\xBF\xBD!"},
   };
   for (const auto& [label, text] : cases) {
     auto r = request(std::string("/__probe/charset/") + label);
@@ -203,7 +196,8 @@ TEST_F(ApiRequest, TimeOutBeforeTheHeadAndWhileReadingTheBody) {
 }
 
 TEST_F(ApiRequest, OutsideTheAllowListNothingIsSent) {
-  auto r = api_request(app, session, {"http://api.murvex.localhost:" + std::to_string(service->port()) + "/x", "GET", {}, {}, {}});
+  auto r = api_request(app, session,
+                       {"http://api.murvex.localhost:" + std::to_string(service->port()) + "/x", "GET", {}, {}, {}});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "出口被拒：仅允许 https 发往 Murvex 域名（http://api.murvex.localhost）");
   auto invalid = api_request(app, session, {"not a url", "GET", {}, {}, {}});
@@ -216,7 +210,10 @@ TEST_F(ApiRequest, LibcurlReceivesTheSerialisedUrl) {
   // WHATWG reads "\" as a path separator; the request must reach the API host with that path.
   auto r = api_request(app, session,
                        {"https://api.murvex.localhost:" + std::to_string(service->port()) + "\\@evil.example/__probe/x",
-                        "GET", {}, {}, {}});
+                        "GET",
+                        {},
+                        {},
+                        {}});
   ASSERT_TRUE(r.has_value()) << r.error();
   auto seen = service->requests();
   ASSERT_EQ(seen.size(), 1u);

@@ -10,8 +10,9 @@
 #include <fstream>
 #include <mutex>
 
-#include "frpc/commands.hpp"
 #include "frpc/config_store.hpp"
+#include "frpc/registry.hpp"
+#include "frpc/registry_commands.hpp"
 #include "frpc/tunnel_log.hpp"
 #include "support/fake_app.hpp"
 
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
   const long lines = argc > 1 ? std::atol(argv[1]) : 200000;
   BenchApp app;
   app.states.manage<frpc::FrpcRegistry>();
-  if (!frpc::save_tunnel_config(app, "bench", "#! flood " + std::to_string(lines) + " [I] [proxy.go:1] bench line\n#! hang\n")) {
+  if (!frpc::save_tunnel_config(app, "bench",
+                                "#! flood " + std::to_string(lines) + " [I] [proxy.go:1] bench line\n#! hang\n")) {
     std::fprintf(stderr, "cannot store the configuration\n");
     return 1;
   }
@@ -81,8 +83,9 @@ int main(int argc, char** argv) {
   auto tail = frpc::read_tail(path, 1);
   const bool last_in_file = !tail.empty() && tail[0].m == "[I] [proxy.go:1] bench line " + std::to_string(lines - 1);
   std::printf("lines: %ld in %.3f s\n", lines, secs);
-  std::printf("log file + console events: %.0f lines/s (last line in file: %s; %ld lines kept in the newest two files)\n",
-              lines / secs, last_in_file ? "yes" : "NO", count_lines(path) + count_lines(frpc::rotated_log_path(path)));
+  std::printf(
+      "log file + console events: %.0f lines/s (last line in file: %s; %ld lines kept in the newest two files)\n",
+      lines / secs, last_in_file ? "yes" : "NO", count_lines(path) + count_lines(frpc::rotated_log_path(path)));
   std::printf("host CPU: %.3f ms per 1,000 lines (%.3f s total)\n", cpu * 1000.0 / (lines / 1000.0), cpu);
   return last_in_file ? 0 : 1;
 }

@@ -1,7 +1,8 @@
+#include "common/encoding.hpp"
+
 #include <gtest/gtest.h>
 
 #include "common/crypto.hpp"
-#include "common/encoding.hpp"
 
 namespace murvex {
 namespace {
@@ -24,7 +25,10 @@ TEST(Encoding, Base64RoundTripAndRejects) {
 
 TEST(Encoding, Utf8Lossy) {
   EXPECT_EQ(utf8_lossy("ok \xe4\xb8\xad"), "ok \xe4\xb8\xad");
-  EXPECT_EQ(utf8_lossy("a\xff" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf8_lossy("a\xff"
+                       "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(utf8_lossy("\xed\xa0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
   EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));
   EXPECT_TRUE(is_valid_utf8("\xf0\x9f\x98\x80"));

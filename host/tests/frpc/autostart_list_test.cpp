@@ -1,9 +1,9 @@
 // autostart.json: file bytes, write counts, damaged files, directory mode.
+#include "frpc/autostart_list.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "frpc/autostart_list.hpp"
-#include "frpc/commands.hpp"
 #include "frpc_test_support.hpp"
 
 namespace murvex::test {
@@ -13,7 +13,7 @@ class AutostartList : public ::testing::Test {
  protected:
   std::filesystem::path file() { return app.data_dir / "autostart.json"; }
   ino_t inode() {
-    struct stat st {};
+    struct stat st{};
     return ::stat(file().c_str(), &st) == 0 ? st.st_ino : 0;
   }
   TunnelTestApp app;

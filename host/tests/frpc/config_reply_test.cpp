@@ -1,7 +1,6 @@
 // How an answer of "/user/tunnel/config" is read: refusal texts and the configuration itself.
 #include <gtest/gtest.h>
 
-#include "frpc/commands.hpp"
 #include "frpc/config_sync.hpp"
 #include "frpc_test_support.hpp"
 

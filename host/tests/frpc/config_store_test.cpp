@@ -1,9 +1,9 @@
 // Stored configurations: names, modes, replacement; the event payloads' shape.
+#include "frpc/config_store.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "frpc/commands.hpp"
-#include "frpc/config_store.hpp"
 #include "frpc/events.hpp"
 #include "frpc_test_support.hpp"
 
@@ -11,7 +11,7 @@ namespace murvex::test {
 namespace {
 
 mode_t mode_of(const std::filesystem::path& p) {
-  struct stat st {};
+  struct stat st{};
   ::lstat(p.c_str(), &st);
   return st.st_mode & 07777;
 }

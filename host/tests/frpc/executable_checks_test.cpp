@@ -1,8 +1,8 @@
 // frpc_available and frpc_version against small scripts placed as "frpc".
+#include "frpc/executable_checks.hpp"
+
 #include <gtest/gtest.h>
 
-#include "frpc/commands.hpp"
-#include "frpc/executable_checks.hpp"
 #include "frpc_test_support.hpp"
 
 namespace murvex::test {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frpc/commands.hpp"
+#include "frpc/lifecycle.hpp"
 #include "frpc/registry.hpp"
 #include "shell/app.hpp"
 #include "support/fake_app.hpp"
@@ -22,7 +22,8 @@ namespace murvex::test {
 // The real runner, with sidecars taken from the build's bin directory (or another one).
 class BinDirRunner : public shell::ProcessRunner {
  public:
-  explicit BinDirRunner(std::filesystem::path dir = MURVEX_TEST_BIN_DIR) : dir_(std::move(dir)), real_(shell::make_process_runner()) {}
+  explicit BinDirRunner(std::filesystem::path dir = MURVEX_TEST_BIN_DIR)
+      : dir_(std::move(dir)), real_(shell::make_process_runner()) {}
   std::filesystem::path sidecar_path(const std::string& name) override { return dir_ / name; }
   Result<std::shared_ptr<shell::Child>> spawn(const std::filesystem::path& p, const std::vector<std::string>& a,
                                               std::function<void(shell::ChildEvent)> cb) override {

@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
+#include <regex>
+
 #include "auth/fake_service.hpp"
-#include "frpc/commands.hpp"
 #include "frpc/config_store.hpp"
+#include "frpc/config_sync.hpp"
+#include "frpc/registry_commands.hpp"
 #include "frpc_test_support.hpp"
 
 namespace murvex::test {
@@ -35,8 +40,7 @@ class FrpcSync : public ::testing::Test {
 };
 
 TEST_F(FrpcSync, StoresTheConfigurationAndStartsTheTunnel) {
-  service.control("tunnel-config",
-                  {{"configs", {{"t 1/é", "\n\n#! out [I] login to server success\n#! hang\n\n"}}}});
+  service.control("tunnel-config", {{"configs", {{"t 1/é", "\n\n#! out [I] login to server success\n#! hang\n\n"}}}});
   const mode_t old = ::umask(0);
   auto r = sync("t 1/é", service.base() + "///");
   ::umask(old);
@@ -127,6 +131,55 @@ TEST_F(FrpcSync, RefusalsBeforeAnyRequest) {
   session.set("sk-wrong");
   EXPECT_EQ(sync("t1").error(), "__SESSION_EXPIRED__");  // the service's 30005
   EXPECT_FALSE(std::filesystem::exists(cfg("t1")));
+}
+
+// The development service's sample tunnels (its default scenario): their configurations name the
+// sample's proxies and script the stand-in frpc to print the real client's lines and to stay
+// connected, to reconnect after a dropped connection, or to exit without output.
+TEST_F(FrpcSync, SampleTunnelsOfTheDevelopmentService) {
+  auto sleeper = std::make_shared<RecordingSleeper>(1);
+  app.registry().set_sleeper(sleeper);
+  using Proxies = std::map<std::string, bool>;
+  auto proxies_of = [&](const std::string& id) {
+    Proxies last;
+    for (auto& e : app.events_named("frpc://proxies"))
+      if (e.payload["tunnelId"] == id) last = e.payload["proxies"].get<Proxies>();
+    return last;
+  };
+  auto status_with = [&](const std::string& id, const std::string& status, const Json& cause) {
+    return app.wait_until([&](const std::vector<testing::EmittedEvent>& all) {
+      return std::ranges::any_of(all, [&](const testing::EmittedEvent& e) {
+        return e.event == "frpc://status" && e.payload["tunnelId"] == id && e.payload["status"] == status &&
+               e.payload["cause"] == cause;
+      });
+    });
+  };
+
+  ASSERT_TRUE(sync("tn-dev"));
+  ASSERT_TRUE(app.wait_status("tn-dev", "running"));
+  ASSERT_TRUE(app.wait_until([&](auto&) { return proxies_of("tn-dev").size() == 3; }));
+  EXPECT_EQ(proxies_of("tn-dev"), (Proxies{{"p301", true}, {"p302", true}, {"m303", true}}));
+  const std::regex client_line(
+      R"(^\x1b\[1;34m\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[I\] \[client/service\.go:301\] \[[0-9a-f]{16}\] login to server success.*\x1b\[0m$)");
+  auto logs = app.events_named("frpc://log");
+  ASSERT_FALSE(logs.empty());
+  EXPECT_TRUE(std::regex_match(logs.front().payload["m"].get<std::string>(), client_line)) << logs.front().payload["m"];
+
+  ASSERT_TRUE(sync("tn-broken"));
+  EXPECT_TRUE(status_with("tn-broken", "errored", "launch"));
+
+  auto refused = sync("tn-nonode");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "隧道未分配节点，请先迁移到可用节点");
+
+  ASSERT_TRUE(sync("tn-flaky"));
+  ASSERT_TRUE(app.wait_status("tn-flaky", "running"));
+  ASSERT_TRUE(app.wait_until([&](auto&) { return proxies_of("tn-flaky").size() == 2; }));
+  EXPECT_EQ(proxies_of("tn-flaky"), (Proxies{{"p401", true}, {"p402", false}}));
+  ASSERT_TRUE(app.wait_status("tn-flaky", "errored", 1, std::chrono::seconds(20)));
+  ASSERT_TRUE(sleeper->wait_delays(1));
+  ASSERT_TRUE(app.wait_status("tn-flaky", "running", 2, std::chrono::seconds(20)));
+  EXPECT_EQ(app.statuses("tn-flaky").front(), "starting");
 }
 
 // Wraps the real client to sign out right after the answer arrives.

@@ -1,8 +1,9 @@
 // The tunnel lifecycle with the stand-in frpc as a real process.
+#include "frpc/lifecycle.hpp"
+
 #include <gtest/gtest.h>
 
-#include "frpc/commands.hpp"
-#include "frpc/lifecycle.hpp"
+#include "frpc/registry_commands.hpp"
 #include "frpc/tunnel_log.hpp"
 #include "frpc_test_support.hpp"
 
@@ -93,7 +94,9 @@ TEST_F(Lifecycle, ExitWithoutOutputIsLaunchFaultWithoutRetry) {
   ASSERT_TRUE(frpc::frpc_start(app, "t1"));
   ASSERT_TRUE(app.wait_status("t1", "errored"));
   auto st = app.events_named("frpc://status").back().payload;
-  EXPECT_EQ(st.dump(), R"({"tunnelId":"t1","status":"errored","detail":"frpc 异常退出（退出码 3），未产生任何输出","cause":"launch"})");
+  EXPECT_EQ(
+      st.dump(),
+      R"({"tunnelId":"t1","status":"errored","detail":"frpc 异常退出（退出码 3），未产生任何输出","cause":"launch"})");
   ASSERT_TRUE(app.bin_runner.wait_all_ended());
   EXPECT_TRUE(sleeper->delays().empty());
   EXPECT_EQ(*frpc::frpc_launch_faults_all(app), std::vector<std::string>{"t1"});

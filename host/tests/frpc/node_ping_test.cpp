@@ -1,8 +1,8 @@
 // node_ping: output parsing, host checks, and how ping is run.
+#include "frpc/node_ping.hpp"
+
 #include <gtest/gtest.h>
 
-#include "frpc/commands.hpp"
-#include "frpc/node_ping.hpp"
 #include "frpc_test_support.hpp"
 
 namespace murvex::test {

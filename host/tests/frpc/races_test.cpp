@@ -1,14 +1,13 @@
 // Interleavings that real processes cannot time, driven through a fake process runner.
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
 
 #include <atomic>
 
-#include "frpc/commands.hpp"
 #include "frpc/lifecycle.hpp"
+#include "frpc/registry_commands.hpp"
 #include "frpc_test_support.hpp"
 #include "shell/log.hpp"
-
-#include <spdlog/sinks/ostream_sink.h>
 
 namespace murvex::test {
 namespace {
@@ -104,7 +103,9 @@ TEST_F(Races, StopDuringOutputEventIsNeverOverwrittenByRunning) {
   std::atomic<bool> stopped{false};
   // The stop lands after the output event's ownership check, while its line is being logged.
   app.on_emit = [&](std::string_view, std::string_view event, const Json&) {
-    if (event == "frpc://log" && !stopped.exchange(true)) ASSERT_TRUE(frpc::stop_tunnel(app, "t1"));
+    if (event == "frpc://log" && !stopped.exchange(true)) {
+      ASSERT_TRUE(frpc::stop_tunnel(app, "t1"));
+    }
   };
   runner.spawned[0].deliver(out("[I] [ssh] login to server success"));
   runner.spawned[0].deliver(out("[I] [ssh] start proxy success"));
@@ -167,7 +168,8 @@ TEST_F(Races, WarningsAndErrorsAlsoGoToTheApplicationLog) {
   runner.spawned[0].deliver({shell::ChildEvent::Kind::Error, "pipe broke", {}, {}});
   shell::log::remove_sink(sink);
   const auto text = captured.str();
-  EXPECT_NE(text.find("murvex_client_v2_lib::frpc warning [frpc:t1] [W] [web] start error: port used"), std::string::npos)
+  EXPECT_NE(text.find("murvex_client_v2_lib::frpc warning [frpc:t1] [W] [web] start error: port used"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find("murvex_client_v2_lib::frpc error [frpc:t1] [E] boom"), std::string::npos);
   EXPECT_NE(text.find("murvex_client_v2_lib::frpc error [frpc:t1] 进程错误：pipe broke"), std::string::npos);

@@ -1,7 +1,8 @@
 // Short runs with a time limit (frpc -v, ping).
+#include "frpc/run_capture.hpp"
+
 #include <gtest/gtest.h>
 
-#include "frpc/run_capture.hpp"
 #include "frpc_test_support.hpp"
 
 namespace murvex::test {

@@ -1,6 +1,7 @@
 // Line classification, proxy names, output splitting and the back-off schedule.
 #include <gtest/gtest.h>
 
+#include "frpc/backoff.hpp"
 #include "frpc/supervisor.hpp"
 
 namespace murvex::frpc {
@@ -29,12 +30,12 @@ TEST(ClassifyLine, Table) {
        P{"web", false}},
       {"[W] [x] [p] start proxy success", "WARN", std::nullopt, P{"p", true}},  // [W] before "success"
       {"[I] [both] start proxy success after start error", "OK", std::nullopt, P{"both", true}},
-      {"\x1b[1;34m2026-12-13 10:00:00.000 [I] [proxy/proxy_manager.go:177] [a1b2] [db] start proxy success\x1b[0m", "OK",
-       std::nullopt, P{"db", true}},
+      {"\x1b[1;34m2026-12-13 10:00:00.000 [I] [proxy/proxy_manager.go:177] [a1b2] [db] start proxy success\x1b[0m",
+       "OK", std::nullopt, P{"db", true}},
       {"\x1b[1;31m[E] [client/service.go:296] login to the server failed: EOF\x1b[0m", "ERR", S::Errored, std::nullopt},
-      {"start proxy success", "OK", std::nullopt, std::nullopt},            // no bracketed name
-      {"[ ] start proxy success", "OK", std::nullopt, std::nullopt},        // empty name
-      {"name] start proxy success", "OK", std::nullopt, std::nullopt},      // no "[" before "]"
+      {"start proxy success", "OK", std::nullopt, std::nullopt},        // no bracketed name
+      {"[ ] start proxy success", "OK", std::nullopt, std::nullopt},    // empty name
+      {"name] start proxy success", "OK", std::nullopt, std::nullopt},  // no "[" before "]"
       {"[I] [  spaced name  ]   start error: x", "INFO", std::nullopt, P{"spaced name", false}},
       {"[I] plain line", "INFO", std::nullopt, std::nullopt},
       {"[I] Success with capital", "INFO", std::nullopt, std::nullopt},  // case-sensitive
@@ -66,7 +67,8 @@ TEST(OutputLines, SplitsTrimsAndReplaces) {
 }
 
 TEST(Backoff, Schedule) {
-  const std::pair<std::uint32_t, int> cases[] = {{0, 1}, {1, 2}, {2, 4}, {3, 8}, {4, 16}, {5, 30}, {6, 30}, {4294967295u, 30}};
+  const std::pair<std::uint32_t, int> cases[] = {{0, 1},  {1, 2},  {2, 4},  {3, 8},
+                                                 {4, 16}, {5, 30}, {6, 30}, {4294967295u, 30}};
   for (auto [attempts, secs] : cases) EXPECT_EQ(backoff_delay(attempts).count(), secs) << attempts;
 }
 

@@ -1,9 +1,10 @@
 // Tunnel log files: rotation, tail parsing and limits, size, clear, reveal.
+#include "frpc/tunnel_log.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "frpc/commands.hpp"
-#include "frpc/tunnel_log.hpp"
+#include "frpc/log_commands.hpp"
 #include "frpc_test_support.hpp"
 
 namespace murvex::test {
@@ -27,7 +28,8 @@ class TunnelLog : public ::testing::Test {
 TEST_F(TunnelLog, PathsAreHashedUnderTunnels) {
   auto abc = *frpc::tunnel_log_path(app, "abc");
   EXPECT_EQ(abc, app.log_dir / "tunnels" / "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad.log");
-  EXPECT_EQ(frpc::rotated_log_path(abc).filename(), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad.log.1");
+  EXPECT_EQ(frpc::rotated_log_path(abc).filename(),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad.log.1");
 }
 
 TEST_F(TunnelLog, RotatesAtOneMillionBytesNotBefore) {
@@ -47,7 +49,7 @@ TEST_F(TunnelLog, RotatesAtOneMillionBytesNotBefore) {
   frpc::append_tunnel_log(app, "t1", -9, "WARN", "second");
   EXPECT_EQ(std::filesystem::file_size(frpc::rotated_log_path(current())), 1'000'001u);
   EXPECT_EQ(read_file(current()), "-9\tWARN\tsecond\n");
-  struct stat st {};
+  struct stat st{};
   ::stat(current().parent_path().c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   ::umask(old);

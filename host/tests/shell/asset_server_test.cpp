@@ -1,8 +1,9 @@
+#include "shell/asset_server.hpp"
+
 #include <gtest/gtest.h>
 
 #include "config/app_config.hpp"
 #include "config/assets.hpp"
-#include "shell/asset_server.hpp"
 
 namespace murvex::shell {
 namespace {

@@ -1,7 +1,8 @@
+#include "shell/capability.hpp"
+
 #include <gtest/gtest.h>
 
 #include "config/app_config.hpp"
-#include "shell/capability.hpp"
 
 namespace murvex::shell {
 namespace {
@@ -24,9 +25,9 @@ TEST(Capability, TableWindowsAndLocalPages) {
       {"plugin:event|emit", "settings", true, false},     // another window
       {"plugin:dialog|message", "console", true, false},  // not in the table
       {"plugin:dialog|save", "console", true, false},
-      {"plugin:shell|spawn", "console", true, false},     // the child-process runner grants nothing
+      {"plugin:shell|spawn", "console", true, false},  // the child-process runner grants nothing
       {"plugin:log|log", "console", true, false},
-      {"plugin:event|Emit", "console", true, false},      // exact names only
+      {"plugin:event|Emit", "console", true, false},  // exact names only
   };
   for (const auto& c : cases)
     EXPECT_EQ(command_allowed(config, c.name, c.window, c.local), c.allowed) << c.name << " in " << c.window;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 #include <set>
 
 #include "common/encoding.hpp"
 #include "config/app_config.hpp"
 #include "shell/ipc.hpp"
+#include "shell/updater/updater.hpp"
 
 namespace murvex::shell::ipc {
 namespace {
@@ -58,15 +60,18 @@ class RecordingBackend : public Backend {
 
 class Router_ : public ::testing::Test {
  protected:
-  Router_() : config_(config::build_app_config()), router_(config_, "tok", backend_) {}
+  Router_() : config_(config::build_app_config()), router_(config_, "tok", backend_) {
+    updater::register_commands(router_, config_);
+  }
 
-  std::shared_ptr<RecordingResponder> call(const std::string& label, const Json& message, std::string uri = "murvex://localhost/index.html",
-                                           bool main_frame = true) {
+  std::shared_ptr<RecordingResponder> call(const std::string& label, const Json& message,
+                                           std::string uri = "murvex://localhost/index.html", bool main_frame = true) {
     auto r = std::make_shared<RecordingResponder>();
     router_.handle(Sender{label, main_frame, uri}, message.dump(), r);
     return r;
   }
-  std::shared_ptr<RecordingResponder> invoke(const std::string& label, const std::string& cmd, Json payload = Json::object()) {
+  std::shared_ptr<RecordingResponder> invoke(const std::string& label, const std::string& cmd,
+                                             Json payload = Json::object()) {
     return call(label, Json{{"cmd", cmd}, {"token", "tok"}, {"payload", payload}});
   }
 
@@ -154,16 +159,17 @@ TEST_F(Router_, EventsReachListeningWindowsOnly) {
 
   router_.emit("session-restored", Json{{"a", 1}});
   ASSERT_EQ(backend_.dispatched.size(), 2u);
-  EXPECT_EQ(backend_.dispatched[0].second,
-            (Json{{"kind", "event"}, {"event", "session-restored"}, {"payload", {{"a", 1}}}}));
-  std::set<std::string> labels{backend_.dispatched[0].first, backend_.dispatched[1].first};
-  EXPECT_EQ(labels, (std::set<std::string>{"console", "login"}));
+  std::map<std::string, Json> by_window{backend_.dispatched[0], backend_.dispatched[1]};
+  EXPECT_EQ(by_window["console"],
+            (Json{{"kind", "event"}, {"event", "session-restored"}, {"payload", {{"a", 1}}}, {"ids", {l3->value}}}));
+  EXPECT_EQ(by_window["login"]["ids"], Json::array({l2->value}));
 
   backend_.dispatched.clear();
   router_.emit_to("console", "frpc://status", 1);
-  router_.emit_to("login", "frpc://status", 2);  // nobody listens there
-  ASSERT_EQ(backend_.dispatched.size(), 1u);
+  router_.emit_to("login", "frpc://status", 2);  // the console listens for it from any window
+  ASSERT_EQ(backend_.dispatched.size(), 2u);
   EXPECT_EQ(backend_.dispatched[0].first, "console");
+  EXPECT_EQ(backend_.dispatched[1].first, "console");
 
   // From a page: emit to all, emit_to one label (string or {label}).
   backend_.dispatched.clear();
@@ -173,8 +179,7 @@ TEST_F(Router_, EventsReachListeningWindowsOnly) {
   EXPECT_TRUE(invoke("console", "plugin:event|emit_to",
                      {{"target", {{"kind", "WebviewWindow"}, {"label", "login"}}}, {"event", "session-restored"}})
                   ->ok);
-  ASSERT_EQ(backend_.dispatched.size(), 1u);
-  EXPECT_EQ(backend_.dispatched[0].first, "login");
+  ASSERT_EQ(backend_.dispatched.size(), 2u);  // login's own listener and the console's for any window
   EXPECT_FALSE(invoke("console", "plugin:event|emit_to", {{"event", "x"}})->ok);
 
   // unlisten: only the owning window's listener goes; then nothing more reaches it.
@@ -192,6 +197,45 @@ TEST_F(Router_, EventsReachListeningWindowsOnly) {
   router_.emit("session-restored", 5);
   ASSERT_EQ(backend_.dispatched.size(), 1u);
   EXPECT_EQ(backend_.dispatched[0].first, "console");
+}
+
+// An event sent to one label reaches, in every window, the listeners registered for any window and
+// the listeners registered for that label; each window hears it once, naming its listeners' ids.
+TEST_F(Router_, EventsSentToOneLabelReachListenersForAnyWindow) {
+  auto listen = [&](const char* window, const Json& target) {
+    auto r = invoke(window, "plugin:event|listen", {{"event", "session-logout"}, {"target", target}});
+    EXPECT_TRUE(r->ok);
+    return r->value.get<std::uint32_t>();
+  };
+  const auto console_any = listen("console", nullptr);
+  const auto console_own = listen("console", "console");
+  const auto login_own = listen("login", "login");
+  const auto login_any = listen("login", nullptr);
+  const auto console_for_login = listen("console", {{"kind", "WebviewWindow"}, {"label", "login"}});
+  using Heard = std::map<std::string, Json>;
+  const std::pair<std::optional<std::string>, Heard> cases[] = {
+      {"login",
+       {{"console", Json::array({console_any, console_for_login})}, {"login", Json::array({login_own, login_any})}}},
+      {"console", {{"console", Json::array({console_any, console_own})}, {"login", Json::array({login_any})}}},
+      {"tray", {{"console", Json::array({console_any})}, {"login", Json::array({login_any})}}},
+      {std::nullopt,
+       {{"console", Json::array({console_any, console_own, console_for_login})},
+        {"login", Json::array({login_own, login_any})}}},
+  };
+  for (const auto& [to, heard] : cases) {
+    SCOPED_TRACE(to.value_or("every window"));
+    backend_.dispatched.clear();
+    if (to)
+      router_.emit_to(*to, "session-logout", nullptr);
+    else
+      router_.emit("session-logout", nullptr);
+    Heard got;
+    for (const auto& [window, message] : backend_.dispatched) {
+      EXPECT_FALSE(got.contains(window)) << "twice to " << window;
+      got[window] = message["ids"];
+    }
+    EXPECT_EQ(got, heard);
+  }
 }
 
 TEST_F(Router_, ShellCommandsThroughTheCapabilityTable) {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "shell/key_blocker.hpp"
+
+#include <gtest/gtest.h>
 
 namespace murvex::shell {
 namespace {
@@ -11,11 +11,11 @@ TEST(KeyBlocker, FlagSet0x329) {
     const char* key;
     bool ctrl, shift, blocked;
   } cases[] = {
-      {"r", true, false, true},  {"R", true, true, true},     {"F5", false, false, true}, {"F5", true, false, true},
-      {"F5", false, true, true}, {"p", true, false, true},    {"P", true, true, true},    {"f", true, false, true},
-      {"F3", false, false, true}, {"g", true, false, true},   {"G", true, true, true},    {"j", true, false, true},
-      {"F7", false, false, false}, {"I", true, true, false},  {"Tab", false, true, false}, {"u", true, false, false},
-      {"o", true, false, false}, {"r", false, false, false},  {"p", false, false, false}, {"j", true, true, false},
+      {"r", true, false, true},    {"R", true, true, true},    {"F5", false, false, true},  {"F5", true, false, true},
+      {"F5", false, true, true},   {"p", true, false, true},   {"P", true, true, true},     {"f", true, false, true},
+      {"F3", false, false, true},  {"g", true, false, true},   {"G", true, true, true},     {"j", true, false, true},
+      {"F7", false, false, false}, {"I", true, true, false},   {"Tab", false, true, false}, {"u", true, false, false},
+      {"o", true, false, false},   {"r", false, false, false}, {"p", false, false, false},  {"j", true, true, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(key_blocked(kFlags, c.key, c.ctrl, c.shift), c.blocked)

@@ -1,8 +1,8 @@
+#include "shell/window_state.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
-
-#include "shell/window_state.hpp"
 
 namespace murvex::shell {
 namespace {

@@ -1,17 +1,17 @@
 // The loopback listener, driven over raw sockets.
-#include <gtest/gtest.h>
+#include "sso/callback_server.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <thread>
 
+#include "app/states.hpp"
 #include "auth/fake_service.hpp"
 #include "auth/session.hpp"
-#include "lib/states.hpp"
-#include "sso/callback_server.hpp"
-#include "sso/sso_state.hpp"
 #include "sso/sso_helpers.hpp"
+#include "sso/sso_state.hpp"
 
 namespace murvex::sso {
 namespace {
@@ -26,10 +26,9 @@ const std::string kState = "expected-state-0123456789";
 // One flow's listener on its own thread, with the pending sign-in it belongs to.
 class Flow {
  public:
-  explicit Flow(std::chrono::steady_clock::duration timeout = 300s, std::string api_base = "https://api.murvex.localhost:1") {
-    app.states.manage<SsoState>();
-    app.states.manage<auth::Session>();
-    app.states.manage<app::LastActive>();
+  explicit Flow(std::chrono::steady_clock::duration timeout = 300s,
+                std::string api_base = "https://api.murvex.localhost:1") {
+    testing::manage_sign_in_states(app);
     cancel = std::make_shared<std::atomic<bool>>(false);
     app.states.get<SsoState>().set(PendingSso{"https://dash/login", cancel});
     auto [fd, p] = testing::open_loopback_listener();

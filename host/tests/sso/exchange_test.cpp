@@ -1,10 +1,11 @@
 // The code exchange: every kind of reply, what is stored, what the page hears and what is logged.
+#include "sso/exchange.hpp"
+
 #include <gtest/gtest.h>
 
+#include "app/states.hpp"
 #include "auth/fake_service.hpp"
 #include "auth/session.hpp"
-#include "lib/states.hpp"
-#include "sso/exchange.hpp"
 #include "sso/sso_helpers.hpp"
 
 namespace murvex::sso {
@@ -35,8 +36,7 @@ class Exchange : public ::testing::Test {
   }
   static std::unique_ptr<FakeApp> make_app() {
     auto app = std::make_unique<FakeApp>();
-    app->states.manage<auth::Session>();
-    app->states.manage<app::LastActive>();
+    testing::manage_sign_in_states(*app);
     return app;
   }
 
@@ -48,29 +48,50 @@ TEST_F(Exchange, ReplyTable) {
   struct Case {
     const char* name;
     Json mode;
-    std::string event;        // "session-restored" or the "sso-error" code
-    std::string log_line;     // expected in the log
+    std::string event;     // "session-restored" or the "sso-error" code
+    std::string log_line;  // expected in the log
   };
   const std::string ok_key = "sk-from-exchange";
   const Case cases[] = {
-      {"10000 with data", {{"mode", "code"}, {"code", 10000}, {"data", ok_key}}, "session-restored",
+      {"10000 with data",
+       {{"mode", "code"}, {"code", 10000}, {"data", ok_key}},
+       "session-restored",
        "[sso] 换 SecretKey 成功，切到控制台"},
-      {"10000 without data", {{"mode", "code"}, {"code", 10000}}, "failed", "[sso] 换 SecretKey 失败：兑换失败：响应缺少密钥"},
+      {"10000 without data",
+       {{"mode", "code"}, {"code", 10000}},
+       "failed",
+       "[sso] 换 SecretKey 失败：兑换失败：响应缺少密钥"},
       {"10000 empty data", {{"mode", "code"}, {"code", 10000}, {"data", ""}}, "failed", "兑换失败：响应缺少密钥"},
       {"10000 number data", {{"mode", "code"}, {"code", 10000}, {"data", 12}}, "failed", "兑换失败：响应缺少密钥"},
-      {"20009", {{"mode", "code"}, {"code", 20009}, {"msg", "slow down"}}, "rate_limited",
+      {"20009",
+       {{"mode", "code"}, {"code", 20009}, {"msg", "slow down"}},
+       "rate_limited",
        "[sso] 换 SecretKey 被限频（20009）"},
       {"20009 as HTTP 429", {{"mode", "code"}, {"code", 20009}, {"status", 429}}, "rate_limited", "被限频（20009）"},
-      {"20012 as HTTP 500", {{"mode", "code"}, {"code", 20012}, {"status", 500}}, "banned",
+      {"20012 as HTTP 500",
+       {{"mode", "code"}, {"code", 20012}, {"status", 500}},
+       "banned",
        "[sso] 换 SecretKey 遇账号封禁/注销（20012）"},
-      {"other code with msg", {{"mode", "code"}, {"code", 20001}, {"msg", "授权码已过期"}}, "failed",
+      {"other code with msg",
+       {{"mode", "code"}, {"code", 20001}, {"msg", "授权码已过期"}},
+       "failed",
        "[sso] 换 SecretKey 失败：授权码已过期"},
-      {"other code, empty msg", {{"mode", "code"}, {"code", 20001}, {"msg", ""}}, "failed", "[sso] 换 SecretKey 失败：\n"},
+      {"other code, empty msg",
+       {{"mode", "code"}, {"code", 20001}, {"msg", ""}},
+       "failed",
+       "[sso] 换 SecretKey 失败：\n"},
       {"other code without msg", {{"mode", "code"}, {"code", 30001}}, "failed", "[sso] 换 SecretKey 失败：兑换失败\n"},
-      {"10000.0", {{"mode", "code"}, {"code", 10000}, {"codeText", "\"code\":10000.0"}, {"data", ok_key}}, "failed",
+      {"10000.0",
+       {{"mode", "code"}, {"code", 10000}, {"codeText", "\"code\":10000.0"}, {"data", ok_key}},
+       "failed",
        "[sso] 换 SecretKey 失败：兑换失败\n"},
-      {"\"10000\"", {{"mode", "code"}, {"code", "10000"}, {"data", ok_key}}, "failed", "[sso] 换 SecretKey 失败：兑换失败\n"},
-      {"HTML", {{"mode", "raw"}, {"status", 502}, {"body", "<html><body>Bad Gateway</body></html>"}}, "failed",
+      {"\"10000\"",
+       {{"mode", "code"}, {"code", "10000"}, {"data", ok_key}},
+       "failed",
+       "[sso] 换 SecretKey 失败：兑换失败\n"},
+      {"HTML",
+       {{"mode", "raw"}, {"status", 502}, {"body", "<html><body>Bad Gateway</body></html>"}},
+       "failed",
        "[sso] 换 SecretKey 失败：解析响应失败："},
       {"empty body", {{"mode", "raw"}, {"body", ""}}, "failed", "解析响应失败："},
   };
@@ -110,9 +131,10 @@ TEST_F(Exchange, ReplyTable) {
 }
 
 TEST_F(Exchange, ATruncatedReplyNeverPutsTheKeyInTheLog) {
-  service->control("account",
-                   {{"exchange", {{"mode", "raw"}, {"contentType", "application/json"},
-                                  {"body", R"({"code":10000,"msg":"ok","data":"sk-LEAKED-IF-LOGGED-7f3a)"}}}});
+  service->control("account", {{"exchange",
+                                {{"mode", "raw"},
+                                 {"contentType", "application/json"},
+                                 {"body", R"({"code":10000,"msg":"ok","data":"sk-LEAKED-IF-LOGGED-7f3a)"}}}});
   auto app = make_app();
   auto result = run(*app, service->base());
   EXPECT_NE(result.log.find("解析响应失败："), std::string::npos) << result.log;
@@ -150,7 +172,8 @@ TEST_F(Exchange, ApiBaseOutsideTheAllowListSendsNothing) {
   auto app = make_app();
   auto result = run(*app, "http://api.murvex.localhost:" + std::to_string(service->port()));
   EXPECT_EQ(testing::events_named(*app, "sso-error").at(0).payload["code"], "failed");
-  EXPECT_NE(result.log.find("[sso] 换 SecretKey 失败：出口被拒：仅允许 https 发往 Murvex 域名（http://api.murvex.localhost）"),
+  EXPECT_NE(result.log.find(
+                "[sso] 换 SecretKey 失败：出口被拒：仅允许 https 发往 Murvex 域名（http://api.murvex.localhost）"),
             std::string::npos)
       << result.log;
   EXPECT_TRUE(service->requests().empty());

@@ -2,11 +2,11 @@
 // with the test doing the browser's part.
 #include <gtest/gtest.h>
 
+#include "app/states.hpp"
 #include "auth/commands.hpp"
 #include "auth/fake_service.hpp"
 #include "auth/session.hpp"
 #include "auth/url.hpp"
-#include "lib/states.hpp"
 #include "sso/commands.hpp"
 #include "sso/login_url.hpp"
 #include "sso/pkce.hpp"
@@ -20,7 +20,8 @@ using testing::FakeApp;
 using testing::FakeService;
 
 TEST(Pkce, Rfc7636Vector) {
-  EXPECT_EQ(pkce_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+  EXPECT_EQ(pkce_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+            "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
 }
 
 TEST(Pkce, RandomValuesAre43Base64UrlCharacters) {
@@ -29,13 +30,15 @@ TEST(Pkce, RandomValuesAre43Base64UrlCharacters) {
   EXPECT_NE(*a, *b);
   for (const auto& v : {*a, *b}) {
     EXPECT_EQ(v.size(), 43u);
-    EXPECT_EQ(v.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"), std::string::npos);
+    EXPECT_EQ(v.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos);
   }
 }
 
 TEST(LoginUrl, ExactQuery) {
-  const std::string tail = "/login?app_callback=http%3A%2F%2F127.0.0.1%3A5173%2Fcallback&state=St-_1"
-                           "&code_challenge=Ch-_2&code_challenge_method=S256";
+  const std::string tail =
+      "/login?app_callback=http%3A%2F%2F127.0.0.1%3A5173%2Fcallback&state=St-_1"
+      "&code_challenge=Ch-_2&code_challenge_method=S256";
   EXPECT_EQ(*build_login_url("https://dash.murvex.localhost:18443", 5173, "St-_1", "Ch-_2"),
             "https://dash.murvex.localhost:18443" + tail);
   EXPECT_EQ(*build_login_url("https://dash.murvex.localhost///", 5173, "St-_1", "Ch-_2"),
@@ -66,11 +69,7 @@ std::string query_value(const std::string& url, const std::string& key) {
 
 class SignIn : public ::testing::Test {
  protected:
-  SignIn() {
-    app.states.manage<SsoState>();
-    app.states.manage<auth::Session>();
-    app.states.manage<app::LastActive>();
-  }
+  SignIn() { testing::manage_sign_in_states(app); }
   ~SignIn() override {
     // Every listener thread ends before the application handle goes away.
     (void)sso_cancel(state());
@@ -134,7 +133,8 @@ TEST_F(SignIn, BrowserFailureLeavesNothingPending) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "打开浏览器失败：no default browser");
   EXPECT_FALSE(state().get().has_value());
-  EXPECT_NE(log.text().find("[murvex_client_v2_lib::sso][warning] [sso] 打开浏览器失败：no default browser"), std::string::npos)
+  EXPECT_NE(log.text().find("[murvex_client_v2_lib::sso][warning] [sso] 打开浏览器失败：no default browser"),
+            std::string::npos)
       << log.text();
   int port = callback_port(app.opener_fake.opened.at(0));
   EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(port); }, 2s));
@@ -158,8 +158,8 @@ std::string browse(const FakeService& service, const std::string& login_url) {
     if (k == "location" || k == "Location") location = v;
   auto target = auth::parse_url(location);
   if (!target || target->host != "127.0.0.1") return "<bad location " + location + ">";
-  return testing::exchange_raw(*target->port,
-                               {"GET " + target->path + "?" + target->query.value_or("") + " HTTP/1.1\r\nHost: x\r\n\r\n"});
+  return testing::exchange_raw(
+      *target->port, {"GET " + target->path + "?" + target->query.value_or("") + " HTTP/1.1\r\nHost: x\r\n\r\n"});
 }
 
 TEST_F(SignIn, WholeSignInStoresTheKeyAndShowsTheConsole) {
@@ -224,12 +224,11 @@ TEST(SignInSecretService, KeyIsStoredReadBackAndRemovedByLogout) {
     GTEST_SKIP() << "needs the private keyring of scripts/with-desktop.sh";
   FakeService service;
   SecretServiceApp app;
-  app.states.manage<SsoState>();
-  auto& session = app.states.manage<auth::Session>();
-  app.states.manage<app::LastActive>();
+  auto& session = testing::manage_sign_in_states(app);
   service.control("account", {{"key", "sk-secret-service-e2e"}});
 
-  ASSERT_TRUE(sso_begin(app, app.states.get<SsoState>(), service.base("dash.murvex.localhost"), service.base()).has_value());
+  ASSERT_TRUE(
+      sso_begin(app, app.states.get<SsoState>(), service.base("dash.murvex.localhost"), service.base()).has_value());
   EXPECT_NE(browse(service, app.opener_fake.opened.at(0)).find("登录成功"), std::string::npos);
   ASSERT_TRUE(testing::wait_until([&] { return !testing::events_named(app, "session-restored").empty(); }));
 
@@ -238,7 +237,7 @@ TEST(SignInSecretService, KeyIsStoredReadBackAndRemovedByLogout) {
   EXPECT_EQ(auth::read_stored_secret_key(*fresh), "sk-secret-service-e2e");
   EXPECT_EQ(*auth::has_session(session), true);
 
-  ASSERT_TRUE(auth::logout(app, session).has_value());
+  ASSERT_TRUE(auth::sign_out(app, session).has_value());
   EXPECT_EQ(auth::read_stored_secret_key(*fresh), std::nullopt);
   EXPECT_EQ(*auth::has_session(session), false);
 }

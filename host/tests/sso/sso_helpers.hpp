@@ -1,12 +1,11 @@
-// Helpers of the sign-in tests: waiting for a condition, a raw loopback client and a log sink.
+// Helpers of the sign-in tests: the states, waiting for a condition, a raw loopback client and a log sink.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <spdlog/sinks/ostream_sink.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <spdlog/sinks/ostream_sink.h>
 
 #include <chrono>
 #include <functional>
@@ -16,10 +15,23 @@
 #include <thread>
 #include <vector>
 
+#include "app/states.hpp"
+#include "app/windows.hpp"
+#include "auth/session.hpp"
 #include "shell/log.hpp"
+#include "sso/signed_in.hpp"
+#include "sso/sso_state.hpp"
 #include "support/fake_app.hpp"
 
 namespace murvex::testing {
+
+// The states a browser sign-in reaches, registered as the application registers them.
+inline auth::Session& manage_sign_in_states(FakeApp& app) {
+  app.states.manage<sso::SsoState>();
+  app.states.manage<app::LastActive>();
+  app.states.manage<sso::SignedInHook>(sso::SignedInHook{app::show_console_after_sign_in});
+  return app.states.manage<auth::Session>();
+}
 
 inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
   const auto end = std::chrono::steady_clock::now() + limit;

@@ -10,20 +10,28 @@
 //     #! write-err ESC                                     the same to stderr
 //     #! long N      a line of N letters x to stdout
 //     #! flood N TEXT  N lines "TEXT <i>" to stdout as fast as possible
+//     #! log L SRC TEXT  a line as the real client prints it: ANSI colour, the local date and time,
+//                    the level tag [L], the source tag [SRC] and TEXT, in which "{run}" stands for
+//                    this run's id (e.g. "#! log I client/service.go:301 [{run}] login to server success")
 //     #! sleep MS    #! hang (ignores SIGTERM and waits forever)    #! exit CODE    #! signal NUM
+//     #! wait        waits until a signal ends it
 //     #! ignore-term (from here on SIGTERM is ignored)
 //   At the end of the script the stand-in exits with 0. A FILE without any "#!" line behaves like
-//   a connected client: a login line, a proxy success line per `name = "..."`, then it waits.
+//   a connected client: the login line and a proxy success line per `name = "..."` in the real
+//   client's form, then it waits.
 //   Every run appends "<pid>\t<arg>\t<arg>..." to FILE.argv and counts runs in FILE.runs.
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 namespace {
 
@@ -44,13 +52,17 @@ std::string unescape(const std::string& in) {
       continue;
     }
     char c = in[++i];
-    if (c == 'n') out += '\n';
-    else if (c == 'r') out += '\r';
-    else if (c == 't') out += '\t';
+    if (c == 'n')
+      out += '\n';
+    else if (c == 'r')
+      out += '\r';
+    else if (c == 't')
+      out += '\t';
     else if (c == 'x' && i + 2 < in.size()) {
       out += static_cast<char>(std::stoi(in.substr(i + 1, 2), nullptr, 16));
       i += 2;
-    } else out += c;
+    } else
+      out += c;
   }
   return out;
 }
@@ -58,6 +70,30 @@ std::string unescape(const std::string& in) {
 [[noreturn]] void hang() {
   std::signal(SIGTERM, SIG_IGN);
   for (;;) ::pause();
+}
+
+// The real client's run id: 16 lower-case hex digits.
+std::string run_id() {
+  char buf[17];
+  auto t = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::snprintf(buf, sizeof buf, "%016llx", (t * 6364136223846793005ull) ^ static_cast<unsigned long long>(::getpid()));
+  return buf;
+}
+
+// "\x1b[1;34m2026-12-13 10:00:00.123 [I] [client/service.go:301] text\x1b[0m\n"
+std::string client_line(char level, const std::string& source, std::string text, const std::string& run) {
+  for (std::size_t at; (at = text.find("{run}")) != std::string::npos;) text.replace(at, 5, run);
+  auto now = std::chrono::system_clock::now();
+  std::time_t secs = std::chrono::system_clock::to_time_t(now);
+  auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  ::localtime_r(&secs, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  char ms[8];
+  std::snprintf(ms, sizeof ms, ".%03d", static_cast<int>(millis));
+  const char* colour = level == 'E' ? "\x1b[1;31m" : level == 'W' ? "\x1b[1;33m" : "\x1b[1;34m";
+  return std::string(colour) + stamp + ms + " [" + level + "] [" + source + "] " + text + "\x1b[0m\n";
 }
 
 int next_run(const std::string& cfg) {
@@ -104,21 +140,30 @@ int main(int argc, char** argv) {
       step.erase(0, step.find_first_not_of(' '));
       if (step.rfind("run ", 0) == 0) {
         std::string n = step.substr(4);
-        if (n == "*") section = Star;
-        else if (std::atoi(n.c_str()) == run) section = Mine, has_own = true;
-        else section = Other;
+        if (n == "*")
+          section = Star;
+        else if (std::atoi(n.c_str()) == run)
+          section = Mine, has_own = true;
+        else
+          section = Other;
         continue;
       }
-      if (section == Common) all.push_back(step);
-      else if (section == Mine) mine.push_back(step);
-      else if (section == Star) star.push_back(step);
+      if (section == Common)
+        all.push_back(step);
+      else if (section == Mine)
+        mine.push_back(step);
+      else if (section == Star)
+        star.push_back(step);
     } else if (auto p = line.find("name = \""); p == 0) {
       names.push_back(line.substr(8, line.rfind('"') - 8));
     }
   }
+  const std::string run_tag = run_id();
   if (!scripted) {
-    write_all(1, "[I] [client/service.go:1] [standin] login to server success, get run id [standin]\n");
-    for (auto& n : names) write_all(1, "[I] [proxy/proxy_manager.go:1] [standin] [" + n + "] start proxy success\n");
+    write_all(
+        1, client_line('I', "client/service.go:301", "[{run}] login to server success, get run id [{run}]", run_tag));
+    for (auto& n : names)
+      write_all(1, client_line('I', "client/control.go:168", "[{run}] [" + n + "] start proxy success", run_tag));
     for (;;) ::pause();
   }
   auto& steps_section = has_own ? mine : star;
@@ -128,11 +173,24 @@ int main(int argc, char** argv) {
     auto sp = step.find(' ');
     std::string verb = step.substr(0, sp);
     std::string rest = sp == std::string::npos ? "" : step.substr(sp + 1);
-    if (verb == "out") write_all(1, rest + "\n");
-    else if (verb == "err") write_all(2, rest + "\n");
-    else if (verb == "write") write_all(1, unescape(rest));
-    else if (verb == "write-err") write_all(2, unescape(rest));
-    else if (verb == "long") write_all(1, std::string(std::strtoul(rest.c_str(), nullptr, 10), 'x') + "\n");
+    if (verb == "out")
+      write_all(1, rest + "\n");
+    else if (verb == "err")
+      write_all(2, rest + "\n");
+    else if (verb == "write")
+      write_all(1, unescape(rest));
+    else if (verb == "write-err")
+      write_all(2, unescape(rest));
+    else if (verb == "log") {
+      // L SRC TEXT
+      auto sp2 = rest.find(' ');
+      auto sp3 = sp2 == std::string::npos ? sp2 : rest.find(' ', sp2 + 1);
+      if (sp3 == std::string::npos || sp2 != 1) continue;
+      write_all(1, client_line(rest[0], rest.substr(sp2 + 1, sp3 - sp2 - 1), rest.substr(sp3 + 1), run_tag));
+    } else if (verb == "wait") {
+      for (;;) ::pause();
+    } else if (verb == "long")
+      write_all(1, std::string(std::strtoul(rest.c_str(), nullptr, 10), 'x') + "\n");
     else if (verb == "flood") {
       auto sp2 = rest.find(' ');
       unsigned long n = std::strtoul(rest.substr(0, sp2).c_str(), nullptr, 10);
@@ -143,10 +201,14 @@ int main(int argc, char** argv) {
         if (buf.size() > 60000) write_all(1, buf), buf.clear();
       }
       write_all(1, buf);
-    } else if (verb == "sleep") ::usleep(static_cast<useconds_t>(std::atoi(rest.c_str())) * 1000);
-    else if (verb == "hang") hang();
-    else if (verb == "ignore-term") std::signal(SIGTERM, SIG_IGN);
-    else if (verb == "exit") return std::atoi(rest.c_str());
+    } else if (verb == "sleep")
+      ::usleep(static_cast<useconds_t>(std::atoi(rest.c_str())) * 1000);
+    else if (verb == "hang")
+      hang();
+    else if (verb == "ignore-term")
+      std::signal(SIGTERM, SIG_IGN);
+    else if (verb == "exit")
+      return std::atoi(rest.c_str());
     else if (verb == "signal") {
       int sig = std::atoi(rest.c_str());
       std::signal(sig, SIG_DFL);

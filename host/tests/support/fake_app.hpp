@@ -20,10 +20,18 @@ class FakeWindow : public shell::WebviewWindow {
   explicit FakeWindow(std::string label) : label_(std::move(label)) {}
   const std::string& label() const override { return label_; }
 
-  Result<void> show() override { return act("show", [&] { visible = true; }); }
-  Result<void> hide() override { return act("hide", [&] { visible = false; }); }
-  Result<void> unminimize() override { return act("unminimize", [&] { minimized = false; }); }
-  Result<void> set_focus() override { return act("focus", [&] { focused = true; }); }
+  Result<void> show() override {
+    return act("show", [&] { visible = true; });
+  }
+  Result<void> hide() override {
+    return act("hide", [&] { visible = false; });
+  }
+  Result<void> unminimize() override {
+    return act("unminimize", [&] { minimized = false; });
+  }
+  Result<void> set_focus() override {
+    return act("focus", [&] { focused = true; });
+  }
   Result<bool> is_visible() override {
     if (fail_queries) return fail("query failed");
     return visible;
@@ -32,17 +40,28 @@ class FakeWindow : public shell::WebviewWindow {
     if (fail_queries) return fail("query failed");
     return minimized;
   }
-  Result<void> show_webview() override { return act("show_webview", [&] { webview_visible = true; }); }
-  Result<void> hide_webview() override { return act("hide_webview", [&] { webview_visible = false; }); }
-  Result<void> focus_webview() override { return act("focus_webview", [] {}); }
+  Result<void> show_webview() override {
+    return act("show_webview", [&] { webview_visible = true; });
+  }
+  Result<void> hide_webview() override {
+    return act("hide_webview", [&] { webview_visible = false; });
+  }
+  Result<void> focus_webview() override {
+    return act("focus_webview", [] {});
+  }
   Result<void> set_appearance(shell::Appearance a) override {
     appearance = a;
-    return act(a == shell::Appearance::Dark ? "appearance:dark" : a == shell::Appearance::Light ? "appearance:light"
-                                                                                                 : "appearance:system",
+    return act(a == shell::Appearance::Dark    ? "appearance:dark"
+               : a == shell::Appearance::Light ? "appearance:light"
+                                               : "appearance:system",
                [] {});
   }
-  Result<void> set_titlebar_separator_none() override { return act("separator_none", [] {}); }
-  Result<void> start_dragging() override { return act("start_dragging", [] {}); }
+  Result<void> set_titlebar_separator_none() override {
+    return act("separator_none", [] {});
+  }
+  Result<void> start_dragging() override {
+    return act("start_dragging", [] {});
+  }
 
   std::vector<std::string> calls() const {
     std::lock_guard lock(mutex_);

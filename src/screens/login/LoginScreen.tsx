@@ -1,6 +1,6 @@
 // The login window: starts the browser sign-in and reports what the host sends back.
 import { Button, Spin } from 'antd';
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { API_BASE_URL, DASHBOARD_ROOT, DASHBOARD_URL } from '../../lib/api/config';
 import { map_network_error } from '../../lib/api/client';
 import { browser_failure_text, open_in_browser } from '../../lib/dashboard';
@@ -38,16 +38,12 @@ export function LoginScreen() {
   const starting = useBusyGuard();
   const dark = useIsDark();
 
-  const drop_listener = () => {
+  const end_attempt = useCallback(() => {
+    attempt.current += 1;
     const fn = unlisten.current;
     unlisten.current = null;
     fn?.();
-  };
-
-  const end_attempt = () => {
-    attempt.current += 1;
-    drop_listener();
-  };
+  }, []);
 
   useEffect(() => {
     mounted.current = true;
@@ -56,7 +52,7 @@ export function LoginScreen() {
       end_attempt();
       if (inShell()) host.sso_cancel().catch(() => {});
     };
-  }, []);
+  }, [end_attempt]);
 
   const begin = () =>
     starting.run(async () => {

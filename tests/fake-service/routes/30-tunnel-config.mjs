@@ -5,14 +5,13 @@
 //   { "key": "<secret key>" }   the only Authorization accepted (default: any non-empty one)
 //   { "answer": { "status": 401, "body": "..." } }  every following answer, until reset or
 //                                                 { "answer": null }; body may be any text
-// Without a stored configuration a tunnel gets one that makes the stand-in frpc connect.
+// Without a stored configuration a tunnel of the account gets the configuration of its frpc session
+// (../frpc-session.mjs: its proxies, and the stand-in's script), or the service's refusal for a
+// banned tunnel or one without node; any other id gets one proxy "<id>-web" and connects.
 // A missing Authorization is answered with code 30001, a wrong one with code 30005.
-// The server's entry imports this module while it is still starting: no import of it here.
-function sendJson(res, status, value) {
-  const body = Buffer.from(JSON.stringify(value));
-  res.writeHead(status, { 'Content-Type': 'application/json; charset=utf-8', 'Content-Length': body.length });
-  res.end(body);
-}
+import { sendJson } from '../server.mjs';
+import { frpc_session, session_config } from '../frpc-session.mjs';
+import { account } from '../state.mjs';
 
 export const name = 'tunnel-config';
 
@@ -65,7 +64,12 @@ export function handle(req, res) {
     return true;
   }
   const id = req.parsedUrl.searchParams.get('tunnel_id') ?? '';
-  const text = configs.get(id) ?? defaultConfig(id);
+  const session = configs.has(id) ? null : frpc_session(account(), id);
+  if (session?.refused) {
+    sendJson(res, 200, { code: 40000, msg: session.refused, data: null });
+    return true;
+  }
+  const text = configs.get(id) ?? (session ? session_config(session) : defaultConfig(id));
   const body = Buffer.from(text);
   res.writeHead(200, { 'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': body.length });
   res.end(body);

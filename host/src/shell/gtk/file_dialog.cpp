@@ -36,8 +36,8 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 void open_file_dialog(GtkWindow* parent, const Json& options, std::function<void(Json)> done) {
   auto flag = [&](const char* k) { return options.contains(k) && options[k].is_boolean() && options[k].get<bool>(); };
   bool directory = flag("directory");
-  std::string title = options.contains("title") && options["title"].is_string() ? options["title"].get<std::string>()
-                                                                                 : "";
+  std::string title =
+      options.contains("title") && options["title"].is_string() ? options["title"].get<std::string>() : "";
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
       title.c_str(), parent, directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
       nullptr);
@@ -48,7 +48,8 @@ void open_file_dialog(GtkWindow* parent, const Json& options, std::function<void
     for (const auto& f : options["filters"]) {
       if (!f.is_object()) continue;
       GtkFileFilter* filter = gtk_file_filter_new();
-      if (f.contains("name") && f["name"].is_string()) gtk_file_filter_set_name(filter, f["name"].get<std::string>().c_str());
+      if (f.contains("name") && f["name"].is_string())
+        gtk_file_filter_set_name(filter, f["name"].get<std::string>().c_str());
       if (f.contains("extensions") && f["extensions"].is_array())
         for (const auto& e : f["extensions"])
           if (e.is_string()) gtk_file_filter_add_pattern(filter, ("*." + e.get<std::string>()).c_str());

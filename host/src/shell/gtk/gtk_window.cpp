@@ -186,9 +186,7 @@ Result<void> GtkWebviewWindow::set_appearance(Appearance appearance) {
       g_object_get(s, "gtk-application-prefer-dark-theme", &v, nullptr);
       g_initial_dark = v;
     }
-    gboolean dark = appearance == Appearance::Dark    ? TRUE
-                    : appearance == Appearance::Light ? FALSE
-                                                      : *g_initial_dark;
+    gboolean dark = appearance == Appearance::Dark ? TRUE : appearance == Appearance::Light ? FALSE : *g_initial_dark;
     g_object_set(s, "gtk-application-prefer-dark-theme", dark, nullptr);
   });
 }

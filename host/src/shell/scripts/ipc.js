@@ -8,7 +8,9 @@
 //   channel(onMessage)             a channel object to pass inside a payload; the host sends it messages
 //   listen(event, handler, target) Promise of an unlisten function; target: undefined (any) or a label
 // Host-facing (called by the shell with one JSON value):
-//   dispatch({kind: "event", event, payload}) | dispatch({kind: "channel", id, payload})
+//   dispatch({kind: "event", event, payload, ids}) | dispatch({kind: "channel", id, payload})
+//   (an event goes to the listeners whose ids the host names: it decides who hears an event sent
+//   to one window)
 (function () {
   'use strict';
   var init = window.__MURVEX_INIT__ || {};
@@ -60,8 +62,9 @@
       if (onMessage) onMessage(message.payload);
       return;
     }
+    var ids = Array.isArray(message.ids) ? message.ids : [];
     listeners.forEach(function (entry, id) {
-      if (entry.event !== message.event) return;
+      if (entry.event !== message.event || ids.indexOf(id) < 0) return;
       try { entry.handler({ event: message.event, id: id, payload: message.payload }); } catch (e) { console.error(e); }
     });
   }

@@ -56,7 +56,8 @@ Result<MinisignPublicKey> parse_key_file(std::string_view text) {
   return fail("更新公钥无效");
 }
 
-bool ed25519_verify(std::span<const std::uint8_t> sig, std::string_view message, const std::array<std::uint8_t, 32>& pk) {
+bool ed25519_verify(std::span<const std::uint8_t> sig, std::string_view message,
+                    const std::array<std::uint8_t, 32>& pk) {
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, pk.data(), pk.size()), EVP_PKEY_free);
   if (!pkey) return false;

@@ -73,8 +73,7 @@ Result<std::shared_ptr<UpdaterService::Pending>> UpdaterService::find(const Json
 Result<void> UpdaterService::fetch_archive(Pending& pending, const ChannelSend& progress) {
   FetchProgress events;
   events.started = [&](std::optional<std::uint64_t> length) {
-    send(progress, Json{{"event", "Started"},
-                        {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
+    send(progress, Json{{"event", "Started"}, {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
   };
   events.chunk = [&](std::uint64_t n) { send(progress, Json{{"event", "Progress"}, {"data", {{"chunkLength", n}}}}); };
   auto fetched = https_get(pending.offer.url, options_.trust_pem, options_.archive_limits, events);

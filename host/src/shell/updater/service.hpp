@@ -22,11 +22,11 @@
 namespace murvex::shell::updater {
 
 struct UpdaterOptions {
-  std::filesystem::path app_dir;    // the directory an update replaces
-  std::string executable_name;      // must be present in every update
+  std::filesystem::path app_dir;  // the directory an update replaces
+  std::string executable_name;    // must be present in every update
   std::string current_version;
   std::string platform{kPlatform};
-  std::string trust_pem;            // roots that the update server is verified against
+  std::string trust_pem;  // roots that the update server is verified against
   FetchLimits description_limits{};
   FetchLimits archive_limits{std::chrono::milliseconds(15'000), std::chrono::milliseconds(30 * 60'000),
                              std::chrono::seconds(30), std::uint64_t{512} << 20};

@@ -66,8 +66,8 @@ Result<void> unpack_tar_gz(std::string_view bytes, const fs::path& target) {
   archive_read_support_format_tar(in.get());
   // Permissions are restored under the umask, never set-id bits or owners; writing through a link
   // that is already on disk and ".." in names are refused by libarchive as a second line.
-  archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                                ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  archive_write_disk_set_options(
+      out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
   if (archive_read_open_memory(in.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
     return fail("无法读取归档：" + archive_text(in.get()));
 

@@ -45,6 +45,15 @@ Result<Json> handle(const config::AppConfig& config, std::string_view cmd, const
   return fail("未知的更新命令：" + std::string(cmd));
 }
 
+void register_commands(ipc::Router& router, const config::AppConfig& config) {
+  router.add_plugin(
+      {"plugin:updater|", true, [&config](std::string_view cmd, const Json& args, const ipc::ChannelSend& progress) {
+         return handle(config, cmd, args, progress);
+       }});
+  router.add_plugin({"plugin:resources|close", false,
+                     [](std::string_view, const Json& args, const ipc::ChannelSend&) { return close_resource(args); }});
+}
+
 Result<Json> close_resource(const Json& args) {
   // Resources exist only once a check has made the service; before that there is nothing to close.
   return service(config::build_app_config()).close(args);

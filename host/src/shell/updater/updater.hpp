@@ -7,6 +7,7 @@
 #include "common/json.hpp"
 #include "common/result.hpp"
 #include "config/app_config.hpp"
+#include "shell/ipc.hpp"
 
 namespace murvex::shell::updater {
 
@@ -21,5 +22,8 @@ Result<Json> handle(const config::AppConfig& config, std::string_view cmd, const
 
 // "plugin:resources|close": releases a resource id handed out by an earlier call.
 Result<Json> close_resource(const Json& args);
+
+// Makes the router answer both through this plug-in; the configuration outlives the router.
+void register_commands(ipc::Router& router, const config::AppConfig& config);
 
 }  // namespace murvex::shell::updater

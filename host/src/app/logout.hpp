@@ -1,0 +1,14 @@
+// Logout: the account forgets its key, then the tunnel engine retires every tunnel.
+#pragma once
+#include "auth/session.hpp"
+#include "common/json.hpp"
+#include "common/result.hpp"
+#include "shell/app.hpp"
+
+namespace murvex::app {
+
+// Deletes the stored key; once that succeeded, stops every tunnel and deletes the tunnel
+// configurations and tunnel logs. A refused deletion leaves everything as it was.
+Result<Json> logout(shell::App& app, auth::Session& session);
+
+}  // namespace murvex::app

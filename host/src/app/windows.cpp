@@ -1,0 +1,146 @@
+#include "app/windows.hpp"
+
+#include "app/states.hpp"
+#include "frpc/lifecycle.hpp"
+#include "shell/log.hpp"
+
+namespace murvex::app {
+namespace {
+
+// Makes the application the active one; does nothing off the main thread.
+void activate_app(shell::App& app) {
+  if (app.on_main_thread()) app.activate();
+}
+
+void post_activate(shell::App& app) {
+  (void)app.run_on_main_thread([&app] { activate_app(app); });
+}
+
+// Resumes the window's webview, then un-minimises, shows and focuses the window.
+void bring_forward(shell::App& app, shell::WebviewWindow& window) {
+  bool resumed = suspend_webview(app, window.label(), false);
+  (void)window.unminimize();
+  (void)window.show();
+  (void)window.set_focus();
+  if (resumed) focus_webview(app, window.label());
+}
+
+}  // namespace
+
+bool suspend_webview(shell::App& app, std::string_view label, bool suspend) {
+  auto window = app.webview_window(label);
+  if (!window) return false;
+  bool flipped = false;
+  if (auto* states = app.state().try_get<WebviewSuspend>()) {
+    bool skip = false;
+    states->with([&](std::map<std::string, bool>& map) {
+      auto it = map.find(std::string(label));
+      if (suspend && it != map.end() && it->second) {
+        skip = true;
+        return;
+      }
+      flipped = it != map.end() && it->second != suspend;
+      map[std::string(label)] = suspend;
+    });
+    if (skip) return false;
+  }
+  auto r = suspend ? window->hide_webview() : window->show_webview();
+  if (!r)
+    shell::log::logger(shell::log::kLib)
+        ->warn("suspend_webview({}, {}) 失败: {}", label, suspend ? "true" : "false", r.error());
+  return flipped;
+}
+
+void focus_webview(shell::App& app, std::string_view label) {
+  if (auto window = app.webview_window(label)) (void)window->focus_webview();
+}
+
+void show_last_active_window(shell::App& app) {
+  std::string label = "login";
+  if (auto* last = app.state().try_get<LastActive>()) label = last->get();
+  if (auto window = app.webview_window(label)) bring_forward(app, *window);
+  post_activate(app);
+}
+
+void switch_window(shell::App& app, std::string_view target) {
+  auto window = app.webview_window(target);
+  if (!window) return;
+  bring_forward(app, *window);
+  for (auto& other : app.webview_windows()) {
+    if (other->label() == target) continue;
+    (void)other->hide();
+    suspend_webview(app, other->label(), true);
+  }
+  (void)window->set_focus();
+  post_activate(app);
+}
+
+void show_console_after_sign_in(shell::App& app) {
+  if (auto* last = app.state().try_get<LastActive>()) last->set("console");
+  switch_window(app, "console");
+}
+
+void apply_window_theme(shell::App& app, std::string_view mode) {
+  auto appearance = mode == "light"  ? shell::Appearance::Light
+                    : mode == "dark" ? shell::Appearance::Dark
+                                     : shell::Appearance::System;
+  for (auto& window : app.webview_windows()) (void)window->set_appearance(appearance);
+}
+
+void on_second_instance(shell::App& app, const std::vector<std::string>&, const std::string&) {
+  show_last_active_window(app);
+}
+
+void on_window_event_handler(shell::App& app, shell::WebviewWindow& window, shell::WindowEvent& event) {
+  const std::string label = window.label();
+  switch (event.kind) {
+    case shell::WindowEvent::Kind::Resized: {
+      auto minimized = window.is_minimized();
+      if (minimized && *minimized) {
+        suspend_webview(app, label, true);
+        return;
+      }
+      auto visible = window.is_visible();
+      if (!visible || !*visible) return;
+      if (suspend_webview(app, label, false)) focus_webview(app, label);
+      return;
+    }
+    case shell::WindowEvent::Kind::CloseRequested: {
+      if (auto* prefs = app.state().try_get<AppPrefsState>()) {
+        bool quit = prefs->with([](AppPrefs& p) { return p.close_action == "quit"; });
+        if (quit) {
+          app.exit(0);
+          return;
+        }
+      }
+      auto visible = window.is_visible();
+      if (!visible || *visible) {
+        if (auto* last = app.state().try_get<LastActive>()) last->set(label);
+      }
+      (void)window.hide();
+      suspend_webview(app, label, true);
+      event.prevent_close = true;
+      return;
+    }
+    case shell::WindowEvent::Kind::Focused:
+      if (event.focused) suspend_webview(app, label, false);
+      return;
+    default:
+      return;
+  }
+}
+
+void on_run_event(shell::App& app, shell::RunEvent event) {
+  switch (event) {
+    case shell::RunEvent::Exit:
+      frpc::stop_all_on_exit(app);
+      return;
+    case shell::RunEvent::Reopen:
+      show_last_active_window(app);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace murvex::app

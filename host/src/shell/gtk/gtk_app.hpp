@@ -1,0 +1,170 @@
+// The GTK application: the shell's App and the page bridge's backend on GTK 3 and WebKitGTK.
+// gtk_shell.cpp runs it and its plug-ins, web_context.cpp holds the web context (app scheme,
+// navigation policy, automation), webviews.cpp the windows' webviews and page calls, and
+// restart.cpp the restart into a new image.
+#pragma once
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/app_config.hpp"
+#include "config/assets.hpp"
+#include "shell/app.hpp"
+#include "shell/gtk/file_dialog.hpp"
+#include "shell/gtk/gio_opener.hpp"
+#include "shell/gtk/gtk_window.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/tray_indicator.hpp"
+#include "shell/ipc.hpp"
+#include "shell/linux/single_instance.hpp"
+#include "shell/linux/xdg_autostart.hpp"
+#include "shell/paths.hpp"
+#include "shell/window_state.hpp"
+
+namespace murvex::shell::gtk {
+
+class GtkApp final : public App, public ipc::Backend {
+ public:
+  GtkApp(Builder& builder, config::AppConfig config, const config::EmbeddedAssetTable& assets);
+
+  int run();
+
+  // ---- App ----
+  std::shared_ptr<WebviewWindow> webview_window(std::string_view label) override {
+    for (auto& w : windows_)
+      if (w->label() == label) return w;
+    return nullptr;
+  }
+  std::vector<std::shared_ptr<WebviewWindow>> webview_windows() override { return {windows_.begin(), windows_.end()}; }
+  Result<void> emit(std::string_view event, const Json& payload) override {
+    router_->emit(event, payload);
+    return {};
+  }
+  Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload) override {
+    router_->emit_to(label, event, payload);
+    return {};
+  }
+  Result<void> run_on_main_thread(std::function<void()> task) override {
+    post(std::move(task));
+    return {};
+  }
+  bool on_main_thread() const override { return gtk::on_main_thread(); }
+  void exit(int code) override {
+    exit_code_ = code;
+    post([this] {
+      if (loop_) g_main_loop_quit(loop_);
+    });
+  }
+  void activate() override {
+    if (!gtk::on_main_thread()) return;
+    auto w = last_window_.lock();
+    if (w && gtk_widget_get_visible(GTK_WIDGET(w->gtk_window()))) gtk_window_present(w->gtk_window());
+  }
+  StateRegistry& state() override { return builder_.states(); }
+  Result<std::filesystem::path> app_data_dir() override { return resolve_app_data_dir(config_.identifier); }
+  Result<std::filesystem::path> app_log_dir() override { return resolve_app_log_dir(config_.identifier); }
+  std::string package_version() override { return config_.version; }
+  Opener& opener() override { return opener_; }
+  shell::Autostart& autostart() override { return *autostart_; }
+  CredentialStore& credentials() override { return *credentials_; }
+  ProcessRunner& processes() override { return *processes_; }
+  Runtime& runtime() override { return *runtime_; }
+  Result<void> build_tray(TraySpec spec) override {
+    return call_on_main<void>([this, spec = std::move(spec)]() mutable -> Result<void> {
+      auto tray = TrayIndicator::build(std::move(spec), runtime_dir_ / "tray");
+      if (!tray) return std::unexpected(tray.error());
+      tray_ = std::move(*tray);
+      return {};
+    });
+  }
+
+  // ---- ipc::Backend ----
+  void dispatch_to(const std::string& label, const Json& message) override {
+    std::string script = "window.__MURVEX_IPC__&&window.__MURVEX_IPC__.dispatch(" + message.dump() + ")";
+    post([this, label, script = std::move(script)] {
+      if (auto w = find(label))
+        webkit_web_view_evaluate_javascript(w->web_view(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
+    });
+  }
+  bool host_command(CommandCall call) override {
+    return builder_.hooks().command ? builder_.hooks().command(*this, std::move(call)) : false;
+  }
+  Result<void> open_url(const std::string& url) override { return opener_.open_url(url); }
+  void open_dialog(const std::string& label, const Json& options, std::shared_ptr<Responder> responder) override {
+    post([this, label, options, responder] {
+      auto w = find(label);
+      open_file_dialog(w ? w->gtk_window() : nullptr, options,
+                       [responder](Json v) { responder->resolve(std::move(v)); });
+    });
+  }
+  void restart() override {
+    restart_ = true;
+    exit(0);
+  }
+  Result<void> start_dragging(const std::string& label) override {
+    auto w = find(label);
+    if (!w) return fail("no window " + label);
+    return w->start_dragging();
+  }
+  void spawn_blocking(std::function<void()> task) override { runtime_->spawn_blocking(std::move(task)); }
+
+ private:
+  std::shared_ptr<GtkWebviewWindow> find(std::string_view label) {
+    for (auto& w : windows_)
+      if (w->label() == label) return w;
+    return nullptr;
+  }
+
+  bool init_plugins();
+  void create_context();
+  void create_window(const config::WindowConfig& wc);
+  void save_window_states_now();
+  void exec_self();
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer window);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
+  static void on_automation_will_close(WebKitAutomationSession*, gpointer self);
+  static gboolean on_unix_signal(gpointer self);
+
+  Builder& builder_;
+  config::AppConfig config_;
+  const config::EmbeddedAssetTable& assets_;
+  std::string token_;
+  std::unique_ptr<ipc::Router> router_;
+
+  std::filesystem::path data_dir_, runtime_dir_, executable_;
+  std::unique_ptr<SingleInstanceGuard> guard_;
+  GioOpener opener_;
+  std::unique_ptr<XdgAutostart> autostart_;
+  std::unique_ptr<CredentialStore> credentials_;
+  std::unique_ptr<ProcessRunner> processes_;
+  std::unique_ptr<Runtime> runtime_;
+  std::unique_ptr<TrayIndicator> tray_;
+
+  bool window_state_enabled_ = false;
+  std::filesystem::path window_state_file_;
+  WindowStates saved_states_;
+  unsigned key_flags_ = 0;
+
+  WebKitWebContext* context_ = nullptr;
+  std::vector<std::shared_ptr<GtkWebviewWindow>> windows_;
+  std::weak_ptr<GtkWebviewWindow> last_window_;
+  GMainLoop* loop_ = nullptr;
+  std::atomic<int> exit_code_{0};
+  std::atomic<bool> restart_{false};
+};
+
+}  // namespace murvex::shell::gtk

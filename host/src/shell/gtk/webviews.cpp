@@ -1,0 +1,122 @@
+// The windows' webviews: the injected scripts, the page bridge's message handler and its replies.
+#include "common/json.hpp"
+#include "shell/asset_server.hpp"
+#include "shell/gtk/gtk_app.hpp"
+#include "shell/key_blocker.hpp"
+#include "shell/scripts.hpp"
+
+namespace murvex::shell::gtk {
+namespace {
+
+// Answers one page call through WebKit's script message reply, on the main thread.
+class ScriptReplyResponder : public Responder {
+ public:
+  ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~ScriptReplyResponder() override {
+    // Every call gets its one answer, also when a handler dropped it.
+    if (!answered()) reject("the command ended without an answer");
+  }
+
+ protected:
+  void deliver(bool ok, Json value) override {
+    std::string text = ipc::answer_text(ok, value);
+    post([reply = reply_, context = context_, text = std::move(text)] {
+      JSCValue* v = jsc_value_new_string(context, text.c_str());
+      webkit_script_message_reply_return_value(reply, v);
+      g_object_unref(v);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+}  // namespace
+
+void GtkApp::create_window(const config::WindowConfig& wc) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  Json init = Json::object();
+  init["label"] = wc.label;
+  init["token"] = token_;
+  Json keys = Json::array();
+  for (const auto& k : blocked_keys(key_flags_))
+    keys.push_back(Json{{"key", k.key}, {"ctrl", k.ctrl}, {"shift", k.shift}});
+  init["blockedKeys"] = keys;
+  init["blockContextMenu"] = blocks_context_menu(key_flags_);
+  std::string init_script = "window.__MURVEX_INIT__ = " + init.dump() + ";";
+  for (std::string_view source : {std::string_view(init_script), scripts::key_blocker_js(), scripts::ipc_js()}) {
+    std::string text(source);
+    WebKitUserScript* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "murvex", nullptr);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, config_.automation_allowed);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                            content, "settings", settings, "is-controlled-by-automation",
+                                            gboolean(config_.automation_allowed), nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+
+  std::optional<WindowGeometry> saved;
+  if (window_state_enabled_)
+    if (auto it = saved_states_.find(wc.label); it != saved_states_.end()) saved = it->second;
+
+  GtkWebviewWindow::Callbacks callbacks;
+  callbacks.on_event = [this](GtkWebviewWindow& w, WindowEvent& ev) {
+    if (ev.kind == WindowEvent::Kind::Focused && ev.focused) last_window_ = find(w.label());
+    if (builder_.hooks().window_event) builder_.hooks().window_event(*this, w, ev);
+  };
+  callbacks.on_hidden = [this](GtkWebviewWindow&) { save_window_states_now(); };
+  auto window = std::make_shared<GtkWebviewWindow>(wc, view, saved, std::move(callbacks));
+  windows_.push_back(window);
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(content, "script-message-with-reply-received::murvex", G_CALLBACK(on_script_message), window.get());
+  g_object_set_data(G_OBJECT(view), "murvex-app", this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer w) {
+                     // A new document: listeners of the old one are gone with it.
+                     if (e != WEBKIT_LOAD_COMMITTED) return;
+                     auto* app = static_cast<GtkApp*>(g_object_get_data(G_OBJECT(v), "murvex-app"));
+                     app->router_->forget_window(static_cast<GtkWebviewWindow*>(w)->label());
+                   }),
+                   window.get());
+  if (blocks_context_menu(key_flags_))
+    g_signal_connect(view, "context-menu",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                    gpointer) -> gboolean { return TRUE; }),
+                     nullptr);
+  std::string page = wc.page.empty() ? "/index.html" : wc.page;
+  if (page.front() != '/') page.insert(page.begin(), '/');
+  window->load(std::string(kAppOrigin) + page);
+}
+
+gboolean GtkApp::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                   gpointer w) {
+  auto* window = static_cast<GtkWebviewWindow*>(w);
+  auto* self = static_cast<GtkApp*>(g_object_get_data(G_OBJECT(window->web_view()), "murvex-app"));
+  auto responder = std::make_shared<ScriptReplyResponder>(reply, jsc_value_get_context(value));
+  std::string body;
+  if (jsc_value_is_string(value)) {
+    gchar* s = jsc_value_to_string(value);
+    body = s ? s : "";
+    g_free(s);
+  }
+  ipc::Sender sender;
+  sender.label = window->label();
+  // The bridge and its token exist only in the top frame (the scripts are injected there alone).
+  sender.main_frame = true;
+  const char* uri = webkit_web_view_get_uri(window->web_view());
+  sender.uri = uri ? uri : "";
+  self->router_->handle(sender, body, std::move(responder));
+  return TRUE;
+}
+
+}  // namespace murvex::shell::gtk

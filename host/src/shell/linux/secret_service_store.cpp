@@ -1,0 +1,104 @@
+// The credential store on the Secret Service (libsecret): one item per (service, account),
+// found by those two attributes. There is no other place a secret is ever kept.
+#include <libsecret/secret.h>
+
+#include <memory>
+
+#include "common/encoding.hpp"
+#include "shell/plugins.hpp"
+
+namespace murvex::shell {
+namespace {
+
+const SecretSchema* schema() {
+  static const SecretSchema s = {
+      "com.murvex.client.Credential",
+      SECRET_SCHEMA_DONT_MATCH_NAME,
+      {
+          {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+      },
+  };
+  return &s;
+}
+
+struct ErrorFree {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+
+// No session bus, or no Secret Service on it: nothing can be stored there, so nothing is stored.
+bool service_unavailable(const GError* e) {
+  // Reaching the bus failed (no socket, nothing listening, no way to start one).
+  if (e->domain == G_SPAWN_ERROR) return true;
+  if (e->domain == G_IO_ERROR)
+    return e->code != G_IO_ERROR_CANCELLED && e->code != G_IO_ERROR_PERMISSION_DENIED &&
+           e->code != G_IO_ERROR_INVALID_DATA;
+  if (e->domain != G_DBUS_ERROR) return false;
+  switch (e->code) {
+    case G_DBUS_ERROR_SERVICE_UNKNOWN:
+    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+    case G_DBUS_ERROR_NO_SERVER:
+    case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+    case G_DBUS_ERROR_SPAWN_FAILED:
+    case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+    case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+    case G_DBUS_ERROR_FILE_NOT_FOUND:
+    case G_DBUS_ERROR_DISCONNECTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class SecretServiceStore : public CredentialStore {
+ public:
+  Result<std::optional<std::string>> read(const std::string& service, const std::string& account) override {
+    GError* raw = nullptr;
+    SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &raw, "service", service.c_str(),
+                                                            "account", account.c_str(), nullptr);
+    ErrorPtr error(raw);
+    if (error) {
+      if (service_unavailable(error.get())) return std::nullopt;
+      return fail(error->message);
+    }
+    if (!value) return std::nullopt;
+    gsize length = 0;
+    const gchar* data = secret_value_get(value, &length);
+    std::string secret(data, length);
+    secret_value_unref(value);
+    if (!is_valid_utf8(secret)) return fail("stored secret is not UTF-8 text");
+    return secret;
+  }
+
+  Result<void> write(const std::string& service, const std::string& account, const std::string& secret) override {
+    GError* raw = nullptr;
+    std::string label = service + " (" + account + ")";
+    gboolean ok =
+        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr, &raw,
+                                   "service", service.c_str(), "account", account.c_str(), nullptr);
+    ErrorPtr error(raw);
+    if (error) return fail(error->message);
+    if (!ok) return fail("Secret Service refused to store the item");
+    return {};
+  }
+
+  Result<bool> remove(const std::string& service, const std::string& account) override {
+    GError* raw = nullptr;
+    gboolean removed = secret_password_clear_sync(schema(), nullptr, &raw, "service", service.c_str(), "account",
+                                                  account.c_str(), nullptr);
+    ErrorPtr error(raw);
+    if (error) {
+      if (service_unavailable(error.get())) return false;
+      return fail(error->message);
+    }
+    return removed == TRUE;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<CredentialStore> make_credential_store() { return std::make_unique<SecretServiceStore>(); }
+
+}  // namespace murvex::shell

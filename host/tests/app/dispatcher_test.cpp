@@ -1,0 +1,137 @@
+#include "app/dispatcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+
+#include "app/states.hpp"
+#include "auth/session.hpp"
+#include "support/fake_app.hpp"
+
+namespace murvex::app {
+namespace {
+
+// Records the one answer of a call and lets a test wait for it.
+class RecordingResponder : public shell::Responder {
+ public:
+  std::future<std::pair<bool, Json>> answer() { return promise_.get_future(); }
+
+ protected:
+  void deliver(bool ok, Json value) override { promise_.set_value({ok, std::move(value)}); }
+
+ private:
+  std::promise<std::pair<bool, Json>> promise_;
+};
+
+struct Outcome {
+  bool handled;
+  bool ok;
+  Json value;
+};
+
+Outcome call(shell::App& app, const std::string& name, shell::Payload payload) {
+  auto responder = std::make_shared<RecordingResponder>();
+  auto answer = responder->answer();
+  bool handled = invoke_handler_dispatch(app, {name, std::move(payload), "console", responder});
+  if (!handled) return {false, false, nullptr};
+  if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return {true, false, "no answer"};
+  auto [ok, value] = answer.get();
+  return {true, ok, value};
+}
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  DispatcherTest() {
+    app.states.manage<LastActive>();
+    app.states.manage<WebviewSuspend>();
+    app.states.manage<AppPrefsState>();
+    app.states.manage<auth::Session>();
+  }
+  testing::FakeApp app;
+};
+
+TEST_F(DispatcherTest, KnowsExactlyTheThirtyNineCommandsByExactName) {
+  EXPECT_EQ(command_names().size(), 39u);
+  for (const char* name : {"Greet", "greet ", "app_prefs", "", "plugin:event|emit", "frpc_start_"})
+    EXPECT_FALSE(call(app, name, Json::object()).handled) << name;
+}
+
+TEST_F(DispatcherTest, DecodesArgumentsByKindAndReportsTheKey) {
+  struct Case {
+    std::string name;
+    shell::Payload payload;
+    bool ok;
+    std::string error_part;  // must appear in the error text
+  };
+  const std::vector<Case> cases = {
+      {"greet", Json{{"name", "Ada"}}, true, ""},
+      {"greet", Json::object(), false, "missing required key name"},
+      {"greet", Json{{"name", nullptr}}, false, "`name`"},
+      {"greet", Json::array({"Ada"}), false, "missing required key name"},
+      {"switch_window", Json{{"target", 5}}, false, "`target`"},
+      {"app_prefs_set", Json::object(), true, ""},
+      {"app_prefs_set", shell::RawBody{"{}"}, false, "`hideOnStart`"},
+      {"app_prefs_set", Json{{"hideOnStart", "yes"}}, false, "`hideOnStart`"},
+      {"app_prefs_set", Json{{"hideOnStart", nullptr}, {"closeAction", nullptr}}, true, ""},
+      {"app_platform", shell::RawBody{"\x01\x02"}, true, ""},
+      {"app_autostart_set", Json{{"on", 1}}, false, "`on`"},
+      {"frpc_log_tail", Json{{"tunnelId", "t"}, {"limit", -1}}, false, "`limit`"},
+      {"frpc_log_tail", Json{{"tunnelId", "t"}, {"limit", 2.5}}, false, "`limit`"},
+      {"frpc_log_tail", Json{{"tunnelId", "t"}, {"limit", "10"}}, false, "`limit`"},
+      {"frpc_start", Json::object(), false, "missing required key tunnelId"},
+      {"api_request", Json{{"url", "u"}, {"method", "GET"}, {"headers", {{"a", 1}}}}, false, "`headers`"},
+      {"node_ping", Json::object(), false, "missing required key host"},
+  };
+  for (const auto& c : cases) {
+    auto out = call(app, c.name, c.payload);
+    ASSERT_TRUE(out.handled) << c.name;
+    EXPECT_EQ(out.ok, c.ok) << c.name << " " << out.value.dump();
+    if (!c.ok) {
+      ASSERT_TRUE(out.value.is_string()) << c.name;
+      EXPECT_NE(out.value.get<std::string>().find(c.error_part), std::string::npos) << c.name << ": " << out.value;
+      EXPECT_NE(out.value.get<std::string>().find(c.name), std::string::npos) << "names the command: " << out.value;
+    }
+  }
+}
+
+TEST_F(DispatcherTest, BadArgumentChangesNothing) {
+  app.window("console").visible = true;
+  auto out = call(app, "switch_window", Json{{"target", 5}});
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(app.states.get<LastActive>().get(), "login");
+  EXPECT_TRUE(app.window("console").calls().empty());
+  EXPECT_TRUE(app.window("login").calls().empty());
+}
+
+TEST_F(DispatcherTest, AnswersShapesOfTheApplicationCommands) {
+  EXPECT_EQ(call(app, "app_platform", Json::object()).value, "linux");
+  EXPECT_EQ(call(app, "app_version", Json(42)).value, "2.0.5");
+  EXPECT_EQ(call(app, "app_prefs_get", Json::object()).value.dump(), R"({"hideOnStart":false,"closeAction":"tray"})");
+  auto greeting = call(app, "greet", Json{{"name", "Ada"}}).value.get<std::string>();
+  EXPECT_TRUE(greeting.starts_with("Hello, Ada!")) << greeting;
+  EXPECT_EQ(call(app, "has_session", Json::object()).value, false);
+}
+
+TEST_F(DispatcherTest, MissingStateIsReportedAndTheBodyDoesNotRun) {
+  testing::FakeApp bare;
+  auto out = call(bare, "app_prefs_get", Json::object());
+  EXPECT_FALSE(out.ok);
+  EXPECT_NE(out.value.get<std::string>().find("state not managed"), std::string::npos);
+}
+
+TEST_F(DispatcherTest, TaskCommandsAnswerFromTheRuntimeWhileOthersAreServed) {
+  // A task command's decoding error is answered by the task, after invoke_handler_dispatch has returned.
+  auto responder = std::make_shared<RecordingResponder>();
+  auto answer = responder->answer();
+  ASSERT_TRUE(invoke_handler_dispatch(app, {"node_ping", Json::object(), "console", responder}));
+  EXPECT_TRUE(call(app, "app_platform", Json::object()).ok);
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  auto [ok, value] = answer.get();
+  EXPECT_FALSE(ok);
+  EXPECT_NE(value.get<std::string>().find("host"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace murvex::app

@@ -1,0 +1,202 @@
+#include "app/windows.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app/app_commands.hpp"
+#include "app/states.hpp"
+#include "app/tray.hpp"
+#include "support/fake_app.hpp"
+
+namespace murvex::app {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class WindowsTest : public ::testing::Test {
+ protected:
+  WindowsTest() {
+    app.states.manage<LastActive>();
+    app.states.manage<WebviewSuspend>();
+    app.states.manage<AppPrefsState>();
+  }
+  std::optional<bool> recorded(const std::string& label) {
+    auto map = app.states.get<WebviewSuspend>().get();
+    auto it = map.find(label);
+    return it == map.end() ? std::nullopt : std::optional<bool>(it->second);
+  }
+  testing::FakeApp app;
+};
+
+TEST_F(WindowsTest, SuspendTable) {
+  auto& w = app.window("login");
+  struct Step {
+    bool suspend;
+    bool result;
+    bool touches_webview;
+  };
+  // absent→suspended, suspended→suspended (untouched), →resumed (flip), →resumed, →suspended (flip)
+  const Step steps[] = {
+      {true, false, true}, {true, false, false}, {false, true, true}, {false, false, true}, {true, true, true}};
+  for (const auto& s : steps) {
+    w.clear_calls();
+    EXPECT_EQ(suspend_webview(app, "login", s.suspend), s.result);
+    EXPECT_EQ(recorded("login"), s.suspend);
+    EXPECT_EQ(!w.calls().empty(), s.touches_webview);
+  }
+  EXPECT_FALSE(suspend_webview(app, "nope", true));
+  EXPECT_FALSE(recorded("nope"));
+  // Resuming a label never recorded shows the webview but reports no flip.
+  EXPECT_FALSE(suspend_webview(app, "console", false));
+  EXPECT_EQ(app.window("console").calls(), Calls{"show_webview"});
+}
+
+TEST_F(WindowsTest, WithoutTheStateSuspendIsAPlainHideOrShow) {
+  testing::FakeApp bare;
+  EXPECT_FALSE(suspend_webview(bare, "login", true));
+  EXPECT_FALSE(suspend_webview(bare, "login", true));
+  EXPECT_EQ(bare.window("login").calls(), (Calls{"hide_webview", "hide_webview"}));
+}
+
+TEST_F(WindowsTest, CloseToTrayHidesRemembersAndPrevents) {
+  auto& console = app.window("console");
+  console.visible = true;
+  shell::WindowEvent close{shell::WindowEvent::Kind::CloseRequested};
+  on_window_event_handler(app, console, close);
+  EXPECT_TRUE(close.prevent_close);
+  EXPECT_FALSE(console.visible);
+  EXPECT_FALSE(console.webview_visible);
+  EXPECT_EQ(app.states.get<LastActive>().get(), "console");
+  EXPECT_FALSE(app.exit_code);
+
+  // The tray's left click (on release only) brings it back with the webview shown and focused.
+  on_tray_icon_event(app, {shell::TrayIconEvent::Kind::Click, shell::TrayIconEvent::Button::Left,
+                           shell::TrayIconEvent::ButtonState::Down});
+  EXPECT_FALSE(console.visible);
+  on_tray_icon_event(app, {shell::TrayIconEvent::Kind::Click, shell::TrayIconEvent::Button::Right,
+                           shell::TrayIconEvent::ButtonState::Up});
+  EXPECT_FALSE(console.visible);
+  console.clear_calls();
+  on_tray_icon_event(app, {shell::TrayIconEvent::Kind::Click, shell::TrayIconEvent::Button::Left,
+                           shell::TrayIconEvent::ButtonState::Up});
+  EXPECT_EQ(console.calls(), (Calls{"show_webview", "unminimize", "show", "focus", "focus_webview"}));
+  EXPECT_EQ(app.drain_main(), 1);
+  EXPECT_EQ(app.activations, 1);
+}
+
+TEST_F(WindowsTest, CloseOfAHiddenWindowKeepsLastActive) {
+  shell::WindowEvent close{shell::WindowEvent::Kind::CloseRequested};
+  on_window_event_handler(app, app.window("console"), close);
+  EXPECT_TRUE(close.prevent_close);
+  EXPECT_EQ(app.states.get<LastActive>().get(), "login");
+}
+
+TEST_F(WindowsTest, CloseActionQuitExitsOnlyOnExactText) {
+  app.states.get<AppPrefsState>().set({false, "QUIT"});
+  shell::WindowEvent close{shell::WindowEvent::Kind::CloseRequested};
+  on_window_event_handler(app, app.window("login"), close);
+  EXPECT_TRUE(close.prevent_close);
+  EXPECT_FALSE(app.exit_code);
+
+  app.states.get<AppPrefsState>().set({false, "quit"});
+  shell::WindowEvent quit{shell::WindowEvent::Kind::CloseRequested};
+  on_window_event_handler(app, app.window("login"), quit);
+  EXPECT_FALSE(quit.prevent_close);
+  EXPECT_EQ(app.exit_code, 0);
+}
+
+TEST_F(WindowsTest, ResizeSuspendsMinimisedAndResumesVisible) {
+  auto& w = app.window("console");
+  shell::WindowEvent resized{shell::WindowEvent::Kind::Resized};
+  w.minimized = true;
+  on_window_event_handler(app, w, resized);
+  EXPECT_EQ(recorded("console"), true);
+  w.minimized = false;
+  w.visible = true;
+  w.clear_calls();
+  on_window_event_handler(app, w, resized);
+  EXPECT_EQ(w.calls(), (Calls{"show_webview", "focus_webview"}));
+  // Visible, never suspended: only shown.
+  auto& login = app.window("login");
+  login.visible = true;
+  on_window_event_handler(app, login, resized);
+  EXPECT_EQ(login.calls(), Calls{"show_webview"});
+  // A failed question counts as not minimised and not visible.
+  login.fail_queries = true;
+  login.clear_calls();
+  on_window_event_handler(app, login, resized);
+  EXPECT_TRUE(login.calls().empty());
+}
+
+TEST_F(WindowsTest, SwitchWindowShowsTargetHidesOthersAndActivates) {
+  app.window("console").visible = true;
+  ASSERT_TRUE(switch_window_command(app, "login", app.states.get<LastActive>()));
+  EXPECT_TRUE(app.window("login").visible);
+  EXPECT_FALSE(app.window("console").visible);
+  EXPECT_EQ(recorded("console"), true);
+  EXPECT_EQ(app.states.get<LastActive>().get(), "login");
+  app.drain_main();
+  EXPECT_EQ(app.activations, 1);
+
+  ASSERT_TRUE(switch_window_command(app, "settings", app.states.get<LastActive>()));
+  EXPECT_EQ(app.states.get<LastActive>().get(), "settings");
+  EXPECT_TRUE(app.window("login").visible);
+  EXPECT_EQ(app.drain_main(), 0);
+}
+
+TEST_F(WindowsTest, SecondInstanceAndReopenBringBackTheLastActiveWindow) {
+  app.states.get<LastActive>().set("console");
+  on_second_instance(app, {"--x"}, "/");
+  EXPECT_TRUE(app.window("console").visible);
+  app.window("console").visible = false;
+  on_run_event(app, shell::RunEvent::Reopen);
+  EXPECT_TRUE(app.window("console").visible);
+  app.drain_main();
+  EXPECT_EQ(app.activations, 2);
+  // A label naming no window still activates.
+  app.states.get<LastActive>().set("gone");
+  on_tray_menu_event(app, "show");
+  app.drain_main();
+  EXPECT_EQ(app.activations, 3);
+}
+
+TEST_F(WindowsTest, TrayQuitExitsWithZeroAndUnknownItemsDoNothing) {
+  on_tray_menu_event(app, "Quit");
+  EXPECT_FALSE(app.exit_code);
+  on_tray_menu_event(app, "quit");
+  EXPECT_EQ(app.exit_code, 0);
+}
+
+TEST_F(WindowsTest, WindowThemeFollowsExactWords) {
+  ASSERT_TRUE(set_window_theme(app, "dark"));
+  EXPECT_EQ(app.window("login").appearance, shell::Appearance::System) << "applied on the main thread, later";
+  app.drain_main();
+  EXPECT_EQ(app.window("login").appearance, shell::Appearance::Dark);
+  EXPECT_EQ(app.window("console").appearance, shell::Appearance::Dark);
+  apply_window_theme(app, "Dark");
+  EXPECT_EQ(app.window("console").appearance, shell::Appearance::System);
+  apply_window_theme(app, "light");
+  EXPECT_EQ(app.window("console").appearance, shell::Appearance::Light);
+}
+
+TEST(Tray, SpecHasTheMenuAndATemplateIcon) {
+  testing::FakeApp app;
+  auto spec = tray_spec(app);
+  EXPECT_EQ(spec.id, "main-tray");
+  EXPECT_EQ(spec.tooltip, "Murvex");
+  ASSERT_EQ(spec.menu.size(), 3u);
+  EXPECT_EQ(spec.menu[0].id, "show");
+  EXPECT_EQ(spec.menu[0].text, "显示 Murvex");
+  EXPECT_TRUE(spec.menu[1].separator);
+  EXPECT_EQ(spec.menu[2].text, "退出 Murvex");
+  EXPECT_FALSE(spec.menu_on_left_click);
+  ASSERT_EQ(spec.icon_rgba.size(), 220160u);
+  size_t opaque = 0;
+  for (size_t i = 0; i < spec.icon_rgba.size(); i += 4) {
+    EXPECT_EQ(spec.icon_rgba[i] | spec.icon_rgba[i + 1] | spec.icon_rgba[i + 2], 0) << "black pixels only";
+    if (spec.icon_rgba[i + 3] == 255) ++opaque;
+  }
+  EXPECT_GT(opaque, 5000u);
+}
+
+}  // namespace
+}  // namespace murvex::app

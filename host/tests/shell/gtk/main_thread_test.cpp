@@ -1,0 +1,116 @@
+#include "shell/gtk/main_thread.hpp"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <thread>
+
+#include "config/app_config.hpp"
+#include "shell/gtk/gtk_window.hpp"
+
+namespace murvex::shell::gtk {
+namespace {
+
+// Runs the default main loop until done() or the time-out.
+template <class Pred>
+bool spin_until(Pred done, int timeout_ms = 5000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST(MainThread, CallsRunInlineOnMainAndPostedFromElsewhere) {
+  mark_main_thread();
+  set_loop_running(false);
+  // On the main thread: at once, even with no loop running (never waits for itself).
+  auto here = call_on_main<int>([]() -> Result<int> { return 7; });
+  ASSERT_TRUE(here);
+  EXPECT_EQ(*here, 7);
+
+  // From another thread with no loop: an error at once instead of a wait.
+  Result<int> no_loop = 0;
+  std::thread([&] { no_loop = call_on_main<int>([]() -> Result<int> { return 1; }); }).join();
+  EXPECT_FALSE(no_loop);
+
+  // From another thread with the loop running: executed on the main thread, result handed back.
+  set_loop_running(true);
+  std::atomic<bool> finished{false};
+  Result<bool> ran_on_main = false;
+  std::thread worker([&] {
+    ran_on_main = call_on_main<bool>([]() -> Result<bool> { return on_main_thread(); });
+    finished = true;
+  });
+  EXPECT_TRUE(spin_until([&] { return finished.load(); }));
+  worker.join();
+  set_loop_running(false);
+  ASSERT_TRUE(ran_on_main);
+  EXPECT_TRUE(*ran_on_main);
+
+  // post() never waits: the task runs on a later loop iteration.
+  bool posted = false;
+  post([&] { posted = true; });
+  EXPECT_FALSE(posted);
+  EXPECT_TRUE(spin_until([&] { return posted; }));
+}
+
+TEST(GtkWindow, OperationsFromAWorkerThreadAndGeometry) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  mark_main_thread();
+  config::WindowConfig wc;
+  wc.label = "login";
+  wc.title = "Murvex";
+  wc.width = wc.min_width = 440;
+  wc.height = wc.min_height = 640;
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  std::vector<WindowEvent::Kind> events;
+  int hidden = 0;
+  GtkWebviewWindow::Callbacks cb;
+  cb.on_event = [&](GtkWebviewWindow&, WindowEvent& e) { events.push_back(e.kind); };
+  cb.on_hidden = [&](GtkWebviewWindow&) { ++hidden; };
+  GtkWebviewWindow window(wc, view, WindowGeometry{50, 60, 500, 700}, cb);
+
+  set_loop_running(true);
+  std::atomic<bool> finished{false};
+  Result<bool> visible_after_show = false, visible_after_hide = true;
+  std::thread worker([&] {
+    ASSERT_TRUE(window.show());
+    visible_after_show = window.is_visible();
+    ASSERT_TRUE(window.hide_webview());
+    ASSERT_TRUE(window.show_webview());
+    ASSERT_TRUE(window.hide());
+    visible_after_hide = window.is_visible();
+    finished = true;
+  });
+  EXPECT_TRUE(spin_until([&] { return finished.load(); }));
+  worker.join();
+  ASSERT_TRUE(visible_after_show && visible_after_hide);
+  EXPECT_TRUE(*visible_after_show);
+  EXPECT_FALSE(*visible_after_hide);
+  EXPECT_EQ(hidden, 1);
+  // The saved geometry is where the window starts.
+  auto g = window.geometry();
+  ASSERT_TRUE(g);
+  EXPECT_EQ(g->width, 500);
+  EXPECT_EQ(g->height, 700);
+
+  // A close request the handler does not prevent only hides the window; it is never destroyed.
+  ASSERT_TRUE(window.show());
+  spin_until([&] { return false; }, 300);
+  GdkEvent* del = gdk_event_new(GDK_DELETE);
+  del->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window.gtk_window()))));
+  gtk_main_do_event(del);
+  gdk_event_free(del);
+  EXPECT_NE(std::find(events.begin(), events.end(), WindowEvent::Kind::CloseRequested), events.end());
+  EXPECT_FALSE(*window.is_visible());
+  EXPECT_TRUE(GTK_IS_WINDOW(window.gtk_window()));
+  set_loop_running(false);
+}
+
+}  // namespace
+}  // namespace murvex::shell::gtk

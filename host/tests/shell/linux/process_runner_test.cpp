@@ -1,0 +1,151 @@
+// The POSIX child-process runner against the stand-in frpc and small system programs.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "shell/plugins.hpp"
+
+namespace murvex::shell {
+namespace {
+
+// Collects every event of one child and waits for its end.
+struct Recorder {
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<ChildEvent> events;
+  bool ended = false;
+
+  std::function<void(ChildEvent)> sink() {
+    return [this](ChildEvent e) {
+      std::lock_guard l(m);
+      if (ended) ADD_FAILURE() << "event after Terminated";
+      ended = e.kind == ChildEvent::Kind::Terminated;
+      events.push_back(std::move(e));
+      cv.notify_all();
+    };
+  }
+  bool wait(std::chrono::seconds limit = std::chrono::seconds(10)) {
+    std::unique_lock l(m);
+    return cv.wait_for(l, limit, [&] { return ended; });
+  }
+  std::vector<std::string> lines(ChildEvent::Kind kind) {
+    std::lock_guard l(m);
+    std::vector<std::string> out;
+    for (auto& e : events)
+      if (e.kind == kind) out.push_back(e.data);
+    return out;
+  }
+  ChildEvent last() {
+    std::lock_guard l(m);
+    return events.back();
+  }
+};
+
+class ProcessRunnerTest : public ::testing::Test {
+ protected:
+  ProcessRunnerTest() {
+    char tmpl[] = "/tmp/murvex-runner-XXXXXX";
+    dir = ::mkdtemp(tmpl);
+  }
+  ~ProcessRunnerTest() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path script(const std::string& steps) {
+    auto p = dir / "cfg.toml";
+    std::ofstream(p) << steps;
+    return p;
+  }
+  std::filesystem::path standin() { return std::filesystem::path(MURVEX_TEST_BIN_DIR) / "frpc"; }
+  std::unique_ptr<ProcessRunner> runner = make_process_runner();
+  std::filesystem::path dir;
+};
+
+TEST_F(ProcessRunnerTest, WholeLinesInOrderThenTermination) {
+  auto cfg = script(
+      "#! write first \n#! sleep 30\n#! write half\\nsecond\\n\n"
+      "#! write crlf\\r\\n\n#! write bad\\xff\\n\n#! write \\n\n"
+      "#! write-err [E] err line\\n\n#! long 300000\n"
+      "#! flood 5000 n\n#! write tail without newline\n#! exit 7\n");
+  Recorder rec;
+  ASSERT_TRUE(runner->spawn(standin(), {"-c", cfg.string()}, rec.sink()));
+  ASSERT_TRUE(rec.wait());
+  auto out = rec.lines(ChildEvent::Kind::Stdout);
+  ASSERT_EQ(out.size(), 5u + 1 + 5000 + 1);
+  EXPECT_EQ(out[0], "first half");
+  EXPECT_EQ(out[1], "second");
+  EXPECT_EQ(out[2], "crlf\r");  // bytes as written; the supervisor trims
+  EXPECT_EQ(out[3], "bad\xff");
+  EXPECT_EQ(out[4], "");
+  EXPECT_EQ(out[5], std::string(300000, 'x'));
+  for (int i = 0; i < 5000; ++i) ASSERT_EQ(out[6 + i], "n " + std::to_string(i));
+  EXPECT_EQ(out.back(), "tail without newline");
+  EXPECT_EQ(rec.lines(ChildEvent::Kind::Stderr), std::vector<std::string>{"[E] err line"});
+  auto end = rec.last();
+  EXPECT_EQ(end.kind, ChildEvent::Kind::Terminated);
+  EXPECT_EQ(end.exit_code, 7);
+  EXPECT_FALSE(end.signal);
+}
+
+TEST_F(ProcessRunnerTest, SignalDeathAndKill) {
+  Recorder died;
+  ASSERT_TRUE(runner->spawn(standin(), {"-c", script("#! out x\n#! signal 15\n").string()}, died.sink()));
+  ASSERT_TRUE(died.wait());
+  EXPECT_FALSE(died.last().exit_code);
+  EXPECT_EQ(died.last().signal, SIGTERM);
+
+  // A child that ignores SIGTERM still ends on kill; killing it again after the reap is harmless.
+  Recorder hung;
+  auto child =
+      runner->spawn(standin(), {"-c", script("#! ignore-term\n#! out ready\n#! hang\n").string()}, hung.sink());
+  ASSERT_TRUE(child);
+  {
+    std::unique_lock l(hung.m);
+    ASSERT_TRUE(hung.cv.wait_for(l, std::chrono::seconds(10), [&] { return !hung.events.empty(); }));
+  }
+  ::kill((*child)->pid(), SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(hung.ended);
+  ASSERT_TRUE((*child)->kill());
+  ASSERT_TRUE(hung.wait());
+  EXPECT_EQ(hung.last().signal, SIGKILL);
+  EXPECT_TRUE((*child)->kill());
+}
+
+TEST_F(ProcessRunnerTest, ChildStartsWithDefaultSignalsAndOnlyStdio) {
+  // The tests' main ignores SIGPIPE; block SIGUSR1 here too: neither may reach the child.
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &block, &old);
+  Recorder rec;
+  auto r = runner->spawn("sh", {"-c", "grep -E '^Sig(Blk|Ign)' /proc/self/status; ls -l /proc/self/fd"}, rec.sink());
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  ASSERT_TRUE(r);
+  ASSERT_TRUE(rec.wait());
+  auto out = rec.lines(ChildEvent::Kind::Stdout);
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out[0], "SigBlk:\t0000000000000000");
+  // glibc's posix_spawn leaves its two internal signals (32, 33) ignored; every other is default.
+  ASSERT_EQ(out[1].rfind("SigIgn:\t", 0), 0u);
+  EXPECT_EQ(std::stoull(out[1].substr(8), nullptr, 16) & ~0x180000000ull, 0u) << out[1];
+  // 0, 1, 2 and the descriptor ls opens for /proc/self/fd: nothing inherited beyond stdio.
+  auto fds = std::count_if(out.begin(), out.end(), [](auto& l) { return !l.empty() && l[0] == 'l'; });
+  EXPECT_EQ(fds, 4) << ::testing::PrintToString(out);
+}
+
+TEST_F(ProcessRunnerTest, FailuresAndSidecarPath) {
+  Recorder rec;
+  auto missing = runner->spawn(dir / "nope", {}, rec.sink());
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("nope"), std::string::npos);
+  EXPECT_FALSE(runner->spawn("", {}, rec.sink()));
+  auto side = runner->sidecar_path("frpc");
+  EXPECT_TRUE(side.is_absolute());
+  EXPECT_EQ(side.filename(), "frpc");
+  EXPECT_EQ(side.parent_path(), std::filesystem::read_symlink("/proc/self/exe").parent_path());
+}
+
+}  // namespace
+}  // namespace murvex::shell

@@ -1,0 +1,136 @@
+#include "shell/updater/install.hpp"
+
+#include <gtest/gtest.h>
+
+#include "shell/updater/unpack.hpp"
+#include "updater_fixtures.hpp"
+
+namespace murvex::shell::updater {
+namespace {
+using namespace testing;
+using K = Member::Kind;
+
+TEST(Unpack, RefusesMembersLeavingTheTarget) {
+  struct Case {
+    std::vector<Member> members;
+    const char* why;
+  } cases[] = {
+      {{{K::File, "../x", "evil"}}, "parent reference"},
+      {{{K::File, "app/../../x", "evil"}}, "parent reference inside the name"},
+      {{{K::File, "/abs", "evil"}}, "absolute path"},
+      {{{K::Symlink, "link", "/etc"}}, "absolute link"},
+      {{{K::Symlink, "link", "../outside"}}, "link climbing out"},
+      {{{K::Symlink, "app/link", "../../outside"}}, "nested link climbing out"},
+      {{{K::Dir, "d", "", 0755}, {K::Symlink, "d/up", "."}, {K::Symlink, "link", "d/up/../../x"}},
+       "link whose .. follows another link"},
+      {{{K::Symlink, "link", ""}}, "empty link"},
+      {{{K::File, "target", "t"}, {K::Hardlink, "hard", "../target"}}, "hard link to a parent reference"},
+      {{{K::File, "target", "t"}, {K::Hardlink, "hard", "/etc/passwd"}}, "hard link to an absolute path"},
+      {{{K::Symlink, "escape", "."}, {K::File, "escape/../../x", "evil"}}, "writing through .. after a link"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    fs::path target = dir.path() / "target";
+    fs::create_directory(target);
+    auto result = unpack_tar_gz(make_tar_gz(c.members), target);
+    EXPECT_FALSE(result) << c.why;
+    EXPECT_EQ(listing(dir.path()), std::set<std::string>{"target"}) << c.why << ": something escaped";
+  }
+}
+
+TEST(Unpack, RefusesWritingThroughALinkAlreadyUnpacked) {
+  ScratchDir dir;
+  fs::path target = dir.path() / "target";
+  fs::create_directories(target);
+  fs::create_directories(dir.path() / "outside");
+  // "sub" points inside, and "sub/x" would land inside too, but only by following a link.
+  auto result = unpack_tar_gz(
+      make_tar_gz({{K::Dir, "real", "", 0755}, {K::Symlink, "sub", "real"}, {K::File, "sub/x", "through the link"}}),
+      target);
+  EXPECT_FALSE(result);
+  EXPECT_FALSE(fs::exists(target / "real/x"));
+}
+
+TEST(Unpack, UnpacksFilesDirectoriesAndInnerLinks) {
+  ScratchDir dir;
+  auto result = unpack_tar_gz(make_tar_gz({{K::Dir, "./app", "", 0755},
+                                           {K::File, "app/murvex", "exe", 04755},
+                                           {K::File, "app/icons/32x32.png", "png"},
+                                           {K::Symlink, "app/icons/current", "32x32.png"},
+                                           {K::Symlink, "app/icons/up", "../murvex"},
+                                           {K::Hardlink, "app/murvex-again", "app/murvex"}}),
+                              dir.path());
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(read_file(dir.path() / "app/murvex"), "exe");
+  EXPECT_EQ(read_file(dir.path() / "app/icons/current"), "png");
+  EXPECT_EQ(read_file(dir.path() / "app/icons/up"), "exe");
+  EXPECT_EQ(read_file(dir.path() / "app/murvex-again"), "exe");
+  auto perms = fs::status(dir.path() / "app/murvex").permissions();
+  EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_EQ(perms & fs::perms::set_uid, fs::perms::none) << "set-id bits are never restored";
+}
+
+TEST(Unpack, RefusesSpecialFilesAndGarbage) {
+  ScratchDir dir;
+  EXPECT_FALSE(unpack_tar_gz("definitely not an archive", dir.path()));
+  std::string archive = bundle_archive("2.1.0");
+  EXPECT_FALSE(unpack_tar_gz(archive.substr(0, archive.size() / 2), dir.path() / "x"));
+}
+
+class InstallBundle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_ = dir_.path() / "murvex";
+    write_file(app_ / "murvex", "old executable", fs::perms::owner_all);
+    write_file(app_ / "frpc", "old frpc", fs::perms::owner_all);
+    write_file(app_ / "only-in-old", "old");
+    before_ = snapshot(app_);
+  }
+  ScratchDir dir_;
+  fs::path app_;
+  std::map<std::string, std::string> before_;
+};
+
+TEST_F(InstallBundle, SwapsInTheNewDirectoryAndRemovesTheOld) {
+  for (bool top_level_dir : {true, false}) {
+    std::string archive = top_level_dir
+                              ? bundle_archive("2.1.0")
+                              : make_tar_gz({{K::File, "murvex", "flat", 0755}, {K::File, "frpc", "f", 0755}});
+    auto result = install_bundle(archive, app_, "murvex");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(listing(dir_.path()), std::set<std::string>{"murvex"}) << "no staging left behind";
+    EXPECT_FALSE(fs::exists(app_ / "only-in-old"));
+    if (top_level_dir) {
+      EXPECT_EQ(read_file(app_ / "murvex"), "#!/bin/sh\necho 2.1.0\n");
+      EXPECT_EQ(read_file(app_ / "current-icon"), "png");
+    } else {
+      EXPECT_EQ(read_file(app_ / "murvex"), "flat");
+    }
+    EXPECT_EQ(fs::status(app_).permissions(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                  fs::perms::others_read | fs::perms::others_exec);
+  }
+}
+
+TEST_F(InstallBundle, LeavesTheApplicationUntouchedOnFailure) {
+  fs::permissions(app_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  struct Case {
+    std::string archive;
+    const char* why;
+  } cases[] = {
+      {make_tar_gz({{K::File, "murvex/murvex", "new", 0755}, {K::File, "../escape", "x"}}), "hostile member"},
+      {make_tar_gz({{K::File, "murvex/frpc", "no executable", 0755}}), "executable missing"},
+      {make_tar_gz({{K::File, "murvex/murvex", "not executable", 0644}}), "executable not executable"},
+      {make_tar_gz({{K::Dir, "murvex/murvex", "", 0755}}), "executable is a directory"},
+      {"garbage", "not an archive"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(install_bundle(c.archive, app_, "murvex")) << c.why;
+    EXPECT_EQ(snapshot(app_), before_) << c.why;
+    EXPECT_EQ(listing(dir_.path()), std::set<std::string>{"murvex"}) << c.why << ": staging left behind";
+  }
+  EXPECT_FALSE(install_bundle(bundle_archive("2.1.0"), dir_.path() / "missing", "murvex"));
+}
+
+}  // namespace
+}  // namespace murvex::shell::updater
