@@ -45,8 +45,12 @@ export function ConfirmDialog({ open, title, body, confirmText, danger = false, 
       onClose={close}
       footer={
         <>
-          <Button disabled={busy} onClick={close}>取消</Button>
-          <Button type="primary" danger={danger} loading={busy} onClick={confirm}>{confirmText}</Button>
+          <Button disabled={busy} onClick={close}>
+            取消
+          </Button>
+          <Button type="primary" danger={danger} loading={busy} onClick={confirm}>
+            {confirmText}
+          </Button>
         </>
       }
     >

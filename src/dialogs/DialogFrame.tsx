@@ -21,7 +21,18 @@ export interface DialogFrameProps {
   children?: ReactNode;
 }
 
-export function DialogFrame({ open, title, subtitle, footer, footerStart, width = DIALOG_WIDTH, className, hideClose = false, onClose, children }: DialogFrameProps) {
+export function DialogFrame({
+  open,
+  title,
+  subtitle,
+  footer,
+  footerStart,
+  width = DIALOG_WIDTH,
+  className,
+  hideClose = false,
+  onClose,
+  children,
+}: DialogFrameProps) {
   return (
     <ModalShell open={open} width={width} onClose={onClose} className={className}>
       <header className="mx-dlg-head">
@@ -31,7 +42,16 @@ export function DialogFrame({ open, title, subtitle, footer, footerStart, width 
         </div>
         {!hideClose && (
           <button type="button" className="mx-dlg-close" title="关闭" aria-label="关闭" onClick={onClose}>
-            <svg width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" aria-hidden="true">
+            <svg
+              width="16"
+              height="16"
+              viewBox="0 0 24 24"
+              fill="none"
+              stroke="currentColor"
+              strokeWidth="2"
+              strokeLinecap="round"
+              aria-hidden="true"
+            >
               <path d="M6 6l12 12M18 6L6 18" />
             </svg>
           </button>

@@ -6,7 +6,10 @@ import { Icon } from '../ui/Icon';
 import type { IconName } from '../ui/icons';
 import { ModalShell } from './ModalShell';
 
-export interface GatePathStep { label: string; current?: boolean }
+export interface GatePathStep {
+  label: string;
+  current?: boolean;
+}
 
 export interface GateDialogProps {
   open: boolean;
@@ -34,13 +37,30 @@ function Face({ color, fill, features }: { color: string; fill: string; features
   );
 }
 
-export const SmilingFace = () => <Face color="var(--mx-blue)" fill="var(--mx-blue-50)" features={['M29 36q4-5 8 0M47 36q4-5 8 0', 'M30 49q12 11 24 0']} />;
-
-export const DizzyFace = () => (
-  <Face color="var(--mx-red)" fill="rgba(245, 63, 63, .1)" features={['M28 30l8 8M36 30l-8 8M48 30l8 8M56 30l-8 8', 'M29 55q4.5-5 9 0t9 0 9 0']} />
+export const SmilingFace = () => (
+  <Face color="var(--mx-blue)" fill="var(--mx-blue-50)" features={['M29 36q4-5 8 0M47 36q4-5 8 0', 'M30 49q12 11 24 0']} />
 );
 
-export function GateDialog({ open, picture, title, description, icon, path, primaryText, secondaryText = '稍后处理', onClose, onProceed }: GateDialogProps) {
+export const DizzyFace = () => (
+  <Face
+    color="var(--mx-red)"
+    fill="rgba(245, 63, 63, .1)"
+    features={['M28 30l8 8M36 30l-8 8M48 30l8 8M56 30l-8 8', 'M29 55q4.5-5 9 0t9 0 9 0']}
+  />
+);
+
+export function GateDialog({
+  open,
+  picture,
+  title,
+  description,
+  icon,
+  path,
+  primaryText,
+  secondaryText = '稍后处理',
+  onClose,
+  onProceed,
+}: GateDialogProps) {
   return (
     <ModalShell open={open} width={420} onClose={onClose} className="mx-gate">
       <div className="mx-gate-pic">{picture ?? <SmilingFace />}</div>
@@ -52,14 +72,20 @@ export function GateDialog({ open, picture, title, description, icon, path, prim
           {path.map((step, i) => (
             <Fragment key={i}>
               {i > 0 && <Icon name="chevR" size={13} className="mx-gate-sep" />}
-              <span className={step.current ? 'on' : undefined} aria-current={step.current ? 'step' : undefined}>{step.label}</span>
+              <span className={step.current ? 'on' : undefined} aria-current={step.current ? 'step' : undefined}>
+                {step.label}
+              </span>
             </Fragment>
           ))}
         </div>
       )}
       <div className="mx-gate-actions">
-        <Button block onClick={onClose}>{secondaryText}</Button>
-        <Button block type="primary" onClick={onProceed}>{primaryText}</Button>
+        <Button block onClick={onClose}>
+          {secondaryText}
+        </Button>
+        <Button block type="primary" onClick={onProceed}>
+          {primaryText}
+        </Button>
       </div>
     </ModalShell>
   );
@@ -92,7 +118,11 @@ const CORE_FAULT_GATE: GateFilling = {
   secondaryText: '我知道了',
 };
 
-interface GateProps { open: boolean; onClose: () => void; onProceed: () => void }
+interface GateProps {
+  open: boolean;
+  onClose: () => void;
+  onProceed: () => void;
+}
 
 export const PlanGateDialog = (props: GateProps) => <GateDialog {...PLAN_GATE} {...props} />;
 

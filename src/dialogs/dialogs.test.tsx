@@ -16,8 +16,18 @@ describe('DialogFrame', () => {
     const [open, setOpen] = useState(false);
     return (
       <>
-        <button type="button" onClick={() => setOpen(true)}>打开</button>
-        <DialogFrame open={open} title="迁移节点" subtitle="迁移后隧道将在新节点上重建" hideClose={hideClose} onClose={() => setOpen(false)} footerStart={<span>请选择目标节点</span>} footer={<button type="button">确认迁移</button>}>
+        <button type="button" onClick={() => setOpen(true)}>
+          打开
+        </button>
+        <DialogFrame
+          open={open}
+          title="迁移节点"
+          subtitle="迁移后隧道将在新节点上重建"
+          hideClose={hideClose}
+          onClose={() => setOpen(false)}
+          footerStart={<span>请选择目标节点</span>}
+          footer={<button type="button">确认迁移</button>}
+        >
           <input aria-label="搜索" />
         </DialogFrame>
       </>
@@ -69,7 +79,18 @@ describe('ConfirmDialog', () => {
     const work = deferred();
     const action = vi.fn(() => work.promise);
     const onClose = vi.fn();
-    render(<ConfirmDialog open title="清空隧道运行日志" body="将删除全部隧道的运行日志（不影响隧道与配置）。确定继续？" confirmText="清空" danger onConfirm={action} onClose={onClose} />, { wrapper: TestRoot });
+    render(
+      <ConfirmDialog
+        open
+        title="清空隧道运行日志"
+        body="将删除全部隧道的运行日志（不影响隧道与配置）。确定继续？"
+        confirmText="清空"
+        danger
+        onConfirm={action}
+        onClose={onClose}
+      />,
+      { wrapper: TestRoot },
+    );
     expect(width()).toBe('400px');
     const confirm = screen.getByRole('button', { name: '清空' });
     expect(confirm.className).toContain('ant-btn-dangerous');
@@ -109,7 +130,17 @@ describe('ConfirmDialog', () => {
   test('ConfirmSheet is the 384-pixel form; cancel only closes', () => {
     const action = vi.fn();
     const onClose = vi.fn();
-    render(<ConfirmSheet open title="修复隧道" body="修复可同步隧道最新状态，多用于异常关机导致状态显示不正确。" confirmText="修复" onConfirm={action} onClose={onClose} />, { wrapper: TestRoot });
+    render(
+      <ConfirmSheet
+        open
+        title="修复隧道"
+        body="修复可同步隧道最新状态，多用于异常关机导致状态显示不正确。"
+        confirmText="修复"
+        onConfirm={action}
+        onClose={onClose}
+      />,
+      { wrapper: TestRoot },
+    );
     expect(width()).toBe('384px');
     fireEvent.click(screen.getByRole('button', { name: '取消' }));
     expect(onClose).toHaveBeenCalledTimes(1);
@@ -120,12 +151,24 @@ describe('ConfirmDialog', () => {
 describe('GateDialog fillings', () => {
   test.each([
     [
-      'plan', PlanGateDialog, '请先购买订阅套餐', '当前账号暂无可用订阅，完成套餐购买后即可创建并管理隧道。',
-      ['商店', '订阅套餐'], 'store', '前往商店购买', '稍后处理',
+      'plan',
+      PlanGateDialog,
+      '请先购买订阅套餐',
+      '当前账号暂无可用订阅，完成套餐购买后即可创建并管理隧道。',
+      ['商店', '订阅套餐'],
+      'store',
+      '前往商店购买',
+      '稍后处理',
     ],
     [
-      'real name', RealNameGateDialog, '请先完成实名认证', '依据国内监管要求，创建隧道前需完成实名认证。认证通过后即可正常创建与使用隧道。',
-      ['设置', '账号与安全', '实名认证'], 'settings', '前往认证', '稍后处理',
+      'real name',
+      RealNameGateDialog,
+      '请先完成实名认证',
+      '依据国内监管要求，创建隧道前需完成实名认证。认证通过后即可正常创建与使用隧道。',
+      ['设置', '账号与安全', '实名认证'],
+      'settings',
+      '前往认证',
+      '稍后处理',
     ],
   ] as const)('%s gate: texts, path with the current step, buttons', (_, Gate, title, desc, path, icon, primary, secondary) => {
     const onClose = vi.fn();

@@ -8,6 +8,9 @@ import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../test/fake_ip
 import { TestRoot } from '../test/TestRoot';
 import { console_routes } from './console_router';
 
+// The first render of the console (the component kit's styles) can take seconds on a busy machine.
+const SLOW = { timeout: 10_000 };
+
 let ipc: FakeIpc;
 let routes: Routes;
 
@@ -55,7 +58,7 @@ describe('tunnel detail address', () => {
   });
 });
 
-describe('error views', () => {
+describe('error views', { timeout: 30_000 }, () => {
   function mount(routeTable: RouteObject[], path: string) {
     vi.spyOn(console, 'error').mockImplementation(() => {});
     vi.spyOn(console, 'warn').mockImplementation(() => {});
@@ -70,9 +73,11 @@ describe('error views', () => {
     const Broken = () => {
       throw new Error('render failed');
     };
-    const table = [{ ...console_routes[0], children: children.map((r): RouteObject => (r.index ? { ...r, Component: Broken } : r)) } as RouteObject];
+    const table = [
+      { ...console_routes[0], children: children.map((r): RouteObject => (r.index ? { ...r, Component: Broken } : r)) } as RouteObject,
+    ];
     mount(table, '/');
-    expect(await screen.findByTestId('screen-error')).toBeTruthy();
+    expect(await screen.findByTestId('screen-error', {}, SLOW)).toBeTruthy();
     expect(screen.getByText('页面加载失败')).toBeTruthy();
     expect(document.querySelector('.mx-sidebar')).not.toBeNull();
     expect(document.querySelector('.mx-main [data-testid="screen-error"]')).not.toBeNull();
@@ -86,17 +91,17 @@ describe('error views', () => {
       return 'stopped';
     };
     mount(console_routes, tunnel_path('t1'));
-    expect(await screen.findByTestId('screen-error')).toBeTruthy();
+    expect(await screen.findByTestId('screen-error', {}, SLOW)).toBeTruthy();
     expect(document.querySelector('.mx-sidebar')).not.toBeNull();
     fail = false;
     screen.getByRole('button', { name: '重试' }).click();
-    expect(await screen.findByText('隧道详情')).toBeTruthy();
+    expect(await screen.findByText('隧道详情', {}, SLOW)).toBeTruthy();
   });
 
   test('the session guard refusing shows only the full-window spinner', async () => {
     ipc.handlers.has_session = () => false;
     mount(console_routes, '/');
-    expect(await screen.findByTestId('window-spinner')).toBeTruthy();
+    expect(await screen.findByTestId('window-spinner', {}, SLOW)).toBeTruthy();
     expect(document.querySelector('.mx-sidebar')).toBeNull();
   });
 });

@@ -5,7 +5,9 @@ export type Reply = () => { status: number; body: string };
 export type Routes = Record<string, Reply>;
 
 /** A successful envelope with this data. */
-export const ok = (data: unknown): Reply => () => ({ status: 200, body: JSON.stringify({ code: 10000, msg: 'ok', data }) });
+export const ok =
+  (data: unknown): Reply =>
+  () => ({ status: 200, body: JSON.stringify({ code: 10000, msg: 'ok', data }) });
 
 /** An api_request handler answering from `routes` (read at each call); unknown paths fail like an offline host. */
 export function api_handler(routes: Routes) {

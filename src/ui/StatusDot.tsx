@@ -1,7 +1,12 @@
 // Small round state marks: a plain dot, and a tunnel's status dot with its colour, pulse and label.
 import { TUNNEL_STATUS_META, type TunnelDisplayStatus } from '../lib/tunnels/display_status';
 
-interface DotProps { color: string; pulse?: boolean; title?: string; size?: number }
+interface DotProps {
+  color: string;
+  pulse?: boolean;
+  title?: string;
+  size?: number;
+}
 
 /** A dot in `color`; `pulse` adds the live pulse (class "mx-live", paused while the page is suspended). */
 export function Dot({ color, pulse = false, title, size = 8 }: DotProps) {

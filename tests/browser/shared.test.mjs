@@ -154,7 +154,10 @@ describe('console', () => {
         // An account that still has to verify its identity.
         api_request: async (a) => {
           if (new URL(a.url).pathname === '/user/userInfo') {
-            return { status: 200, body: JSON.stringify({ code: 10000, msg: 'ok', data: { personal_info: { phone_number: '137****0001', auth_status: 0 } } }) };
+            return {
+              status: 200,
+              body: JSON.stringify({ code: 10000, msg: 'ok', data: { personal_info: { phone_number: '137****0001', auth_status: 0 } } }),
+            };
           }
           return fx.service.request(a.url, { method: a.method, headers: a.headers, body: a.body, timeoutMs: a.timeoutMs });
         },

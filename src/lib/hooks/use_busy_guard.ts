@@ -24,7 +24,7 @@ export function useBusyGuard(key?: unknown): BusyGuard {
     [key],
   );
 
-  const run = useCallback(async <T,>(action: () => Promise<T> | T): Promise<T | undefined> => {
+  const run = useCallback(async <T>(action: () => Promise<T> | T): Promise<T | undefined> => {
     if (running.current) return undefined;
     running.current = true;
     const at = generation.current;

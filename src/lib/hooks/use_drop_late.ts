@@ -16,7 +16,7 @@ export function useDropLate(key?: unknown): <T>(p: Promise<T>) => Promise<T> {
     },
     [key],
   );
-  return useCallback(<T,>(p: Promise<T>): Promise<T> => {
+  return useCallback(<T>(p: Promise<T>): Promise<T> => {
     const at = generation.current;
     const live = () => at === generation.current;
     return p.then(

@@ -56,17 +56,29 @@ export function AccountMenu({ summary, onDetails, onRealname, onSettings, onLogo
             <AccountIdentity summary={summary} />
           </div>
           <hr />
-          <button type="button" role="menuitem" onClick={act(onDetails)}>账号详情</button>
+          <button type="button" role="menuitem" onClick={act(onDetails)}>
+            账号详情
+          </button>
           {summary?.verified ? (
             <div className="mx-acct-menu-static" role="menuitem" aria-disabled="true">
-              实名认证 <span className="mx-verified"><Icon name="check" size={14} />已认证</span>
+              实名认证{' '}
+              <span className="mx-verified">
+                <Icon name="check" size={14} />
+                已认证
+              </span>
             </div>
           ) : (
-            <button type="button" role="menuitem" onClick={act(onRealname)}>实名认证</button>
+            <button type="button" role="menuitem" onClick={act(onRealname)}>
+              实名认证
+            </button>
           )}
-          <button type="button" role="menuitem" onClick={act(onSettings)}>设置</button>
+          <button type="button" role="menuitem" onClick={act(onSettings)}>
+            设置
+          </button>
           <hr />
-          <button type="button" role="menuitem" className="danger" onClick={act(onLogout)}>退出登录</button>
+          <button type="button" role="menuitem" className="danger" onClick={act(onLogout)}>
+            退出登录
+          </button>
         </div>
       )}
       <button type="button" className="mx-acct-btn" title="账号" aria-expanded={open} onClick={() => setOpen((v) => !v)}>

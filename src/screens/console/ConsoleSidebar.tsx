@@ -30,7 +30,14 @@ export function ConsoleSidebar() {
   };
 
   const item = (n: (typeof NAV_ITEMS)[number]) => (
-    <button key={n.key} type="button" className={`mx-nav-item${active === n.key ? ' on' : ''}`} data-nav={n.key} aria-current={active === n.key ? 'page' : undefined} onClick={() => go(n.path)}>
+    <button
+      key={n.key}
+      type="button"
+      className={`mx-nav-item${active === n.key ? ' on' : ''}`}
+      data-nav={n.key}
+      aria-current={active === n.key ? 'page' : undefined}
+      onClick={() => go(n.path)}
+    >
       <Icon name={n.icon} stroke={active === n.key ? 2.2 : 1.7} />
       <span>{n.label}</span>
       {n.key === 'settings' && hasUpdate && <i className="mx-update-dot" title="有可用更新" />}

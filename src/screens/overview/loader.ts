@@ -3,14 +3,43 @@ import { api_data_or_null } from '../../lib/api/client';
 import { get_dash_chart, get_dash_data, get_node_view, get_tunnel_list } from '../../lib/api/endpoints';
 import type { DashData, NodeViewData, TunnelRecord, UserInfo } from '../../lib/api/records';
 import {
-  days_left, ensure_two_points, format_address, format_date_time, greeting_for_hour, traffic_budget, week_traffic, type TrafficBudget,
+  days_left,
+  ensure_two_points,
+  format_address,
+  format_date_time,
+  greeting_for_hour,
+  traffic_budget,
+  week_traffic,
+  type TrafficBudget,
 } from '../../lib/format';
 import { plan_tier, type Tier } from '../../lib/tiers';
 import { fetch_user_info_shared } from '../../lib/user_info';
 
-export interface OverviewNode { name: string; level: string; city: string; isp?: string; online: boolean; load: number; onlineCount?: number }
-export interface OverviewTunnel { id: string; name: string; node: string; proto: string; online: boolean; locked: boolean; local: string; remote: string }
-export interface NoticeView { id: number; order: number; kind: string; body: string }
+export interface OverviewNode {
+  name: string;
+  level: string;
+  city: string;
+  isp?: string;
+  online: boolean;
+  load: number;
+  onlineCount?: number;
+}
+export interface OverviewTunnel {
+  id: string;
+  name: string;
+  node: string;
+  proto: string;
+  online: boolean;
+  locked: boolean;
+  local: string;
+  remote: string;
+}
+export interface NoticeView {
+  id: number;
+  order: number;
+  kind: string;
+  body: string;
+}
 
 export interface OverviewPageData {
   account: { greetingText: string; checkedIn: boolean };
@@ -32,7 +61,15 @@ function overview_nodes(view: NodeViewData | null): OverviewNode[] {
         if (item.status === -1) continue;
         const load = item.tun_max && item.tun_max > 0 ? Math.min(1, (item.online_count ?? 0) / item.tun_max) : 0;
         rows.push({
-          node: { name: item.node_name, level: level.level_name, city: area.location, isp: item.net_type, online: item.status === 1, load, onlineCount: item.online_count },
+          node: {
+            name: item.node_name,
+            level: level.level_name,
+            city: area.location,
+            isp: item.net_type,
+            online: item.status === 1,
+            load,
+            onlineCount: item.online_count,
+          },
           status: item.status,
           index: rows.length,
         });

@@ -5,7 +5,11 @@ import type { PlanRecord, UserInfo } from '../../lib/api/records';
 import { fetch_user_info_shared } from '../../lib/user_info';
 
 /** The store's raw data; the store screen builds its tiers, plans and packs from it. */
-export interface StoreLoaderData { plans: PlanRecord[]; user: UserInfo | null; now: number }
+export interface StoreLoaderData {
+  plans: PlanRecord[];
+  user: UserInfo | null;
+  now: number;
+}
 
 export async function load_store_page(): Promise<StoreLoaderData> {
   const now = Date.now();

@@ -6,7 +6,12 @@ import { inShell } from '../../lib/host';
 import { host, type TunnelHostStatus } from '../../lib/host/commands';
 import { local_platform_label } from '../../lib/platform';
 import {
-  to_tunnel_conns, to_tunnel_traffic, to_tunnel_view, type TunnelConnsSeries, type TunnelTrafficSeries, type TunnelView,
+  to_tunnel_conns,
+  to_tunnel_traffic,
+  to_tunnel_view,
+  type TunnelConnsSeries,
+  type TunnelTrafficSeries,
+  type TunnelView,
 } from '../../lib/view_models';
 
 export interface TunnelDetailData {

@@ -51,7 +51,11 @@ function Dialog({ name }: { name: string }) {
         title="迁移节点"
         subtitle="迁移后隧道将在新节点上重建，公网入口（远程端口）可能变化。"
         onClose={close}
-        footerStart={<span>迁移到 <b>上海 1</b></span>}
+        footerStart={
+          <span>
+            迁移到 <b>上海 1</b>
+          </span>
+        }
         footer={
           <>
             <Button onClick={close}>取消</Button>
@@ -64,10 +68,25 @@ function Dialog({ name }: { name: string }) {
     ),
     logout: <LogoutConfirmDialog open={open} onClose={close} onConfirm={() => {}} />,
     'confirm-sheet': (
-      <ConfirmSheet open={open} title="重启隧道" body="重启会重新加载最新配置（端口增删改后生效）；若隧道正在运行，期间现有连接将中断。" confirmText="重启" onConfirm={() => {}} onClose={close} />
+      <ConfirmSheet
+        open={open}
+        title="重启隧道"
+        body="重启会重新加载最新配置（端口增删改后生效）；若隧道正在运行，期间现有连接将中断。"
+        confirmText="重启"
+        onConfirm={() => {}}
+        onClose={close}
+      />
     ),
     'confirm-danger': (
-      <ConfirmDialog open={open} title="清空隧道运行日志" body="将删除全部隧道的运行日志（不影响隧道与配置）。确定继续？" confirmText="清空" danger onConfirm={() => new Promise(() => {})} onClose={close} />
+      <ConfirmDialog
+        open={open}
+        title="清空隧道运行日志"
+        body="将删除全部隧道的运行日志（不影响隧道与配置）。确定继续？"
+        confirmText="清空"
+        danger
+        onConfirm={() => new Promise(() => {})}
+        onClose={close}
+      />
     ),
     'gate-plan': <PlanGateDialog open={open} onClose={close} onProceed={close} />,
     'gate-realname': <RealNameGateDialog open={open} onClose={close} onProceed={close} />,
@@ -75,7 +94,11 @@ function Dialog({ name }: { name: string }) {
     update: <UpdateDialog open={open} update={update_that('hangs')} onCommit={() => {}} onClose={close} />,
     'update-error': <UpdateDialog open={open} update={update_that('fails')} onCommit={() => {}} onClose={close} />,
   };
-  return <div data-dialog={name} data-open={open}>{dialogs[name]}</div>;
+  return (
+    <div data-dialog={name} data-open={open}>
+      {dialogs[name]}
+    </div>
+  );
 }
 
 function Widgets() {
