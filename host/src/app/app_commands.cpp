@@ -59,7 +59,7 @@ Result<Json> app_prefs_set(shell::App& app, AppPrefsState& prefs, std::optional<
   if (!path) return fail("无法定位配置目录");
   std::error_code ec;
   fs::create_directories(path->parent_path(), ec);
-  if (auto w = write_file_atomically(*path, serialize_prefs(copy)); !w) return fail(w.error());
+  MURVEX_TRY(write_file_atomically(*path, serialize_prefs(copy)));
   return Json(nullptr);
 }
 
@@ -70,14 +70,14 @@ Result<Json> app_autostart_get(shell::App& app) {
 
 Result<Json> app_autostart_set(shell::App& app, bool on) {
   auto r = on ? app.autostart().enable() : app.autostart().disable();
-  if (!r) return fail(r.error());
+  MURVEX_TRY(r);
   return Json(nullptr);
 }
 
 Result<Json> open_log_dir(shell::App& app) {
   auto dir = app.app_log_dir();
-  if (!dir) return fail(dir.error());
-  if (auto r = shell::open_dir_in_file_manager(app, *dir); !r) return fail(r.error());
+  MURVEX_TRY(dir);
+  MURVEX_TRY(shell::open_dir_in_file_manager(app, *dir));
   return Json(nullptr);
 }
 
@@ -123,7 +123,7 @@ Result<Json> log_usage(shell::App& app) {
 
 Result<Json> clear_app_logs(shell::App& app) {
   auto dir = app.app_log_dir();
-  if (!dir) return fail(dir.error());
+  MURVEX_TRY(dir);
   std::error_code ec;
   fs::directory_iterator it(*dir, ec);
   if (ec) return Json(nullptr);

@@ -27,7 +27,7 @@ bool is_method_token(std::string_view method) {
 }  // namespace
 
 Result<Json> api_request(shell::App&, Session& session, ApiRequestArgs args) {
-  if (auto allowed = ensure_allowed_url(args.url); !allowed) return fail(allowed.error());
+  MURVEX_TRY(ensure_allowed_url(args.url));
   auto url = parse_url(args.url);
   if (!url) return fail("非法的请求地址");
   if (is_secret_key_path(url->path)) return fail("该端点不允许经通用请求通道访问");
@@ -40,7 +40,7 @@ Result<Json> api_request(shell::App&, Session& session, ApiRequestArgs args) {
 
   const std::uint64_t timeout = args.timeout_ms.value_or(0) == 0 ? kDefaultTimeoutMs : *args.timeout_ms;
   auto client = build_http_client(timeout);
-  if (!client) return fail(client.error());
+  MURVEX_TRY(client);
 
   std::vector<std::pair<std::string, std::string>> headers(args.headers.begin(), args.headers.end());
   if (!caller_authorization && token && !token->empty()) headers.emplace_back("Authorization", *token);

@@ -57,7 +57,7 @@ Result<void> write_list(const std::filesystem::path& path, const std::vector<std
 
 Result<std::filesystem::path> autostart_list_path(shell::App& app) {
   auto dir = app.app_data_dir();
-  if (!dir) return fail(dir.error());
+  MURVEX_TRY(dir);
   return *dir / "autostart.json";
 }
 
@@ -90,12 +90,12 @@ Result<Json> frpc_set_autostart(shell::App& app, std::string tunnel_id, bool on)
   else
     std::erase(list, tunnel_id);
   auto path = autostart_list_path(app);
-  if (!path) return fail(path.error());
+  MURVEX_TRY(path);
   std::error_code ec;
   std::filesystem::create_directories(path->parent_path(), ec);
   if (ec) return fail(ec.message());
   ::chmod(path->parent_path().c_str(), 0700);
-  if (auto w = write_list(*path, list); !w) return fail(w.error());
+  MURVEX_TRY(write_list(*path, list));
   return Json(nullptr);
 }
 

@@ -18,7 +18,7 @@ std::string tunnel_file_stem(std::string_view tunnel_id) { return hex_lower(sha2
 
 Result<std::filesystem::path> config_dir(shell::App& app) {
   auto dir = app.app_data_dir();
-  if (!dir) return fail(dir.error());
+  MURVEX_TRY(dir);
   return *dir / "frpc";
 }
 
@@ -38,7 +38,7 @@ Result<std::filesystem::path> save_tunnel_config(shell::App& app, std::string_vi
   ::chmod(dir.c_str(), 0700);
 
   // A fresh file that is 0600 from its creation, never a link, renamed over the old one.
-  if (auto written = write_file_atomically(*path, text, 0600); !written) return fail(written.error());
+  MURVEX_TRY(write_file_atomically(*path, text, 0600));
   return path;
 }
 

@@ -64,7 +64,7 @@ Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunn
   while (!base_url.empty() && base_url.back() == '/') base_url.pop_back();
   const std::string url = base_url + "/user/tunnel/config";
   frpc_log()->info("[frpc] sync 拉取配置 tunnel={}", tunnel_id);
-  if (auto ok = auth::ensure_allowed_url(url); !ok) return fail(ok.error());
+  MURVEX_TRY(auth::ensure_allowed_url(url));
 
   auto token = session.get();
   if (!token || token->empty()) return fail("未登录或登录已失效");
@@ -73,7 +73,7 @@ Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunn
 
   auto factory = app.state().get<FrpcRegistry>().http_client_factory();
   auto client = factory ? factory(kSyncTimeoutMs) : auth::build_http_client(kSyncTimeoutMs);
-  if (!client) return fail(client.error());
+  MURVEX_TRY(client);
 
   auto resp =
       (*client)->send("GET", url + "?tunnel_id=" + form_encode(tunnel_id), {{"Authorization", *token}}, std::nullopt);
@@ -89,14 +89,14 @@ Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunn
     frpc_log()->warn("[frpc] sync 期间检测到已登出，取消本次启动 tunnel={}", tunnel_id);
     return fail("已登出，已取消本次启动");
   }
-  if (auto saved = save_tunnel_config(app, tunnel_id, config); !saved) return fail(saved.error());
+  MURVEX_TRY(save_tunnel_config(app, tunnel_id, config));
   frpc_log()->info("[frpc] sync 配置已落盘 tunnel={}，启动中…", tunnel_id);
   auto restarted = restart_tunnel(app, tunnel_id);
   if (!signed_in(session)) {
     frpc_log()->warn("[frpc] sync 完成后检测到已登出，回收本次启动 tunnel={}", tunnel_id);
     logout_cleanup(app);
   }
-  if (!restarted) return fail(restarted.error());
+  MURVEX_TRY(restarted);
   return Json(nullptr);
 }
 

@@ -67,7 +67,7 @@ void split_lines(std::string_view text, std::deque<std::string_view>& out, std::
 
 Result<std::filesystem::path> tunnels_log_dir(shell::App& app) {
   auto dir = app.app_log_dir();
-  if (!dir) return fail(dir.error());
+  MURVEX_TRY(dir);
   return *dir / "tunnels";
 }
 

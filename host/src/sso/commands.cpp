@@ -55,14 +55,14 @@ Result<Json> sso_begin(shell::App& app, SsoState& state, std::string dashboard_u
     return fail("设置监听模式失败：" + errno_text());
 
   auto expected_state = random_b64url_32();
-  if (!expected_state) return fail(expected_state.error());
+  MURVEX_TRY(expected_state);
   auto code_verifier = random_b64url_32();
-  if (!code_verifier) return fail(code_verifier.error());
+  MURVEX_TRY(code_verifier);
   const std::string challenge = pkce_challenge(*code_verifier);
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   const std::string api_base = trim_trailing_slashes(api_url);
   auto login_url = build_login_url(dashboard_url, port, *expected_state, challenge);
-  if (!login_url) return fail(login_url.error());
+  MURVEX_TRY(login_url);
 
   state.with([&](std::optional<PendingSso>& pending) {
     if (pending) pending->cancelled->store(true, std::memory_order_release);
@@ -106,7 +106,7 @@ Result<Json> sso_cancel(SsoState& state) {
 Result<Json> sso_reopen(shell::App& app, SsoState& state) {
   auto pending = state.get();
   if (!pending) return fail("没有进行中的授权流程");
-  if (auto opened = open_in_browser(app, pending->login_url); !opened) return fail(opened.error());
+  MURVEX_TRY(open_in_browser(app, pending->login_url));
   return Json(nullptr);
 }
 

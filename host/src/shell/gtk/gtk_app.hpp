@@ -79,7 +79,7 @@ class GtkApp final : public App, public ipc::Backend {
   Result<void> build_tray(TraySpec spec) override {
     return call_on_main<void>([this, spec = std::move(spec)]() mutable -> Result<void> {
       auto tray = TrayIndicator::build(std::move(spec), runtime_dir_ / "tray");
-      if (!tray) return std::unexpected(tray.error());
+      MURVEX_TRY(tray);
       tray_ = std::move(*tray);
       return {};
     });

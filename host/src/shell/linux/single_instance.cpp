@@ -85,7 +85,7 @@ bool peer_uid_allowed(uid_t peer, uid_t self) { return peer == self; }
 Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(const std::filesystem::path& dir,
                                                                           const std::vector<std::string>& args,
                                                                           const std::string& cwd) {
-  if (auto r = ensure_private_dir(dir); !r) return std::unexpected(r.error());
+  MURVEX_TRY(ensure_private_dir(dir));
   auto path = dir / "instance.sock";
   const std::string message = Json{{"args", args}, {"cwd", cwd}}.dump();
   for (int attempt = 0; attempt < 3; ++attempt) {
