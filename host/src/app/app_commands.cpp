@@ -39,7 +39,7 @@ Result<Json> switch_window_command(shell::App& app, const std::string& target, L
 }
 
 Result<Json> set_window_theme(shell::App& app, const std::string& mode) {
-  (void)app.run_on_main_thread([&app, mode] { apply_window_theme(app, mode); });
+  app.run_on_main_thread([&app, mode] { apply_window_theme(app, mode); });
   return Json(nullptr);
 }
 

@@ -118,12 +118,12 @@ void route_start_window(shell::App& app, bool hide_on_start) {
   if (key) {
     if (auto* session = app.state().try_get<auth::Session>()) session->set(std::move(*key));
   }
-  (void)app.run_on_main_thread([&app, route] { show_start_window(app, route); });
+  app.run_on_main_thread([&app, route] { show_start_window(app, route); });
 }
 
 void show_start_window(shell::App& app, const StartRoute& route,
                        const std::function<void(shell::App&)>& start_suspend_timer) {
-  if (route.session_restored) (void)sso::emit_session_restored(app);
+  if (route.session_restored) sso::emit_session_restored(app);
   if (!route.start_hidden) {
     if (auto window = app.webview_window(route.label)) {
       suspend_webview(app, route.label, false);
@@ -139,7 +139,7 @@ void show_start_window(shell::App& app, const StartRoute& route,
 
 void schedule_webview_suspend(shell::App& app, std::chrono::milliseconds delay) {
   std::this_thread::sleep_for(delay);
-  (void)app.run_on_main_thread([&app] { suspend_hidden_webviews(app); });
+  app.run_on_main_thread([&app] { suspend_hidden_webviews(app); });
 }
 
 void suspend_hidden_webviews(shell::App& app) {

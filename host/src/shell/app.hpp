@@ -28,11 +28,11 @@ class App {
   virtual std::vector<std::shared_ptr<WebviewWindow>> webview_windows() = 0;
 
   // Events to every window, or to the windows with this label.
-  virtual Result<void> emit(std::string_view event, const Json& payload) = 0;
-  virtual Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload) = 0;
+  virtual void emit(std::string_view event, const Json& payload) = 0;
+  virtual void emit_to(std::string_view label, std::string_view event, const Json& payload) = 0;
 
   // Posts the task to the main thread; never waits for it.
-  virtual Result<void> run_on_main_thread(std::function<void()> task) = 0;
+  virtual void run_on_main_thread(std::function<void()> task) = 0;
   virtual bool on_main_thread() const = 0;
   // Asks the event loop to end with this exit code (the Exit run event follows).
   virtual void exit(int code) = 0;

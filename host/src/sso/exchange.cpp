@@ -51,7 +51,7 @@ void report(shell::App& app, const ExchangeOutcome& outcome) {
   if (std::holds_alternative<ExchangeKey>(outcome)) {
     log->info("[sso] 换 SecretKey 成功，切到控制台");
     if (auto* signed_in = app.state().try_get<SignedInHook>()) signed_in->run(app);
-    (void)emit_session_restored(app);
+    emit_session_restored(app);
   } else if (std::holds_alternative<ExchangeRateLimited>(outcome)) {
     log->warn("[sso] 换 SecretKey 被限频（20009）");
     emit_sso_error(app, "rate_limited");
@@ -106,9 +106,9 @@ void exchange_secret_key(ExchangeJob job) {
 void emit_sso_error(shell::App& app, std::string_view code) {
   Json payload = Json::object();
   payload["code"] = std::string(code);
-  (void)app.emit("sso-error", payload);
+  app.emit("sso-error", payload);
 }
 
-Result<void> emit_session_restored(shell::App& app) { return app.emit("session-restored", Json(nullptr)); }
+void emit_session_restored(shell::App& app) { app.emit("session-restored", Json(nullptr)); }
 
 }  // namespace murvex::sso

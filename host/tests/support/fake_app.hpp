@@ -152,9 +152,9 @@ class FakeApp : public shell::App {
 
   std::shared_ptr<shell::WebviewWindow> webview_window(std::string_view label) override;
   std::vector<std::shared_ptr<shell::WebviewWindow>> webview_windows() override;
-  Result<void> emit(std::string_view event, const Json& payload) override;
-  Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload) override;
-  Result<void> run_on_main_thread(std::function<void()> task) override;
+  void emit(std::string_view event, const Json& payload) override;
+  void emit_to(std::string_view label, std::string_view event, const Json& payload) override;
+  void run_on_main_thread(std::function<void()> task) override;
   bool on_main_thread() const override;
   void exit(int code) override;
   void activate() override;

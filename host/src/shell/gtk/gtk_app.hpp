@@ -43,18 +43,11 @@ class GtkApp final : public App, public ipc::Backend {
     return nullptr;
   }
   std::vector<std::shared_ptr<WebviewWindow>> webview_windows() override { return {windows_.begin(), windows_.end()}; }
-  Result<void> emit(std::string_view event, const Json& payload) override {
-    router_->emit(event, payload);
-    return {};
-  }
-  Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload) override {
+  void emit(std::string_view event, const Json& payload) override { router_->emit(event, payload); }
+  void emit_to(std::string_view label, std::string_view event, const Json& payload) override {
     router_->emit_to(label, event, payload);
-    return {};
   }
-  Result<void> run_on_main_thread(std::function<void()> task) override {
-    post(std::move(task));
-    return {};
-  }
+  void run_on_main_thread(std::function<void()> task) override { post(std::move(task)); }
   bool on_main_thread() const override { return gtk::on_main_thread(); }
   void exit(int code) override {
     exit_code_ = code;
