@@ -10,6 +10,7 @@
 #include "app/windows.hpp"
 #include "common/atomic_file.hpp"
 #include "common/encoding.hpp"
+#include "common/regular_file.hpp"
 #include "shell/folder_opener.hpp"
 
 namespace murvex::app {
@@ -134,12 +135,10 @@ Result<Json> clear_app_logs(shell::App& app) {
   }
   for (const auto& file : files) {
     // No-follow and non-blocking: a link or a FIFO put in place since the listing is never followed or waited on.
-    int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      struct stat st{};
-      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) (void)::ftruncate(fd, 0);
-      ::close(fd);
-    } else if (errno != ELOOP && errno != ENXIO) {
+    auto opened = open_regular_file(file, O_WRONLY | O_NOFOLLOW);
+    if (opened) {
+      (void)::ftruncate(opened->fd.get(), 0);
+    } else if (opened.error() != 0 && opened.error() != ELOOP && opened.error() != ENXIO) {
       std::error_code rm_ec;
       fs::remove(file, rm_ec);
     }

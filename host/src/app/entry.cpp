@@ -101,7 +101,6 @@ Context build_context() {
     auto* c = static_cast<Context*>(arg);
     c->config = config::build_app_config();
     c->assets = &config::EmbeddedAssetTable::embedded();
-    c->assets->setup();
     return nullptr;
   };
   if (pthread_create(&thread, &attr, body, &context) != 0) fatal("unable to create thread with 8MiB stack");

@@ -307,6 +307,11 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
+std::string trim_trailing_slashes(std::string_view text) {
+  while (text.ends_with('/')) text.remove_suffix(1);
+  return std::string(text);
+}
+
 std::string form_urlencode(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {

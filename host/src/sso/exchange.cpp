@@ -5,6 +5,7 @@
 #include "auth/http.hpp"
 #include "auth/secret_key_store.hpp"
 #include "auth/session.hpp"
+#include "auth/url.hpp"
 #include "shell/log.hpp"
 #include "sso/commands.hpp"
 #include "sso/login_url.hpp"
@@ -30,7 +31,7 @@ std::optional<long long> integer_code(const Json& reply) {
 }
 
 ExchangeOutcome request_key(const ExchangeJob& job) {
-  const std::string url = trim_trailing_slashes(job.api_base) + "/public/oidc/exchange";
+  const std::string url = auth::trim_trailing_slashes(job.api_base) + "/public/oidc/exchange";
   if (auto allowed = auth::ensure_allowed_url(url); !allowed) return ExchangeFailed{allowed.error()};
   auto client = auth::build_http_client(kExchangeTimeoutMs);
   if (!client) return ExchangeFailed{client.error()};

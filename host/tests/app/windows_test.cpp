@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_commands.hpp"
+#include "app/app_states.hpp"
 #include "app/states.hpp"
 #include "app/tray.hpp"
 #include "support/fake_app.hpp"
@@ -14,11 +15,7 @@ using Calls = std::vector<std::string>;
 
 class WindowsTest : public ::testing::Test {
  protected:
-  WindowsTest() {
-    app.states.manage<LastActive>();
-    app.states.manage<WebviewSuspend>();
-    app.states.manage<AppPrefsState>();
-  }
+  WindowsTest() { testing::manage_app_states(app); }
   std::optional<bool> recorded(const std::string& label) {
     auto map = app.states.get<WebviewSuspend>().get();
     auto it = map.find(label);
