@@ -50,7 +50,7 @@ class App {
   virtual ProcessRunner& processes() = 0;
   virtual Runtime& runtime() = 0;
 
-  virtual Result<void> build_tray(TraySpec spec) = 0;
+  virtual Result<void> build_tray(TrayIconSettings spec) = 0;
 };
 
 // ---- assembly ----
@@ -94,13 +94,13 @@ struct KeyBlocker {
 };
 }  // namespace plugin
 
-using PluginSpec =
+using PluginSettings =
     std::variant<plugin::SingleInstance, plugin::Log, plugin::Opener, plugin::Dialog, plugin::ChildProcess,
                  plugin::WindowState, plugin::Autostart, plugin::Updater, plugin::Process, plugin::KeyBlocker>;
 
 class Builder {
  public:
-  Builder& plugin(PluginSpec spec) {
+  Builder& plugin(PluginSettings spec) {
     plugins_.push_back(std::move(spec));
     return *this;
   }
@@ -114,12 +114,12 @@ class Builder {
     return *this;
   }
 
-  const std::vector<PluginSpec>& plugins() const { return plugins_; }
+  const std::vector<PluginSettings>& plugins() const { return plugins_; }
   StateRegistry& states() { return states_; }
   Hooks& hooks() { return hooks_; }
 
  private:
-  std::vector<PluginSpec> plugins_;
+  std::vector<PluginSettings> plugins_;
   StateRegistry states_;
   Hooks hooks_;
 };

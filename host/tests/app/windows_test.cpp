@@ -177,7 +177,7 @@ TEST_F(WindowsTest, WindowThemeFollowsExactWords) {
 
 TEST(Tray, SpecHasTheMenuAndATemplateIcon) {
   testing::FakeApp app;
-  auto spec = tray_spec(app);
+  auto spec = tray_icon_settings(app);
   EXPECT_EQ(spec.id, "main-tray");
   EXPECT_EQ(spec.tooltip, "Murvex");
   ASSERT_EQ(spec.menu.size(), 3u);

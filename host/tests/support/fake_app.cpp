@@ -123,7 +123,7 @@ shell::Runtime& FakeApp::runtime() {
   return *runtime_;
 }
 
-Result<void> FakeApp::build_tray(shell::TraySpec spec) {
+Result<void> FakeApp::build_tray(shell::TrayIconSettings spec) {
   if (tray_error) return fail(*tray_error);
   tray = std::move(spec);
   return {};

@@ -167,7 +167,7 @@ class FakeApp : public shell::App {
   shell::CredentialStore& credentials() override { return credentials_fake; }
   shell::ProcessRunner& processes() override;
   shell::Runtime& runtime() override;
-  Result<void> build_tray(shell::TraySpec spec) override;
+  Result<void> build_tray(shell::TrayIconSettings spec) override;
 
   // Runs the tasks posted to the main thread (on the calling thread, which then counts as main),
   // including tasks those tasks post; returns how many ran.
@@ -185,7 +185,7 @@ class FakeApp : public shell::App {
   std::unique_ptr<shell::ProcessRunner> process_runner;  // the real runner unless a test replaces it
   std::optional<int> exit_code;
   int activations = 0;
-  std::optional<shell::TraySpec> tray;
+  std::optional<shell::TrayIconSettings> tray;
   std::optional<std::string> tray_error;
   bool data_dir_unknown = false, log_dir_unknown = false;
   std::filesystem::path root;  // temporary directory holding data/ and logs/

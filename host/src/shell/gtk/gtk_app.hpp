@@ -69,7 +69,7 @@ class GtkApp final : public App, public ipc::Backend {
   CredentialStore& credentials() override { return *credentials_; }
   ProcessRunner& processes() override { return *processes_; }
   Runtime& runtime() override { return *runtime_; }
-  Result<void> build_tray(TraySpec spec) override {
+  Result<void> build_tray(TrayIconSettings spec) override {
     return call_on_main<void>([this, spec = std::move(spec)]() mutable -> Result<void> {
       auto tray = TrayIndicator::build(std::move(spec), runtime_dir_ / "tray");
       MURVEX_TRY(tray);
