@@ -18,7 +18,7 @@ function encode_params(params: unknown): string {
   return search.toString();
 }
 
-export function request_url(config: InternalAxiosRequestConfig): string {
+function request_url(config: InternalAxiosRequestConfig): string {
   let url = `${config.baseURL ?? ''}${config.url ?? ''}`;
   const query = encode_params(config.params);
   if (query) url += (url.includes('?') ? '&' : '?') + query;

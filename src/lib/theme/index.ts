@@ -6,8 +6,8 @@ import { inShell, invoke } from '../host';
 
 export type ThemeMode = 'light' | 'dark' | 'system';
 
-export const THEME_KEY = 'mx-theme';
-export const DARK_CLASS = 'mx-dark';
+const THEME_KEY = 'mx-theme';
+const DARK_CLASS = 'mx-dark';
 const DARK_QUERY = '(prefers-color-scheme: dark)';
 
 type Listener = () => void;
