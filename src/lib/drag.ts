@@ -1,6 +1,7 @@
 // Moves the window when the user presses on a drag region (an element carrying
 // data-murvex-drag-region), except on the controls inside it.
-import { inShell, invoke } from './host';
+import { inShell } from './host';
+import { host } from './host/commands';
 
 const INTERACTIVE = 'button, a, input, textarea, select, [role="button"], [data-no-drag]';
 
@@ -9,6 +10,6 @@ export function install_drag_regions(): void {
   document.addEventListener('mousedown', (e) => {
     if (e.button !== 0 || !(e.target instanceof Element)) return;
     if (!e.target.closest('[data-murvex-drag-region]') || e.target.closest(INTERACTIVE)) return;
-    invoke('plugin:window|start_dragging').catch(() => {});
+    host.start_dragging().catch(() => {});
   });
 }

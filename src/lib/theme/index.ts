@@ -2,7 +2,8 @@
 // "mx-dark" class with the inline script in index.html, keeps both windows in step through the
 // storage event, and tells the host so the native window appearance follows.
 import { useSyncExternalStore } from 'react';
-import { inShell, invoke } from '../host';
+import { inShell } from '../host';
+import { host } from '../host/commands';
 
 export type ThemeMode = 'light' | 'dark' | 'system';
 
@@ -44,7 +45,7 @@ function apply_class(): void {
 
 function tell_host(m: ThemeMode): void {
   if (!inShell()) return;
-  invoke('set_window_theme', { mode: m }).catch(() => {});
+  host.set_window_theme(m).catch(() => {});
 }
 
 function notify(): void {
