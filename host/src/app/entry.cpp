@@ -113,7 +113,7 @@ Context build_context() {
 
 int process_main(ShellRun shell_run) {
   ensure_standard_descriptors();
-  if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) fatal("failed to initiate panic, error 5");
+  if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) fatal("cannot ignore SIGPIPE");
   install_stack_overflow_guard();
   // The main thread keeps the process name: on Linux renaming it would rename the process itself.
   int code = run(shell_run);
