@@ -13,6 +13,7 @@
 #include "frpc/log_commands.hpp"
 #include "frpc/node_ping.hpp"
 #include "frpc/registry_commands.hpp"
+#include "shell/runtime.hpp"
 #include "sso/commands.hpp"
 
 namespace murvex::app {

@@ -13,12 +13,13 @@
 #include "common/result.hpp"
 #include "shell/command.hpp"
 #include "shell/plugins.hpp"
-#include "shell/runtime.hpp"
 #include "shell/state.hpp"
 #include "shell/tray.hpp"
 #include "shell/window.hpp"
 
 namespace murvex::shell {
+
+class Runtime;
 
 class App {
  public:

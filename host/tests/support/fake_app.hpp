@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/app.hpp"
+#include "shell/runtime.hpp"
 
 namespace murvex::testing {
 

@@ -26,6 +26,7 @@
 #include "shell/linux/single_instance.hpp"
 #include "shell/linux/xdg_autostart.hpp"
 #include "shell/paths.hpp"
+#include "shell/runtime.hpp"
 #include "shell/window_state.hpp"
 
 namespace murvex::shell::gtk {
