@@ -1,13 +1,14 @@
 // Adds one of the user's ICP-filed root domains, with an optional short note.
 import { Button, Form, Input, type InputRef } from 'antd';
-import { useLayoutEffect, useRef, useState } from 'react';
+import { useRef } from 'react';
 import { DialogFrame } from '../../dialogs/DialogFrame';
 import { add_domain } from '../../lib/api/endpoints';
-import { api_outcome, refusal_text } from '../../lib/api/outcome';
+import { api_outcome } from '../../lib/api/outcome';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
-import { toast } from '../../lib/toast';
-import { check_note, check_root_domain, type FieldError } from './rules';
+import { report_change } from './report';
+import { check_note, check_root_domain } from './rules';
+import { useDialogFields } from './use_dialog_fields';
 
 interface Props {
   open: boolean;
@@ -16,43 +17,24 @@ interface Props {
   onDone: () => void;
 }
 
-interface Errors {
-  url?: FieldError;
-  note?: FieldError;
-}
+const FIELDS = ['url', 'note'] as const;
 
 export function AddDomainDialog({ open, onClose, onDone }: Props) {
-  const [url, setUrl] = useState('');
-  const [note, setNote] = useState('');
-  const [errors, setErrors] = useState<Errors>({});
+  const fields = useDialogFields(FIELDS, open);
   const first = useRef<InputRef>(null);
   const { busy, run } = useBusyGuard(open);
   const keep = useDropLate(open);
 
-  useLayoutEffect(() => {
-    if (!open) return;
-    setUrl('');
-    setNote('');
-    setErrors({});
-  }, [open]);
-
   const submit = () =>
     run(async () => {
-      const domain = url.trim();
-      const remark = note.trim();
-      const found = { url: check_root_domain(domain), note: check_note(remark) };
-      if (found.url || found.note) {
-        setErrors(found);
-        return;
-      }
-      const outcome = await keep(api_outcome(add_domain(domain, remark || undefined)));
-      if (outcome.kind === 'ok') {
-        toast().success('域名已添加');
+      const url = fields.values.url.trim();
+      const note = fields.values.note.trim();
+      if (!fields.passes({ url: check_root_domain(url), note: check_note(note) })) return;
+      const outcome = await keep(api_outcome(add_domain(url, note || undefined)));
+      report_change(outcome, '域名已添加', '添加失败', () => {
         onDone();
         onClose();
-      } else {
-        toast().error(refusal_text(outcome, '添加失败'));
-      }
+      });
     });
 
   return (
@@ -72,16 +54,8 @@ export function AddDomainDialog({ open, onClose, onDone }: Props) {
       }
     >
       <Form layout="vertical" component="div" className="mx-dom-form">
-        <Form.Item label="已 ICP 备案根域名" required validateStatus={errors.url ? 'error' : undefined} help={errors.url}>
-          <Input
-            ref={first}
-            value={url}
-            placeholder="如 example.com"
-            onChange={(e) => {
-              setUrl(e.target.value);
-              setErrors((x) => ({ ...x, url: null }));
-            }}
-          />
+        <Form.Item label="已 ICP 备案根域名" required {...fields.message('url')}>
+          <Input ref={first} placeholder="如 example.com" {...fields.input('url')} />
         </Form.Item>
         <Form.Item
           label={
@@ -89,17 +63,9 @@ export function AddDomainDialog({ open, onClose, onDone }: Props) {
               域名备注<span className="mx-optional">选填</span>
             </>
           }
-          validateStatus={errors.note ? 'error' : undefined}
-          help={errors.note}
+          {...fields.message('note')}
         >
-          <Input
-            value={note}
-            placeholder="便于识别，最多 8 字"
-            onChange={(e) => {
-              setNote(e.target.value);
-              setErrors((x) => ({ ...x, note: null }));
-            }}
-          />
+          <Input placeholder="便于识别，最多 8 字" {...fields.input('note')} />
         </Form.Item>
       </Form>
     </DialogFrame>

@@ -2,11 +2,11 @@
 import { Button } from 'antd';
 import { DialogFrame } from '../../dialogs/DialogFrame';
 import { delete_domain } from '../../lib/api/endpoints';
-import { api_outcome, refusal_text } from '../../lib/api/outcome';
+import { api_outcome } from '../../lib/api/outcome';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
-import { toast } from '../../lib/toast';
 import type { DomainTarget } from './loader';
+import { report_change } from './report';
 import { useShownTarget } from '../../lib/hooks/use_shown_target';
 
 interface Props {
@@ -26,13 +26,10 @@ export function DeleteDomainDialog({ target, onClose, onDone }: Props) {
     const { id } = target;
     void run(async () => {
       const outcome = await keep(api_outcome(delete_domain(id)));
-      if (outcome.kind === 'ok') {
-        toast().success('域名已删除');
+      report_change(outcome, '域名已删除', '删除失败', () => {
         onDone();
         onClose();
-      } else {
-        toast().error(refusal_text(outcome, '删除失败'));
-      }
+      });
     });
   };
 

@@ -1,12 +1,10 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { createMemoryRouter, RouterProvider } from 'react-router';
+import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { api_handler, ok, refused, requests, type HostReply, type Routes } from '../../test/fake_api';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../../test/fake_ipc';
-import { TestRoot } from '../../test/TestRoot';
+import { find_toast, held_reply, render_screen } from '../../test/screen';
 import * as route from './route';
 
-const SLOW = { timeout: 10_000 };
 const DOMAINS = [
   { id: 1, domain: 'example.test', note: '主域名', type: 1, created_time: new Date(2026, 0, 2, 3, 4).getTime() },
   { id: 2, domain: 'murvex-free.test', type: 2, created_time: 0 },
@@ -25,25 +23,14 @@ afterEach(() => {
   remove_fake_ipc();
 });
 
-async function mount() {
-  const router = createMemoryRouter([{ path: '/', ...route }]);
-  render(<RouterProvider router={router} />, { wrapper: TestRoot });
-  await screen.findByText('域名管理', {}, SLOW);
-  return router;
-}
+const mount = () => render_screen(route, '域名管理');
 
 const rows = () => [...document.querySelectorAll('tbody tr')].map((r) => [...r.querySelectorAll('td')].map((td) => td.textContent));
 const count = () => screen.getByTestId('domains-count').textContent;
 const lists = () => requests(ipc, '/user/domain/list').length;
 const dialog = () => document.querySelector<HTMLElement>('.mx-dlg')!;
-const toast = (text: string) => screen.findByText(text, { selector: '.ant-message-notice *' });
+const toast = find_toast;
 const body = (r: { args: { body: string } }) => JSON.parse(r.args.body);
-
-function held() {
-  let release!: (reply: HostReply) => void;
-  const reply = new Promise<HostReply>((r) => (release = r));
-  return { reply: () => reply, release };
-}
 
 describe('list', () => {
   test('rows in the service order with their action, search by domain and note, footer counts', async () => {
@@ -83,7 +70,7 @@ describe('list', () => {
 
   test('刷新 loads the list again once per click and says so', async () => {
     await mount();
-    const gate = held();
+    const gate = held_reply();
     routes['GET /user/domain/list'] = async () => (await gate.reply(), ok([...DOMAINS, { id: 4, domain: 'new.test', type: 1 }])());
     const refresh = screen.getByRole('button', { name: /刷新/ });
     act(() => {
@@ -123,7 +110,7 @@ describe('add', () => {
     fireEvent.change(f.note, { target: { value: ' 八个字的备注八个 ' } });
     expect(requests(ipc, '/user/domain/add')).toHaveLength(0);
 
-    const gate = held();
+    const gate = held_reply();
     routes['POST /user/domain/add'] = gate.reply;
     act(() => {
       f.submit.click();
@@ -156,7 +143,7 @@ describe('add', () => {
 
   test('an answer that arrives after the dialog was closed changes nothing; the next opening starts empty', async () => {
     const f = await open();
-    const gate = held();
+    const gate = held_reply();
     routes['POST /user/domain/add'] = gate.reply;
     fireEvent.change(f.url, { target: { value: 'example.com' } });
     fireEvent.click(f.submit);

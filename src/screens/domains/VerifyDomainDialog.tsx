@@ -1,16 +1,16 @@
 // Has the service publish a TXT record under one of its built-in domains, for a DNS ownership check.
 import { Button, Form, Input } from 'antd';
-import { useLayoutEffect, useState } from 'react';
 import { DialogFrame } from '../../dialogs/DialogFrame';
 import { verify_domain } from '../../lib/api/endpoints';
-import { api_outcome, refusal_text } from '../../lib/api/outcome';
+import { api_outcome } from '../../lib/api/outcome';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
-import { toast } from '../../lib/toast';
+import { useShownTarget } from '../../lib/hooks/use_shown_target';
 import { Icon } from '../../ui/Icon';
 import type { DomainTarget } from './loader';
-import { check_txt_record, check_txt_value, type FieldError } from './rules';
-import { useShownTarget } from '../../lib/hooks/use_shown_target';
+import { report_change } from './report';
+import { check_txt_record, check_txt_value } from './rules';
+import { useDialogFields } from './use_dialog_fields';
 
 interface Props {
   target: DomainTarget | null;
@@ -18,47 +18,28 @@ interface Props {
   onDone: () => void;
 }
 
-interface Errors {
-  record?: FieldError;
-  value?: FieldError;
-}
+const FIELDS = ['record', 'value'] as const;
 
 export function VerifyDomainDialog({ target, onClose, onDone }: Props) {
   const open = target !== null;
   const shown = useShownTarget(target);
-  const [record, setRecord] = useState('');
-  const [value, setValue] = useState('');
-  const [errors, setErrors] = useState<Errors>({});
+  const fields = useDialogFields(FIELDS, open);
   // Keyed by the target: opening forgets a request of an earlier opening and drops its answer.
   const { busy, run } = useBusyGuard(target);
   const keep = useDropLate(target);
-
-  useLayoutEffect(() => {
-    if (!open) return;
-    setRecord('');
-    setValue('');
-    setErrors({});
-  }, [open]);
 
   const submit = () => {
     if (!target) return;
     const { id } = target;
     void run(async () => {
-      const host = record.trim();
-      const text = value.trim();
-      const found = { record: check_txt_record(host), value: check_txt_value(text) };
-      if (found.record || found.value) {
-        setErrors(found);
-        return;
-      }
-      const outcome = await keep(api_outcome(verify_domain(id, host, text)));
-      if (outcome.kind === 'ok') {
-        toast().success('验证记录已添加');
+      const record = fields.values.record.trim();
+      const value = fields.values.value.trim();
+      if (!fields.passes({ record: check_txt_record(record), value: check_txt_value(value) })) return;
+      const outcome = await keep(api_outcome(verify_domain(id, record, value)));
+      report_change(outcome, '验证记录已添加', '提交失败', () => {
         onDone();
         onClose();
-      } else {
-        toast().error(refusal_text(outcome, '提交失败'));
-      }
+      });
     });
   };
 
@@ -90,32 +71,16 @@ export function VerifyDomainDialog({ target, onClose, onDone }: Props) {
             <span>仅支持 TXT</span>
           </div>
         </Form.Item>
-        <Form.Item label="主机记录" required validateStatus={errors.record ? 'error' : undefined} help={errors.record}>
+        <Form.Item label="主机记录" required {...fields.message('record')}>
           <div className="mx-dom-host">
-            <Input
-              className="mx-mono"
-              value={record}
-              placeholder="如 _murvex"
-              onChange={(e) => {
-                setRecord(e.target.value);
-                setErrors((x) => ({ ...x, record: null }));
-              }}
-            />
+            <Input placeholder="如 _murvex" {...fields.input('record')} />
             <span className="mx-dom-suffix" title={`.${domain}`}>
               .{domain}
             </span>
           </div>
         </Form.Item>
-        <Form.Item label="记录值" required validateStatus={errors.value ? 'error' : undefined} help={errors.value}>
-          <Input.TextArea
-            rows={3}
-            value={value}
-            placeholder="请输入 TXT 记录值"
-            onChange={(e) => {
-              setValue(e.target.value);
-              setErrors((x) => ({ ...x, value: null }));
-            }}
-          />
+        <Form.Item label="记录值" required {...fields.message('value')}>
+          <Input.TextArea rows={3} placeholder="请输入 TXT 记录值" {...fields.input('value')} />
         </Form.Item>
       </Form>
     </DialogFrame>
