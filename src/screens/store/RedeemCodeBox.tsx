@@ -59,7 +59,7 @@ export function RedeemCodeBox() {
   };
 
   return (
-    <section className="mx-redeem" aria-label="兑换码 / 礼品卡">
+    <section className="mx-store-panel mx-redeem" aria-label="兑换码 / 礼品卡">
       <span className="mx-redeem-icon">
         <Icon name="gift" size={22} color="var(--mx-blue)" />
       </span>

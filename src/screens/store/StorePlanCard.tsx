@@ -12,7 +12,7 @@ const ROWS = [
 
 export function StorePlanCard({ plan, onSubscribe }: { plan: StorePlanView; onSubscribe: () => void }) {
   return (
-    <article className={plan.current ? 'mx-plan-card current' : 'mx-plan-card'} data-plan-id={plan.id}>
+    <article className={plan.current ? 'mx-store-panel mx-plan-card current' : 'mx-store-panel mx-plan-card'} data-plan-id={plan.id}>
       <header className="mx-plan-head">
         <span className="mx-plan-name">{plan.name}</span>
         <img className="mx-plan-badge" src={plan.badge} alt="" />

@@ -1,48 +1,18 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { createMemoryRouter, RouterProvider } from 'react-router';
+import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { api_handler, ok, refused, requests, type HostReply, type Routes } from '../../test/fake_api';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../../test/fake_ipc';
-import { TestRoot } from '../../test/TestRoot';
+import { find_toast, held_reply, render_screen } from '../../test/screen';
 import * as route from './route';
+import { pack, plan } from './test_catalogue';
 
-const SLOW = { timeout: 10_000 };
 const DAY = 86_400_000;
-const plan = (id: number, name: string, level: number, level_name: string, fee: number, discount = 0) => ({
-  id,
-  name,
-  type: 2,
-  plan_level: level,
-  level_name,
-  traffic: 100,
-  bandwidth: 20,
-  tunnel_limit: 8,
-  tunnel_peer_port_limit: 10,
-  simple_desc: '',
-  tag: [],
-  monthly_fee: fee,
-  monthly_fee_discount: discount,
-});
-const pack = (id: number, traffic: number, fee: number, tag: string[] = []) => ({
-  id,
-  name: `流量包 ${traffic}G`,
-  type: 3,
-  plan_level: 0,
-  level_name: '',
-  traffic,
-  bandwidth: 0,
-  tunnel_limit: 0,
-  tunnel_peer_port_limit: 0,
-  tag,
-  monthly_fee: fee,
-  monthly_fee_discount: 0,
-});
 const CATALOGUE = [
   plan(2, 'Corvo 标准版', 2, 'Corvo', 30, 25),
   plan(1, 'Nimbo 入门版', 1, 'Nimbo', 6),
-  pack(11, 2048, 120, ['超值']),
+  pack(11, 2048, 120, 0, ['超值']),
   pack(9, 100, 10),
-  pack(10, 300, 24, ['热卖']),
+  pack(10, 300, 24, 0, ['热卖']),
 ];
 const account = (plan_name: string, expire_date: number) => ({
   personal_info: { phone_number: '138****8000' },
@@ -64,17 +34,12 @@ afterEach(() => {
   remove_fake_ipc();
 });
 
-async function mount() {
-  const router = createMemoryRouter([{ path: '/', ...route }]);
-  const view = render(<RouterProvider router={router} />, { wrapper: TestRoot });
-  await screen.findByText('商店', {}, SLOW);
-  return view;
-}
+const mount = () => render_screen(route, '商店');
 
 const current = () => screen.getByTestId('store-current').textContent;
 const pills = () => [...document.querySelectorAll('.mx-store-tier')].map((p) => [p.textContent, p.getAttribute('aria-pressed')]);
 const cards = () => [...document.querySelectorAll('[data-plan-id], [data-pack-id]')].map((c) => c.textContent);
-const toast = (text: string) => screen.findByText(text, { selector: '.ant-message-notice *' });
+const toast = find_toast;
 const loads = () => requests(ipc, '/user/planget').length;
 
 describe('catalogue', () => {
@@ -116,11 +81,6 @@ describe('catalogue', () => {
 });
 
 describe('redeem', () => {
-  function held() {
-    let release!: (reply: HostReply) => void;
-    const reply = new Promise<HostReply>((r) => (release = r));
-    return { reply: () => reply, release };
-  }
   const input = () => screen.getByPlaceholderText('输入兑换码') as HTMLInputElement;
   const activate = () => screen.getByRole('button', { name: '激活' });
   const confirmation = () => document.querySelector<HTMLElement>('.mx-dlg');
@@ -143,7 +103,7 @@ describe('redeem', () => {
     await toast('请输入兑换码');
     expect(lookups()).toEqual([]);
 
-    const gate = held();
+    const gate = held_reply();
     routes['GET /user/financial/giftCard'] = gate.reply;
     fireEvent.change(input(), { target: { value: '  GIFT-2026 ' } });
     act(() => {
@@ -165,7 +125,7 @@ describe('redeem', () => {
     expect(confirmation()!.querySelector('.mx-dlg-title')?.textContent).toBe('确认兑换');
     fireEvent.change(input(), { target: { value: 'SOMETHING-ELSE' } });
 
-    const gate = held();
+    const gate = held_reply();
     routes['POST /user/financial/giftCard'] = gate.reply;
     const ok_button = within(confirmation()!).getByRole('button', { name: '确认兑换' });
     fireEvent.click(ok_button);
@@ -195,7 +155,7 @@ describe('redeem', () => {
     fireEvent.change(input(), { target: { value: 'GIFT-2026' } });
     fireEvent.click(activate());
     await waitFor(() => expect(confirmation()?.textContent).toContain('「流量包 10G」'));
-    const gate = held();
+    const gate = held_reply();
     routes['POST /user/financial/giftCard'] = gate.reply;
     fireEvent.click(within(confirmation()!).getByRole('button', { name: '确认兑换' }));
 
@@ -248,9 +208,9 @@ describe('redeem', () => {
   });
 
   test('a look-up answer after the screen is gone opens nothing', async () => {
-    const gate = held();
+    const gate = held_reply();
     routes['GET /user/financial/giftCard'] = gate.reply;
-    const view = await mount();
+    const { view } = await mount();
     fireEvent.change(input(), { target: { value: 'GIFT-2026' } });
     fireEvent.click(activate());
     view.unmount();

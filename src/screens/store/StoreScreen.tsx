@@ -28,7 +28,7 @@ export function StoreScreen() {
     <div className="mx-screen" data-screen="store">
       <ScreenHeader title="商店" right={<SegmentedControl options={TABS} value={tab} onChange={setTab} />} />
       <div className="mx-screen-body">
-        <div className="mx-store-bar">
+        <div className="mx-store-panel mx-store-bar">
           <span className="mx-store-current" data-testid="store-current">
             <Dot color="var(--mx-green)" />
             {current.hasPlan ? (

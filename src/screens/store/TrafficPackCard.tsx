@@ -5,7 +5,7 @@ import type { TrafficPackView } from './page_data';
 
 export function TrafficPackCard({ pack, onBuy }: { pack: TrafficPackView; onBuy: () => void }) {
   return (
-    <article className={pack.best ? 'mx-pack-card best' : 'mx-pack-card'} data-pack-id={pack.id}>
+    <article className={pack.best ? 'mx-store-panel mx-pack-card best' : 'mx-store-panel mx-pack-card'} data-pack-id={pack.id}>
       {pack.tag && <span className="mx-pack-tag">{pack.tag}</span>}
       <div className="mx-pack-label">流量加油包</div>
       <div className="mx-pack-gb">{pack.gbText}</div>

@@ -2,49 +2,11 @@ import { describe, expect, test } from 'vitest';
 import type { PlanRecord, UserInfo } from '../../lib/api/records';
 import { TIER_BADGES } from '../../lib/tiers';
 import { build_store_page, format_traffic_gb } from './page_data';
+import { pack, plan } from './test_catalogue';
 
 const DAY = 86_400_000;
 const NOW = Date.UTC(2026, 0, 10);
 
-type Fee = number | string;
-const plan = (
-  id: number,
-  name: string,
-  level: number,
-  level_name: string,
-  fee: Fee,
-  discount: Fee = 0,
-  more: Partial<PlanRecord> = {},
-): PlanRecord => ({
-  id,
-  name,
-  type: 2,
-  plan_level: level,
-  level_name,
-  traffic: 100,
-  bandwidth: 20,
-  tunnel_limit: 8,
-  tunnel_peer_port_limit: 10,
-  simple_desc: '',
-  tag: [],
-  monthly_fee: fee,
-  monthly_fee_discount: discount,
-  ...more,
-});
-const pack = (id: number, traffic: Fee, fee: Fee, discount: Fee = 0, tag: string[] = []): PlanRecord => ({
-  id,
-  name: `流量包 ${traffic}G`,
-  type: 3,
-  plan_level: 0,
-  level_name: '',
-  traffic,
-  bandwidth: 0,
-  tunnel_limit: 0,
-  tunnel_peer_port_limit: 0,
-  tag,
-  monthly_fee: fee,
-  monthly_fee_discount: discount,
-});
 const user = (plan_name: string, expire_date: number): UserInfo => ({ plan_info: { plan_name, expire_date, plan_status: 1 } });
 
 test.each([
