@@ -114,18 +114,17 @@ describe('domains', () => {
     assert.equal(await empty.count(), 0);
   });
 
+  // The dialogs photographed: the button that opens each, its title, and in the long-text
+  // scenario a field that fails its rule, so that the message shows as well.
+  const DIALOGS = [
+    ['add', '添加域名', () => '添加域名', ['便于识别，最多 8 字', '一个超过八个字的域名备注', '备注最多 8 个字符']],
+    ['verify', '验证 DNS', () => '验证 DNS 所有权', ['如 _murvex', '-bad', '主机记录格式不正确']],
+    ['delete', '删除', (domain) => `删除域名“${domain}”？`, null],
+  ];
+
   for (const theme of ['light', 'dark']) {
     test(`screenshots, ${theme}`, async (t) => {
       const shot = (page, name) => page.screenshot({ path: path.join(ARTIFACTS, `domains-${name}-${theme}.png`) });
-      const open = async (page, button, title) => {
-        await button.click();
-        await dialog(page).getByText(title, { exact: true }).waitFor();
-        await dialog_settled(page);
-      };
-      const close = async (page) => {
-        await page.getByTitle('关闭').click();
-        await closed(page);
-      };
 
       // One window for every scenario: the service switches, the page loads again.
       const { page } = await open_console(fx, t, { scenario: 'new', theme, hash: '#/domains' });
@@ -138,28 +137,22 @@ describe('domains', () => {
         await page.locator('tbody tr').first().waitFor();
         await shot(page, scenario);
 
-        await open(page, page.getByRole('button', { name: '添加域名' }), '添加域名');
-        if (scenario === 'long') {
-          await page.getByPlaceholder('便于识别，最多 8 字').fill('一个超过八个字的域名备注');
-          await page.getByRole('button', { name: '确定' }).click();
-          await dialog(page).getByText('备注最多 8 个字符').waitFor();
+        for (const [name, button, title, failing] of DIALOGS) {
+          const opener = page.getByRole('button', { name: button }).first();
+          const domain = await page.locator('tbody tr', { has: opener }).locator('td.mx-dom-name').textContent();
+          await opener.click();
+          await dialog(page).getByText(title(domain), { exact: true }).waitFor();
+          await dialog_settled(page);
+          if (scenario === 'long' && failing) {
+            const [placeholder, text, message] = failing;
+            await page.getByPlaceholder(placeholder).fill(text);
+            await page.getByRole('button', { name: '确定' }).click();
+            await dialog(page).getByText(message).waitFor();
+          }
+          await shot(page, `${name}-${scenario}`);
+          await page.getByTitle('关闭').click();
+          await closed(page);
         }
-        await shot(page, `add-${scenario}`);
-        await close(page);
-
-        await open(page, page.getByRole('button', { name: '验证 DNS' }).first(), '验证 DNS 所有权');
-        if (scenario === 'long') {
-          await page.getByPlaceholder('如 _murvex').fill('-bad');
-          await page.getByRole('button', { name: '确定' }).click();
-          await dialog(page).getByText('主机记录格式不正确').waitFor();
-        }
-        await shot(page, `verify-${scenario}`);
-        await close(page);
-
-        const first = await page.locator('td.mx-dom-name').first().textContent();
-        await open(page, page.getByRole('button', { name: '删除' }).first(), `删除域名“${first}”？`);
-        await shot(page, `delete-${scenario}`);
-        await close(page);
         // Outside text with markup stays text.
         assert.equal(await page.locator('tbody img, tbody b').count(), 0);
         assert.deepEqual(await violations(page), []);
