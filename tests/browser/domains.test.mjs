@@ -117,8 +117,8 @@ describe('domains', () => {
   // The dialogs photographed: the button that opens each, its title, and in the long-text
   // scenario a field that fails its rule, so that the message shows as well.
   const DIALOGS = [
-    ['add', '添加域名', () => '添加域名', ['便于识别，最多 8 字', '一个超过八个字的域名备注', '备注最多 8 个字符']],
-    ['verify', '验证 DNS', () => '验证 DNS 所有权', ['如 _murvex', '-bad', '主机记录格式不正确']],
+    ['add', '添加域名', '添加域名', ['便于识别，最多 8 字', '一个超过八个字的域名备注', '备注最多 8 个字符']],
+    ['verify', '验证 DNS', '验证 DNS 所有权', ['如 _murvex', '-bad', '主机记录格式不正确']],
     ['delete', '删除', (domain) => `删除域名“${domain}”？`, null],
   ];
 
@@ -138,10 +138,16 @@ describe('domains', () => {
         await shot(page, scenario);
 
         for (const [name, button, title, failing] of DIALOGS) {
-          const opener = page.getByRole('button', { name: button }).first();
-          const domain = await page.locator('tbody tr', { has: opener }).locator('td.mx-dom-name').textContent();
+          // The row dialogs open from the first row that offers them; the deletion's title names its domain.
+          const row_of = page
+            .locator('tbody tr')
+            .filter({ has: page.getByRole('button', { name: button }) })
+            .first();
+          const in_row = typeof title !== 'string';
+          const opener = (in_row ? row_of : page).getByRole('button', { name: button }).first();
+          const heading = in_row ? title(await row_of.locator('td.mx-dom-name').textContent()) : title;
           await opener.click();
-          await dialog(page).getByText(title(domain), { exact: true }).waitFor();
+          await dialog(page).getByText(heading, { exact: true }).waitFor();
           await dialog_settled(page);
           if (scenario === 'long' && failing) {
             const [placeholder, text, message] = failing;

@@ -1,14 +1,17 @@
 // Adds one of the user's ICP-filed root domains, with an optional short note.
-import { Button, Form, Input, type InputRef } from 'antd';
+import { Button, Input, type InputRef } from 'antd';
 import { useRef } from 'react';
 import { DialogFrame } from '../../dialogs/DialogFrame';
+import { Field } from '../../dialogs/tunnel/Field';
 import { add_domain } from '../../lib/api/endpoints';
 import { api_outcome } from '../../lib/api/outcome';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
+import { useOpening } from '../../lib/hooks/use_opening';
 import { report_change } from './report';
 import { check_note, check_root_domain } from './rules';
 import { useDialogFields } from './use_dialog_fields';
+import '../../dialogs/tunnel/tunnel_dialogs.css';
 
 interface Props {
   open: boolean;
@@ -19,8 +22,14 @@ interface Props {
 
 const FIELDS = ['url', 'note'] as const;
 
-export function AddDomainDialog({ open, onClose, onDone }: Props) {
-  const fields = useDialogFields(FIELDS, open);
+/** Each opening starts with empty fields. */
+export function AddDomainDialog(props: Props) {
+  const opening = useOpening(props.open);
+  return <AddDomainForm key={opening} {...props} />;
+}
+
+function AddDomainForm({ open, onClose, onDone }: Props) {
+  const fields = useDialogFields(FIELDS);
   const first = useRef<InputRef>(null);
   const { busy, run } = useBusyGuard(open);
   const keep = useDropLate(open);
@@ -53,21 +62,14 @@ export function AddDomainDialog({ open, onClose, onDone }: Props) {
         </>
       }
     >
-      <Form layout="vertical" component="div" className="mx-dom-form">
-        <Form.Item label="已 ICP 备案根域名" required {...fields.message('url')}>
-          <Input ref={first} placeholder="如 example.com" {...fields.input('url')} />
-        </Form.Item>
-        <Form.Item
-          label={
-            <>
-              域名备注<span className="mx-optional">选填</span>
-            </>
-          }
-          {...fields.message('note')}
-        >
-          <Input placeholder="便于识别，最多 8 字" {...fields.input('note')} />
-        </Form.Item>
-      </Form>
+      <div className="tn-fields">
+        <Field label="已 ICP 备案根域名" required error={fields.error('url')}>
+          <Input ref={first} placeholder="如 example.com" aria-label="已 ICP 备案根域名" {...fields.input('url')} />
+        </Field>
+        <Field label="域名备注" optional error={fields.error('note')}>
+          <Input placeholder="便于识别，最多 8 字" aria-label="域名备注" {...fields.input('note')} />
+        </Field>
+      </div>
     </DialogFrame>
   );
 }

@@ -94,7 +94,7 @@ describe('add', () => {
       submit: within(dialog()).getByRole('button', { name: '确定' }),
     };
   };
-  const errors = () => [...dialog().querySelectorAll('.ant-form-item-explain-error')].map((e) => e.textContent);
+  const errors = () => [...dialog().querySelectorAll('.tn-field-error')].map((e) => e.textContent);
 
   test('field errors until the fields pass; trimmed values posted once with the long time-out', async () => {
     const f = await open();
@@ -165,7 +165,7 @@ describe('verify and delete', () => {
     expect(dialog().textContent).toContain('为根域名 murvex-free.test 添加 TXT 验证记录');
     const submit = within(dialog()).getByRole('button', { name: '确定' });
     fireEvent.click(submit);
-    const errors = () => [...dialog().querySelectorAll('.ant-form-item-explain-error')].map((e) => e.textContent);
+    const errors = () => [...dialog().querySelectorAll('.tn-field-error')].map((e) => e.textContent);
     await waitFor(() => expect(errors()).toEqual(['请输入主机记录', '请输入记录值']));
     fireEvent.change(screen.getByPlaceholderText('如 _murvex'), { target: { value: ' _acme-challenge.www ' } });
     fireEvent.change(screen.getByPlaceholderText('请输入 TXT 记录值'), { target: { value: ' token-123 ' } });

@@ -1,16 +1,19 @@
 // Has the service publish a TXT record under one of its built-in domains, for a DNS ownership check.
-import { Button, Form, Input } from 'antd';
+import { Button, Input } from 'antd';
 import { DialogFrame } from '../../dialogs/DialogFrame';
+import { Field } from '../../dialogs/tunnel/Field';
 import { verify_domain } from '../../lib/api/endpoints';
 import { api_outcome } from '../../lib/api/outcome';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
+import { useOpening } from '../../lib/hooks/use_opening';
 import { useShownTarget } from '../../lib/hooks/use_shown_target';
 import { Icon } from '../../ui/Icon';
 import type { DomainTarget } from './loader';
 import { report_change } from './report';
 import { check_txt_record, check_txt_value } from './rules';
 import { useDialogFields } from './use_dialog_fields';
+import '../../dialogs/tunnel/tunnel_dialogs.css';
 
 interface Props {
   target: DomainTarget | null;
@@ -20,11 +23,16 @@ interface Props {
 
 const FIELDS = ['record', 'value'] as const;
 
-export function VerifyDomainDialog({ target, onClose, onDone }: Props) {
-  const open = target !== null;
+/** Each opening starts with empty fields. */
+export function VerifyDomainDialog(props: Props) {
+  const opening = useOpening(props.target !== null);
+  return <VerifyDomainForm key={opening} {...props} />;
+}
+
+function VerifyDomainForm({ target, onClose, onDone }: Props) {
   const shown = useShownTarget(target);
-  const fields = useDialogFields(FIELDS, open);
-  // Keyed by the target: opening forgets a request of an earlier opening and drops its answer.
+  const fields = useDialogFields(FIELDS);
+  // Keyed by the target: a request of an earlier opening is forgotten and its answer dropped.
   const { busy, run } = useBusyGuard(target);
   const keep = useDropLate(target);
 
@@ -46,7 +54,7 @@ export function VerifyDomainDialog({ target, onClose, onDone }: Props) {
   const domain = shown?.domain ?? '';
   return (
     <DialogFrame
-      open={open}
+      open={target !== null}
       title="验证 DNS 所有权"
       subtitle={`为根域名 ${domain} 添加 TXT 验证记录`}
       width={480}
@@ -64,25 +72,25 @@ export function VerifyDomainDialog({ target, onClose, onDone }: Props) {
         <Icon name="info" size={16} />
         <span>验证记录添加后仅有 5 分钟有效期，到期后将自动删除。请在有效期内完成 DNS 所有权验证。</span>
       </div>
-      <Form layout="vertical" component="div" className="mx-dom-form">
-        <Form.Item label="解析类型" required>
+      <div className="tn-fields">
+        <Field label="解析类型" required>
           <div className="mx-dom-fixed">
             <b>TXT</b>
             <span>仅支持 TXT</span>
           </div>
-        </Form.Item>
-        <Form.Item label="主机记录" required {...fields.message('record')}>
+        </Field>
+        <Field label="主机记录" required error={fields.error('record')}>
           <div className="mx-dom-host">
-            <Input placeholder="如 _murvex" {...fields.input('record')} />
+            <Input placeholder="如 _murvex" aria-label="主机记录" {...fields.input('record')} />
             <span className="mx-dom-suffix" title={`.${domain}`}>
               .{domain}
             </span>
           </div>
-        </Form.Item>
-        <Form.Item label="记录值" required {...fields.message('value')}>
-          <Input.TextArea rows={3} placeholder="请输入 TXT 记录值" {...fields.input('value')} />
-        </Form.Item>
-      </Form>
+        </Field>
+        <Field label="记录值" required error={fields.error('value')}>
+          <Input.TextArea rows={3} placeholder="请输入 TXT 记录值" aria-label="记录值" {...fields.input('value')} />
+        </Field>
+      </div>
     </DialogFrame>
   );
 }
