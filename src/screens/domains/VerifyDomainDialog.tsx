@@ -73,11 +73,8 @@ function VerifyDomainForm({ target, onClose, onDone }: Props) {
         <span>验证记录添加后仅有 5 分钟有效期，到期后将自动删除。请在有效期内完成 DNS 所有权验证。</span>
       </div>
       <div className="tn-fields">
-        <Field label="解析类型" required>
-          <div className="mx-dom-fixed">
-            <b>TXT</b>
-            <span>仅支持 TXT</span>
-          </div>
+        <Field label="解析类型" required hint="仅支持 TXT">
+          <div className="tn-readonly">TXT</div>
         </Field>
         <Field label="主机记录" required error={fields.error('record')}>
           <div className="mx-dom-host">
