@@ -1,6 +1,7 @@
 // Whole-app test helpers: an isolated desktop home per test, the development build, a plain-HTTP
 // WebDriver client for WebKitWebDriver, X11 window queries and screenshots.
 import { spawn, execFileSync, spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import https from 'node:https';
 import net from 'node:net';
@@ -388,4 +389,12 @@ export async function startDevService({ scenario = 'default' } = {}) {
       await release();
     },
   };
+}
+
+/** Stores a tunnel's frpc configuration where the app keeps it, as its configuration sync would. */
+export function storeTunnelConfig(home, tunnelId, text) {
+  const dir = path.join(home.dataDir, 'frpc');
+  fs.mkdirSync(dir, { recursive: true, mode: 0o700 });
+  const name = crypto.createHash('sha256').update(tunnelId).digest('hex');
+  fs.writeFileSync(path.join(dir, `${name}.toml`), text, { mode: 0o600 });
 }
