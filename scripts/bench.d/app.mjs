@@ -1,18 +1,40 @@
-// Figures for the development build; run by app.sh inside scripts/with-desktop.sh.
+// Figures for the whole application; run by app.sh inside scripts/with-desktop.sh. Each figure is
+// printed beside the same figure of a bare two-window WebKitGTK program (build/dev/bin/bare_webkit,
+// separate web processes and, with --related, one shared one) and as a ratio to it, over runs that
+// alternate between the programs (median, min, max).
+//
+//   BENCH_RUNS   alternating runs of the start-up figures (default 5)
+//   FLOOD_LINES  lines of the log flood (default 100000)
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import { spawnSync } from 'node:child_process';
+import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
+import zlib from 'node:zlib';
 
 import * as h from '../../tests/app/harness.mjs';
 
+const RUNS = Number(process.env.BENCH_RUNS || 5);
+const FLOOD = Number(process.env.FLOOD_LINES || 100000);
+const BIN = path.join(h.ROOT, 'build/dev/bin');
+const RELEASE = path.join(h.ROOT, 'build/release/bin/murvex');
+const DIST = path.join(h.ROOT, 'dist-dev');
+const KEY = 'sk-bench-7c41d0e29a5b';
+
+// ---- processes and memory ----
+
 function descendants(pid) {
   const out = [pid];
-  for (let i = 0; i < out.length; i++) {
-    const r = spawnSync('pgrep', ['-P', String(out[i])], { encoding: 'utf8' });
-    out.push(...r.stdout.split('\n').filter(Boolean).map(Number));
-  }
+  for (let i = 0; i < out.length; i++) out.push(...h.children(out[i]));
   return out;
 }
+
+const comm = (pid) => {
+  try {
+    return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '?';
+  }
+};
 
 function pssKiB(pid) {
   try {
@@ -23,74 +45,378 @@ function pssKiB(pid) {
   }
 }
 
-function commName(pid) {
-  try {
-    return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-  } catch {
-    return '?';
+/** PSS in MiB of the process tree: the total and by process name. */
+function treePss(pid) {
+  const by = {};
+  let total = 0;
+  for (const p of descendants(pid)) {
+    const kib = pssKiB(p);
+    total += kib;
+    const name =
+      p === pid
+        ? 'host'
+        : comm(p)
+            .replace(/^WebKitWebProces$/, 'WebKitWebProcess')
+            .replace(/^WebKitNetworkPr$/, 'WebKitNetworkProcess');
+    by[name] = (by[name] ?? 0) + kib / 1024;
   }
+  return { total: total / 1024, by };
 }
 
+/** User plus system CPU time of one process (all its threads), in ms. */
+function cpuMs(pid) {
+  const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+  const ticks = Number(fields[11]) + Number(fields[12]);
+  return (ticks * 1000) / Number(spawnSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).stdout.trim() || 100);
+}
+
+// ---- statistics and printing ----
+
+const sorted = (xs) => [...xs].sort((a, b) => a - b);
 const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
+  const s = sorted(xs);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
+const quantile = (xs, q) => sorted(xs)[Math.min(xs.length - 1, Math.floor(q * xs.length))];
+const stats = (xs, digits = 0) => `${median(xs).toFixed(digits)} (${Math.min(...xs).toFixed(digits)}–${Math.max(...xs).toFixed(digits)})`;
+const mib = (x) => `${x.toFixed(1)} MiB`;
 
-// 1 and 2: a direct launch with no stored key (the login window comes up).
-{
+function table(rows) {
+  const widths = rows[0].map((_, i) => Math.max(...rows.map((r) => String(r[i]).length)));
+  for (const r of rows) console.log('  ' + r.map((c, i) => String(c).padEnd(widths[i])).join('  '));
+}
+
+// ---- start-up: first window mapped and PSS 10 s after start ----
+
+/** Starts the stopwatch (build/dev/bin/first_map) and resolves once it watches the display. */
+async function stopwatch() {
+  const child = spawn(path.join(BIN, 'first_map'), ['60'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let out = '';
+  const mapped = new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/^(\d+) (\S+)$/m);
+      if (m) resolve({ ns: BigInt(m[1]), role: m[2] });
+    });
+    child.once('exit', (code) => code && reject(new Error(`first_map ended with ${code}`)));
+  });
+  await new Promise((resolve) => {
+    const check = () => (out.includes('ready') ? resolve() : setTimeout(check, 5));
+    check();
+  });
+  return mapped;
+}
+
+/** One start: ms from exec to the first window mapped, and the tree's PSS 10 s after start. */
+async function startOnce(program, { secret = false } = {}) {
   const home = h.isolatedHome('bench');
   try {
-    const started = performance.now();
-    const app = h.launch(home);
-    await h.waitFor(() => h.x11Windows(app.pid).some((w) => w.mapped && w.role), 30000, 'first window');
-    const mappedMs = performance.now() - started;
-    console.log(`launch to first window mapped: ${mappedMs.toFixed(0)} ms`);
-
-    await sleep(Math.max(0, 10000 - (performance.now() - started)));
-    const pids = descendants(app.pid);
-    let total = 0;
-    const parts = [];
-    for (const pid of pids) {
-      const kib = pssKiB(pid);
-      total += kib;
-      parts.push(`${commName(pid)}=${(kib / 1024).toFixed(1)}`);
-    }
-    console.log(`PSS 10 s after start: ${(total / 1024).toFixed(1)} MiB (${parts.join(', ')} MiB)`);
+    if (secret) storeKey(home);
+    const mapped = await stopwatch();
+    const t0 = process.hrtime.bigint();
+    const child = home.track(spawn(program.exe, program.args, { env: home.env, stdio: 'ignore' }));
+    const { ns, role } = await mapped;
+    const mappedMs = Number(ns - t0) / 1e6;
+    await sleep(Math.max(0, 10000 - Number(process.hrtime.bigint() - t0) / 1e6));
+    const pss = treePss(child.pid);
+    return { mappedMs, role, pss };
   } finally {
+    if (secret) clearKey(home);
     await home.cleanup();
   }
 }
 
-// 3: 1,000 sequential invoke('greet') calls from the page, timed inside the page.
-{
-  const home = h.isolatedHome('bench-ipc');
+function storeKey(home) {
+  const r = spawnSync('secret-tool', ['store', '--label=Murvex', 'service', h.IDENTIFIER, 'account', 'secret_key'], {
+    env: home.env,
+    input: KEY,
+  });
+  if (r.status !== 0) throw new Error('secret-tool store failed');
+}
+
+function clearKey(home) {
+  spawnSync('secret-tool', ['clear', 'service', h.IDENTIFIER, 'account', 'secret_key'], { env: home.env });
+}
+
+const programs = [
+  { name: 'bare', exe: path.join(BIN, 'bare_webkit'), args: [] },
+  { name: 'bare, related views', exe: path.join(BIN, 'bare_webkit'), args: ['--related'] },
+  { name: 'murvex (dev)', exe: h.EXE, args: [] },
+  { name: 'murvex (release)', exe: RELEASE, args: [] },
+].filter((p) => fs.existsSync(p.exe));
+
+async function startup() {
+  console.log(`start-up, no stored key (login window shown); ${RUNS} alternating runs, median (min–max):`);
+  const results = Object.fromEntries(programs.map((p) => [p.name, []]));
+  for (let run = 0; run < RUNS; run++)
+    for (const p of run % 2 ? [...programs].reverse() : programs) results[p.name].push(await startOnce(p));
+
+  const base = results.bare;
+  const related = results['bare, related views'];
+  const rows = [['program', 'first window mapped ms', '× bare', '× related', 'PSS 10 s MiB', '× bare', '× related']];
+  for (const p of programs) {
+    const r = results[p.name];
+    const ms = r.map((x) => x.mappedMs);
+    const pss = r.map((x) => x.pss.total);
+    const ratio = (a, b) => (b ? (median(a) / median(b)).toFixed(2) + 'x' : '-');
+    rows.push([
+      p.name,
+      stats(ms),
+      ratio(
+        ms,
+        base.map((x) => x.mappedMs),
+      ),
+      ratio(
+        ms,
+        related.map((x) => x.mappedMs),
+      ),
+      stats(pss, 1),
+      ratio(
+        pss,
+        base.map((x) => x.pss.total),
+      ),
+      ratio(
+        pss,
+        related.map((x) => x.pss.total),
+      ),
+    ]);
+  }
+  table(rows);
+  for (const p of programs) {
+    const last = results[p.name].at(-1).pss.by;
+    console.log(
+      `  ${p.name} PSS by process (last run): ${Object.entries(last)
+        .map(([k, v]) => `${k} ${v.toFixed(1)}`)
+        .join(', ')}`,
+    );
+  }
+  return { bare: base, related };
+}
+
+async function consoleMemory(base) {
+  console.log('PSS 10 s after start with a stored key (console window shown, signed in to the development service):');
+  const runs = [];
+  for (let run = 0; run < Math.min(RUNS, 3); run++) runs.push(await startOnce({ exe: h.EXE, args: [] }, { secret: true }));
+  const pss = runs.map((x) => x.pss.total);
+  const roles = [...new Set(runs.map((x) => x.role))].join(', ');
+  console.log(
+    `  murvex (dev): ${stats(pss, 1)} MiB, ${(median(pss) / median(base.bare.map((x) => x.pss.total))).toFixed(2)}x bare, ` +
+      `${(median(pss) / median(base.related.map((x) => x.pss.total))).toFixed(2)}x related (first window mapped: ${roles})`,
+  );
+  console.log(
+    `  by process (last run): ${Object.entries(runs.at(-1).pss.by)
+      .map(([k, v]) => `${k} ${v.toFixed(1)}`)
+      .join(', ')}`,
+  );
+}
+
+// ---- the page: bytes each window loads, invoke round trips, the log flood ----
+
+const call = (s, cmd, payload) =>
+  s.executeAsync(
+    'const [cmd, payload, done] = arguments;' +
+      'window.__MURVEX_IPC__.invoke(cmd, payload).then((value) => done({ value }), (error) => done({ error }));',
+    [cmd, payload],
+  );
+
+/** The files a window's page has loaded, from its resource timing, with their sizes in the build. */
+async function loadedBytes(s) {
+  const urls = await s.execute('return [location.href.split("#")[0], ...performance.getEntriesByType("resource").map((e) => e.name)]');
+  let raw = 0;
+  let brotli = 0;
+  const files = [];
+  for (const url of new Set(urls)) {
+    const { pathname } = new URL(url);
+    const file = path.join(DIST, pathname === '/' ? 'index.html' : pathname);
+    if (!url.startsWith('murvex:') || !fs.existsSync(file)) continue;
+    const bytes = fs.readFileSync(file);
+    raw += bytes.length;
+    brotli += zlib.brotliCompressSync(bytes).length;
+    files.push(pathname);
+  }
+  return { raw, brotli, files };
+}
+
+const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
+
+async function pageFigures() {
+  const home = h.isolatedHome('bench-page');
+  storeKey(home);
+  const s = await h.webdriverSession(home);
   try {
-    const s = await h.webdriverSession(home);
-    try {
-      await s.setTimeouts({ script: 120000 });
-      // The page's clock ticks in whole milliseconds, so calls are timed in 100 batches of 10 and the
-      // median is taken over the batch means (0.1 ms resolution); the mean covers all 1,000 calls.
-      const batches = await s.executeAsync(
-        'const done = arguments[arguments.length - 1];' +
-          '(async () => { const t = [];' +
-          '  for (let i = 0; i < 20; i++) await window.__MURVEX_IPC__.invoke("greet", { name: "warm" });' +
-          '  for (let b = 0; b < 100; b++) { const a = performance.now();' +
-          '    for (let i = 0; i < 10; i++) await window.__MURVEX_IPC__.invoke("greet", { name: "bench" });' +
-          '    t.push((performance.now() - a) / 10); }' +
-          '  return t; })().then(done, (e) => done(String(e)));',
-        [],
-        130000,
-      );
-      if (!Array.isArray(batches)) throw new Error(`invoke failed: ${batches}`);
-      const mean = batches.reduce((a, b) => a + b, 0) / batches.length;
-      console.log(
-        `invoke round trip over 1000 calls: median ${median(batches).toFixed(2)} ms (of 100 batch means), ` +
-          `mean ${mean.toFixed(3)} ms`,
-      );
-    } finally {
-      await s.close();
+    await s.setTimeouts({ script: 300000 });
+    const pid = h.childPid(s.driver.pid, h.EXE);
+    await h.waitFor(() => h.mappedWindow(pid, 'console'), 30000, 'console window');
+    const windows = {};
+    for (const handle of await s.handles()) {
+      await s.switchTo(handle);
+      windows[await s.execute('return window.__MURVEX_IPC__.label')] = handle;
     }
+
+    // Bytes each window loads (the built files, and brotli-compressed as the executable holds them).
+    console.log('bytes each window loads (decoded, brotli):');
+    await s.switchTo(windows.login);
+    const login = await loadedBytes(s);
+    console.log(`  login window: ${kb(login.raw)}, ${kb(login.brotli)} (${login.files.length} files)`);
+    await s.switchTo(windows.console);
+    await h.waitFor(() => s.execute('return !!document.querySelector("[data-screen]")'), 30000, 'a console screen');
+    let seen = await loadedBytes(s);
+    console.log(`  console window, first screen: ${kb(seen.raw)}, ${kb(seen.brotli)} (${seen.files.length} files)`);
+    for (const screen of ['tunnels', 'domains', 'store', 'settings']) {
+      const hash = `/${screen}`;
+      await s.execute(`location.hash = ${JSON.stringify('#' + hash)}; return null;`);
+      await h.waitFor(() => s.execute(`return !!document.querySelector('[data-screen="${screen}"]')`), 30000, hash);
+      await sleep(300);
+      const now = await loadedBytes(s);
+      console.log(
+        `    then ${hash}: +${kb(now.raw - seen.raw)}, +${kb(now.brotli - seen.brotli)} (${now.files.length - seen.files.length} files)`,
+      );
+      seen = now;
+    }
+    await s.execute('location.hash = "#/"; return null;');
+    const all = fs.readdirSync(path.join(DIST, 'assets')).filter((f) => f.endsWith('.js') || f.endsWith('.css'));
+    console.log(`  (the build holds ${all.length} script and style files)`);
+
+    // invoke round trips with nothing else going on: 100 batches of 10 calls, timed in the page.
+    const batches = await s.executeAsync(
+      'const done = arguments[arguments.length - 1];' +
+        '(async () => { const t = [];' +
+        '  for (let i = 0; i < 20; i++) await window.__MURVEX_IPC__.invoke("greet", { name: "warm" });' +
+        '  for (let b = 0; b < 100; b++) { const a = performance.now();' +
+        '    for (let i = 0; i < 10; i++) await window.__MURVEX_IPC__.invoke("greet", { name: "bench" });' +
+        '    t.push((performance.now() - a) / 10); }' +
+        '  return t; })().then(done, (e) => done(String(e)));',
+    );
+    console.log(`invoke round trip, idle: median ${median(batches).toFixed(2)} ms of 100 batch means of 10 calls`);
+
+    await flood(s, home, windows, pid, 'shown');
+    await flood(s, home, windows, pid, 'hidden');
   } finally {
+    await s.close();
+    clearKey(home);
     await home.cleanup();
   }
+}
+
+// The page's side of the flood: a listener of "frpc://log" that checks every line's order and text,
+// and a loop of invoke calls timed one by one until every line has arrived.
+const LISTEN = `
+const [tunnel, lines, text, done] = arguments;
+const b = (window.__flood = { n: 0, bad: 0, first: 0, last: 0, t0: 0, t1: 0, rt: [], loop: null });
+window.__MURVEX_IPC__.listen('frpc://log', (e) => {
+  const p = e.payload;
+  if (p.tunnelId !== tunnel) return;
+  if (p.m !== text + ' ' + b.n) b.bad++;
+  const now = performance.now();
+  if (b.n === 0) { b.first = now; b.t0 = p.t; }
+  b.n++;
+  b.last = now;
+  b.t1 = p.t;
+}).then((unlisten) => { b.unlisten = unlisten; done(null); }, (e) => done(String(e)));`;
+
+const INVOKE_LOOP = `
+const [lines] = arguments;
+const b = window.__flood;
+b.loop = (async () => {
+  while (b.n < lines) {
+    const a = performance.now();
+    await window.__MURVEX_IPC__.invoke('greet', { name: 'flood' });
+    b.rt.push(performance.now() - a);
+  }
+})();
+return null;`;
+
+async function flood(s, home, windows, pid, mode) {
+  const tunnel = `flood-${mode}`;
+  const text = '[I] [proxy.go:1] flood line';
+  await s.switchTo(windows.console);
+  await s.executeAsync(LISTEN, [tunnel, FLOOD, text]);
+  const toml = `serverAddr = "127.0.0.1"\n#! flood ${FLOOD} ${text}\n#! wait\n`;
+  if (mode === 'hidden') {
+    await s.switchTo(windows.login);
+    await call(s, 'switch_window', { target: 'login' });
+    await h.waitFor(() => !h.mappedWindow(pid, 'console'), 10000, 'console hidden');
+  } else {
+    await s.execute(INVOKE_LOOP, [FLOOD]);
+  }
+  const cpu0 = cpuMs(pid);
+  const started = performance.now();
+  h.storeTunnelConfig(home, tunnel, toml);
+  const r = await call(s, 'frpc_start', { tunnelId: tunnel });
+  if (r.error) throw new Error(`frpc_start: ${r.error}`);
+
+  console.log(`log flood, console ${mode}: ${FLOOD} lines from the stand-in frpc`);
+  if (mode === 'shown') {
+    await h.waitFor(() => s.execute(`return window.__flood.n >= ${FLOOD}`), 300000, 'every line in the page');
+    const cpu = cpuMs(pid) - cpu0;
+    const b = await s.executeAsync('const done = arguments[0]; window.__flood.loop.then(() => done(window.__flood));');
+    console.log(`  log file: ${(FLOOD / ((b.t1 - b.t0) / 1000)).toFixed(0)} lines/s (host time stamps of the first and last line)`);
+    console.log(
+      `  page: ${(b.n / ((b.last - b.first) / 1000)).toFixed(0)} events/s received; ${b.n} lines, ${b.bad} out of order or changed`,
+    );
+    console.log(
+      `  host CPU: ${(cpu / (FLOOD / 1000)).toFixed(2)} ms per 1,000 lines (${(cpu / 1000).toFixed(2)} s from start to the last event, invoke loop included)`,
+    );
+    console.log(
+      `  invoke round trip during the flood: p50 ${quantile(b.rt, 0.5).toFixed(1)} ms, p99 ${quantile(b.rt, 0.99).toFixed(1)} ms, ` +
+        `max ${Math.max(...b.rt).toFixed(1)} ms (${b.rt.length} calls)`,
+    );
+    await sleep(2000);
+    const pss = treePss(pid);
+    console.log(
+      `  PSS after the flood, console shown: ${mib(pss.total)} (${Object.entries(pss.by)
+        .map(([k, v]) => `${k} ${v.toFixed(1)}`)
+        .join(', ')})`,
+    );
+  } else {
+    // The console is hidden: wait until the host has written every line (and so sent every event).
+    await h.waitFor(
+      async () => {
+        const tail = await call(s, 'frpc_log_tail', { tunnelId: tunnel, limit: 1 });
+        return tail.value?.at(-1)?.m === `${text} ${FLOOD - 1}`;
+      },
+      300000,
+      'the last line in the log',
+    );
+    const wrote = performance.now() - started;
+    await sleep(2000);
+    const pss = treePss(pid);
+    console.log(
+      `  all lines written in ${(wrote / 1000).toFixed(1)} s; host CPU ${((cpuMs(pid) - cpu0) / (FLOOD / 1000)).toFixed(2)} ms per 1,000 lines`,
+    );
+    console.log(
+      `  PSS after the flood, console hidden: ${mib(pss.total)} (${Object.entries(pss.by)
+        .map(([k, v]) => `${k} ${v.toFixed(1)}`)
+        .join(', ')})`,
+    );
+    const shown = performance.now();
+    await call(s, 'switch_window', { target: 'console' });
+    await s.switchTo(windows.console);
+    await h.waitFor(() => s.execute(`return window.__flood.n >= ${FLOOD}`), 300000, 'every line in the page');
+    const b = await s.execute('return window.__flood');
+    console.log(
+      `  shown again: ${b.n} lines in the page ${((performance.now() - shown) / 1000).toFixed(1)} s later, ${b.bad} out of order or changed`,
+    );
+    await sleep(2000);
+    const after = treePss(pid);
+    console.log(
+      `  PSS once delivered, console shown: ${mib(after.total)} (${Object.entries(after.by)
+        .map(([k, v]) => `${k} ${v.toFixed(1)}`)
+        .join(', ')})`,
+    );
+  }
+  await s.switchTo(windows.console);
+  await s.executeAsync('const done = arguments[0]; Promise.resolve(window.__flood.unlisten()).then(() => done(null));');
+  await call(s, 'frpc_stop', { tunnelId: tunnel });
+}
+
+// ---- run ----
+
+const base = await startup();
+const service = await h.startDevService();
+try {
+  await consoleMemory(base);
+  await pageFigures();
+} finally {
+  await service.stop();
 }
