@@ -48,7 +48,7 @@ TEST_F(FrpcSync, StoresTheConfigurationAndStartsTheTunnel) {
   EXPECT_EQ(*r, nullptr);
   auto path = cfg("t 1/é");
   EXPECT_EQ(read_file(path), "#! out [I] login to server success\n#! hang");
-  struct stat st {};
+  struct stat st{};
   ::stat(path.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ::stat(path.parent_path().c_str(), &st);
