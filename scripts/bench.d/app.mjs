@@ -88,7 +88,7 @@ function table(rows) {
 
 // ---- start-up: first window mapped and PSS 10 s after start ----
 
-/** Starts the stopwatch (build/dev/bin/first_map) and resolves once it watches the display. */
+/** Starts the stopwatch (build/dev/bin/first_map); resolves once it watches the display, with the map still to come. */
 async function stopwatch() {
   const child = spawn(path.join(BIN, 'first_map'), ['60'], { stdio: ['ignore', 'pipe', 'inherit'] });
   let out = '';
@@ -98,13 +98,13 @@ async function stopwatch() {
       const m = out.match(/^(\d+) (\S+)$/m);
       if (m) resolve({ ns: BigInt(m[1]), role: m[2] });
     });
-    child.once('exit', (code) => code && reject(new Error(`first_map ended with ${code}`)));
+    child.once('exit', (code) => code && reject(new Error(`no window was mapped (first_map ended with ${code})`)));
   });
   await new Promise((resolve) => {
     const check = () => (out.includes('ready') ? resolve() : setTimeout(check, 5));
     check();
   });
-  return mapped;
+  return { mapped };
 }
 
 /** One start: ms from exec to the first window mapped, and the tree's PSS 10 s after start. */
@@ -112,7 +112,7 @@ async function startOnce(program, { secret = false } = {}) {
   const home = h.isolatedHome('bench');
   try {
     if (secret) storeKey(home);
-    const mapped = await stopwatch();
+    const { mapped } = await stopwatch();
     const t0 = process.hrtime.bigint();
     const child = home.track(spawn(program.exe, program.args, { env: home.env, stdio: 'ignore' }));
     const { ns, role } = await mapped;
@@ -148,8 +148,15 @@ const programs = [
 async function startup() {
   console.log(`start-up, no stored key (login window shown); ${RUNS} alternating runs, median (min–max):`);
   const results = Object.fromEntries(programs.map((p) => [p.name, []]));
-  for (let run = 0; run < RUNS; run++)
-    for (const p of run % 2 ? [...programs].reverse() : programs) results[p.name].push(await startOnce(p));
+  for (let run = 0; run < RUNS; run++) {
+    const line = [];
+    for (const p of run % 2 ? [...programs].reverse() : programs) {
+      const r = await startOnce(p);
+      results[p.name].push(r);
+      line.push(`${p.name} ${r.mappedMs.toFixed(0)} ms ${r.pss.total.toFixed(0)} MiB`);
+    }
+    console.log(`  run ${run + 1}: ${line.join('; ')}`);
+  }
 
   const base = results.bare;
   const related = results['bare, related views'];

@@ -64,11 +64,15 @@ void GtkApp::create_window(const config::WindowConfig& wc) {
   webkit_settings_set_enable_developer_extras(settings, config_.automation_allowed);
   // Every window after the first is related to it: one web process renders both pages (they are
   // one origin with one storage), which saves a process's memory and start-up. Each view keeps its
-  // own content manager, so its bridge, its label and the messages it posts stay its own.
-  WebKitWebView* related = windows_.empty() ? nullptr : windows_.front()->web_view();
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "related-view", related, "user-content-manager", content,
-      "settings", settings, "is-controlled-by-automation", gboolean(config_.automation_allowed), nullptr));
+  // own content manager, so its bridge, its label and the messages it posts stay its own. A related
+  // view takes its web context from the view it is related to.
+  const gboolean automation = config_.automation_allowed;
+  auto* view = WEBKIT_WEB_VIEW(
+      windows_.empty()
+          ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, "settings",
+                         settings, "is-controlled-by-automation", automation, nullptr)
+          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", windows_.front()->web_view(), "user-content-manager",
+                         content, "settings", settings, "is-controlled-by-automation", automation, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
 
