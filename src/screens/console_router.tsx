@@ -1,11 +1,14 @@
-// The console window's data router over the address's hash.
+// The console window's data router over the address's hash. Each screen's code loads when its route
+// is first opened, beside its loader's data.
 import { createHashRouter, Navigate, type RouteObject } from 'react-router';
 import { session_guard } from '../lib/session';
 import {
   load_account_summary, load_domains_page, load_overview_page, load_store_page, load_tunnels_page, tunnel_detail_loader,
 } from '../lib/loaders';
 import { ConsoleLayout } from './ConsoleLayout';
-import { DomainsScreen, OverviewScreen, SettingsScreen, StoreScreen, TunnelDetailScreen, TunnelListScreen } from './Placeholders';
+type Screens = typeof import('./Placeholders');
+
+const screen = (name: keyof Screens) => ({ Component: async () => (await import('./Placeholders'))[name] });
 import { CenterSpinner } from '../ui/Spinner';
 
 export const console_routes: RouteObject[] = [
@@ -18,12 +21,12 @@ export const console_routes: RouteObject[] = [
     errorElement: <CenterSpinner full />,
     hydrateFallbackElement: <CenterSpinner full />,
     children: [
-      { index: true, loader: load_overview_page, element: <OverviewScreen /> },
-      { path: 'tunnels', loader: load_tunnels_page, element: <TunnelListScreen /> },
-      { path: 'tunnels/:id', loader: tunnel_detail_loader, element: <TunnelDetailScreen /> },
-      { path: 'domains', loader: load_domains_page, element: <DomainsScreen /> },
-      { path: 'store', loader: load_store_page, element: <StoreScreen /> },
-      { path: 'settings', element: <SettingsScreen /> },
+      { index: true, loader: load_overview_page, lazy: screen('OverviewScreen') },
+      { path: 'tunnels', loader: load_tunnels_page, lazy: screen('TunnelListScreen') },
+      { path: 'tunnels/:id', loader: tunnel_detail_loader, lazy: screen('TunnelDetailScreen') },
+      { path: 'domains', loader: load_domains_page, lazy: screen('DomainsScreen') },
+      { path: 'store', loader: load_store_page, lazy: screen('StoreScreen') },
+      { path: 'settings', lazy: screen('SettingsScreen') },
       { path: '*', element: <Navigate to="/" replace /> },
     ],
   },
