@@ -5,6 +5,7 @@
 //
 //   BENCH_RUNS   alternating runs of the start-up figures (default 5)
 //   FLOOD_LINES  lines of the log flood (default 100000)
+//   BENCH_ONLY   bytes | startup | page: one part alone
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -12,6 +13,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import zlib from 'node:zlib';
 
 import * as h from '../../tests/app/harness.mjs';
+import * as browser from '../../tests/browser/harness.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS || 5);
 const FLOOD = Number(process.env.FLOOD_LINES || 100000);
@@ -226,22 +228,52 @@ const call = (s, cmd, payload) =>
     [cmd, payload],
   );
 
-/** The files a window's page has loaded, from its resource timing, with their sizes in the build. */
-async function loadedBytes(s) {
-  const urls = await s.execute('return [location.href.split("#")[0], ...performance.getEntriesByType("resource").map((e) => e.name)]');
-  let raw = 0;
-  let brotli = 0;
-  const files = [];
-  for (const url of new Set(urls)) {
-    const { pathname } = new URL(url);
-    const file = path.join(DIST, pathname === '/' ? 'index.html' : pathname);
-    if (!url.startsWith('murvex:') || !fs.existsSync(file)) continue;
-    const bytes = fs.readFileSync(file);
-    raw += bytes.length;
-    brotli += zlib.brotliCompressSync(bytes).length;
-    files.push(pathname);
+/**
+ * The bytes each window loads: the built page in Chromium with the host's policy and a mocked host
+ * (tests/browser/harness.mjs), whose resource timing names every file a page fetched. WebKit keeps
+ * no resource timing for the app's own scheme, and both engines load the same module graph.
+ */
+async function pageBytes() {
+  const site = await browser.serve_page();
+  const service = await browser.start_service();
+  const chromium = await browser.launch_browser();
+  const context = await chromium.open_context();
+  const brotli = new Map();
+  const sizes = (files) => {
+    let raw = 0;
+    let compressed = 0;
+    for (const f of files) {
+      raw += f.bytes;
+      if (!brotli.has(f.path))
+        brotli.set(f.path, zlib.brotliCompressSync(fs.readFileSync(path.join(DIST, f.path === '/' ? 'index.html' : f.path))).length);
+      compressed += brotli.get(f.path);
+    }
+    return `${kb(raw)} (${kb(compressed)} brotli) in ${files.length} files`;
+  };
+  try {
+    const host = await browser.open_windows(context, { pageUrl: site.url, service });
+    const login = host.pages.get('login');
+    const consolePage = host.pages.get('console');
+    await login.getByRole('button').first().waitFor();
+    await consolePage.locator('[data-screen="overview"]').waitFor();
+    console.log('bytes each window loads (decoded, and brotli as the executable holds them):');
+    console.log(`  login window: ${sizes(await browser.loaded_files(login))}`);
+    let seen = await browser.loaded_files(consolePage);
+    console.log(`  console window with its first screen: ${sizes(seen)}`);
+    for (const screen of ['tunnels', 'domains', 'store', 'settings']) {
+      await consolePage.evaluate((s) => (location.hash = `#/${s}`), screen);
+      await consolePage.locator(`[data-screen="${screen}"]`).waitFor();
+      const now = await browser.loaded_files(consolePage);
+      const added = now.filter((f) => !seen.some((g) => g.path === f.path));
+      console.log(`    ${screen} first opened: +${sizes(added)}`);
+      seen = now;
+    }
+  } finally {
+    await context.close();
+    chromium.cleanup();
+    await service.close();
+    await site.close();
   }
-  return { raw, brotli, files };
 }
 
 const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
@@ -260,30 +292,7 @@ async function pageFigures() {
       windows[await s.execute('return window.__MURVEX_IPC__.label')] = handle;
     }
 
-    // Bytes each window loads (the built files, and brotli-compressed as the executable holds them).
-    console.log('bytes each window loads (decoded, brotli):');
-    await s.switchTo(windows.login);
-    const login = await loadedBytes(s);
-    console.log(`  login window: ${kb(login.raw)}, ${kb(login.brotli)} (${login.files.length} files)`);
     await s.switchTo(windows.console);
-    await h.waitFor(() => s.execute('return !!document.querySelector("[data-screen]")'), 30000, 'a console screen');
-    let seen = await loadedBytes(s);
-    console.log(`  console window, first screen: ${kb(seen.raw)}, ${kb(seen.brotli)} (${seen.files.length} files)`);
-    for (const screen of ['tunnels', 'domains', 'store', 'settings']) {
-      const hash = `/${screen}`;
-      await s.execute(`location.hash = ${JSON.stringify('#' + hash)}; return null;`);
-      await h.waitFor(() => s.execute(`return !!document.querySelector('[data-screen="${screen}"]')`), 30000, hash);
-      await sleep(300);
-      const now = await loadedBytes(s);
-      console.log(
-        `    then ${hash}: +${kb(now.raw - seen.raw)}, +${kb(now.brotli - seen.brotli)} (${now.files.length - seen.files.length} files)`,
-      );
-      seen = now;
-    }
-    await s.execute('location.hash = "#/"; return null;');
-    const all = fs.readdirSync(path.join(DIST, 'assets')).filter((f) => f.endsWith('.js') || f.endsWith('.css'));
-    console.log(`  (the build holds ${all.length} script and style files)`);
-
     // invoke round trips with nothing else going on: 100 batches of 10 calls, timed in the page.
     const batches = await s.executeAsync(
       'const done = arguments[arguments.length - 1];' +
@@ -296,6 +305,19 @@ async function pageFigures() {
     );
     console.log(`invoke round trip, idle: median ${median(batches).toFixed(2)} ms of 100 batch means of 10 calls`);
 
+    // The same loop of single calls, timed one by one, for as long as a flood takes, with no flood:
+    // what the machine itself adds to the tail.
+    const idle = await s.executeAsync(
+      'const done = arguments[arguments.length - 1];' +
+        '(async () => { const rt = []; const end = performance.now() + 5000;' +
+        '  while (performance.now() < end) { const a = performance.now();' +
+        '    await window.__MURVEX_IPC__.invoke("greet", { name: "idle" }); rt.push(performance.now() - a); }' +
+        '  return rt; })().then(done, (e) => done(String(e)));',
+    );
+    console.log(
+      `invoke round trip, idle, one by one for 5 s: p50 ${quantile(idle, 0.5).toFixed(1)} ms, p99 ${quantile(idle, 0.99).toFixed(1)} ms, ` +
+        `max ${Math.max(...idle).toFixed(1)} ms (${idle.length} calls)`,
+    );
     await flood(s, home, windows, pid, 'shown');
     await flood(s, home, windows, pid, 'hidden');
   } finally {
@@ -419,11 +441,15 @@ async function flood(s, home, windows, pid, mode) {
 
 // ---- run ----
 
-const base = await startup();
-const service = await h.startDevService();
-try {
-  await consoleMemory(base);
-  await pageFigures();
-} finally {
-  await service.stop();
+const only = process.env.BENCH_ONLY;
+if (!only || only === 'bytes') await pageBytes();
+const base = !only || only === 'startup' ? await startup() : null;
+if (!only || only === 'page') {
+  const service = await h.startDevService();
+  try {
+    if (base) await consoleMemory(base);
+    await pageFigures();
+  } finally {
+    await service.stop();
+  }
 }

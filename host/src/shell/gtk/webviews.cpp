@@ -62,6 +62,7 @@ void GtkApp::create_window(const config::WindowConfig& wc) {
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, config_.automation_allowed);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Every window after the first is related to it: one web process renders both pages (they are
   // one origin with one storage), which saves a process's memory and start-up. Each view keeps its
   // own content manager, so its bridge, its label and the messages it posts stay its own. A related
@@ -128,17 +129,22 @@ void GtkApp::deliver_page_messages(const std::string& label) {
     (void)page_messages_.take(label);
     return;
   }
-  std::string script = "window.__MURVEX_IPC__&&window.__MURVEX_IPC__.dispatch(" + *batch + ")";
-  webkit_web_view_evaluate_javascript(w->web_view(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, on_page_messages_delivered,
-                                      new PageMessageDelivery{this, label});
+  // One constant function body, compiled once; the batch travels as its argument (JSON text), so
+  // a delivery leaves no script of its own behind in the page.
+  static constexpr std::string_view kDeliver = "if (window.__MURVEX_IPC__) window.__MURVEX_IPC__.dispatch(batch);";
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(batch->c_str()));
+  webkit_web_view_call_async_javascript_function(w->web_view(), kDeliver.data(), static_cast<gssize>(kDeliver.size()),
+                                                 g_variant_builder_end(&args), nullptr, nullptr, nullptr,
+                                                 on_page_messages_delivered, new PageMessageDelivery{this, label});
 }
 
 void GtkApp::on_page_messages_delivered(GObject* view, GAsyncResult* result, gpointer p) {
   std::unique_ptr<PageMessageDelivery> delivery(static_cast<PageMessageDelivery*>(p));
   GError* error = nullptr;
   // A page that went away or threw ends the evaluation with an error; the next batch goes anyway.
-  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
+  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
     g_object_unref(value);
   if (error) g_error_free(error);
   delivery->app->deliver_page_messages(delivery->label);
