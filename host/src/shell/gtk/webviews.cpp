@@ -135,9 +135,12 @@ void GtkApp::deliver_page_messages(const std::string& label) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(batch->c_str()));
+  // WebKit takes the arguments without consuming a floating reference: ours is sunk and dropped here.
+  GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
   webkit_web_view_call_async_javascript_function(w->web_view(), kDeliver.data(), static_cast<gssize>(kDeliver.size()),
-                                                 g_variant_builder_end(&args), nullptr, nullptr, nullptr,
-                                                 on_page_messages_delivered, new PageMessageDelivery{this, label});
+                                                 arguments, nullptr, nullptr, nullptr, on_page_messages_delivered,
+                                                 new PageMessageDelivery{this, label});
+  g_variant_unref(arguments);
 }
 
 void GtkApp::on_page_messages_delivered(GObject* view, GAsyncResult* result, gpointer p) {
