@@ -62,6 +62,8 @@ void GtkApp::create_window(const config::WindowConfig& wc) {
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, config_.automation_allowed);
+  // The pages are flat documents that software rendering draws well; GL compositing would give the
+  // web process a GL context and layer textures, tens of MiB (through llvmpipe where there is no GPU).
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Every window after the first is related to it: one web process renders both pages (they are
   // one origin with one storage), which saves a process's memory and start-up. Each view keeps its
