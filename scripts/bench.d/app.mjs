@@ -261,7 +261,7 @@ async function pageBytes() {
     let seen = await browser.loaded_files(consolePage);
     console.log(`  console window with its first screen: ${sizes(seen)}`);
     for (const screen of ['tunnels', 'domains', 'store', 'settings']) {
-      await consolePage.evaluate((s) => (location.hash = `#/${s}`), screen);
+      await consolePage.evaluate((s) => (globalThis.location.hash = `#/${s}`), screen);
       await consolePage.locator(`[data-screen="${screen}"]`).waitFor();
       const now = await browser.loaded_files(consolePage);
       const added = now.filter((f) => !seen.some((g) => g.path === f.path));

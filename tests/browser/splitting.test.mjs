@@ -20,20 +20,29 @@ test('the login window loads none of the console code; console screens load as t
 
     const loginScripts = await scripts(login);
     const consoleScripts = await scripts(console_);
-    assert.ok([...loginScripts].every((p) => consoleScripts.has(p)), 'the login window loads only what both windows share');
+    assert.ok(
+      [...loginScripts].every((p) => consoleScripts.has(p)),
+      'the login window loads only what both windows share',
+    );
     // The console's route table (its paths are texts that minifying keeps) is in none of them.
     for (const p of loginScripts) {
       const text = await (await fetch(new URL(p, fx.site.url))).text();
       assert.ok(!text.includes('tunnels/:id'), `${p} holds the console's routes`);
     }
 
-    // Every screen renders once opened, its code fetched under the policy, nothing fetched twice.
+    // A screen opened for the first time fetches its own code, under the policy; coming back to one
+    // fetches nothing again.
+    let seen = consoleScripts;
     for (const screen of ['tunnels', 'domains', 'store', 'settings', 'overview']) {
       await console_.evaluate((s) => (location.hash = s === 'overview' ? '#/' : `#/${s}`), screen);
       await console_.locator(`[data-screen="${screen}"]`).waitFor();
-      const now = await loaded_files(console_);
-      assert.equal(new Set(now.map((f) => f.path)).size, now.length, `no file fetched twice (${screen})`);
+      const now = await scripts(console_);
+      const fresh = [...now].filter((p) => !seen.has(p));
+      assert.equal(fresh.length > 0, screen !== 'overview', `${screen}: ${fresh}`);
+      seen = now;
     }
+    const files = await loaded_files(console_);
+    assert.equal(new Set(files.map((f) => f.path)).size, files.length, 'no file fetched twice');
     assert.deepEqual(await violations(login), []);
     assert.deepEqual(await violations(console_), []);
   } finally {
