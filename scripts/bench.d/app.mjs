@@ -221,12 +221,7 @@ async function consoleMemory(base) {
 
 // ---- the page: bytes each window loads, invoke round trips, the log flood ----
 
-const call = (s, cmd, payload) =>
-  s.executeAsync(
-    'const [cmd, payload, done] = arguments;' +
-      'window.__MURVEX_IPC__.invoke(cmd, payload).then((value) => done({ value }), (error) => done({ error }));',
-    [cmd, payload],
-  );
+const call = h.invoke;
 
 /**
  * The bytes each window loads: the built page in Chromium with the host's policy and a mocked host
@@ -286,11 +281,7 @@ async function pageFigures() {
     await s.setTimeouts({ script: 300000 });
     const pid = h.childPid(s.driver.pid, h.EXE);
     await h.waitFor(() => h.mappedWindow(pid, 'console'), 30000, 'console window');
-    const windows = {};
-    for (const handle of await s.handles()) {
-      await s.switchTo(handle);
-      windows[await s.execute('return window.__MURVEX_IPC__.label')] = handle;
-    }
+    const windows = await h.windowsByLabel(s);
 
     await s.switchTo(windows.console);
     // invoke round trips with nothing else going on: 100 batches of 10 calls, timed in the page.

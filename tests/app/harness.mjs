@@ -398,3 +398,21 @@ export function storeTunnelConfig(home, tunnelId, text) {
   const name = crypto.createHash('sha256').update(tunnelId).digest('hex');
   fs.writeFileSync(path.join(dir, `${name}.toml`), text, { mode: 0o600 });
 }
+
+/** The window handles of a WebDriver session by the label of the window's page. */
+export async function windowsByLabel(s) {
+  const out = {};
+  for (const handle of await s.handles()) {
+    await s.switchTo(handle);
+    out[await s.execute('return window.__MURVEX_IPC__.label')] = handle;
+  }
+  return out;
+}
+
+/** Calls a command from the current window's page: {value} or {error}. */
+export const invoke = (s, cmd, payload) =>
+  s.executeAsync(
+    'const [cmd, payload, done] = arguments;' +
+      'window.__MURVEX_IPC__.invoke(cmd, payload).then((value) => done({ value }), (error) => done({ error }));',
+    [cmd, payload],
+  );

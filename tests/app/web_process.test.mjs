@@ -7,12 +7,7 @@ import { test } from 'node:test';
 
 import * as h from './harness.mjs';
 
-const invoke = (s, cmd, payload) =>
-  s.executeAsync(
-    'const [cmd, payload, done] = arguments;' +
-      'window.__MURVEX_IPC__.invoke(cmd, payload).then((value) => done({ value }), (error) => done({ error }));',
-    [cmd, payload],
-  );
+const { invoke } = h;
 
 const comm = (pid) => {
   try {
@@ -29,11 +24,7 @@ test('both windows share one web process; events to the hidden console arrive in
     await s.setTimeouts({ script: 60000 });
     const pid = h.childPid(s.driver.pid, h.EXE);
     await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
-    const windows = {};
-    for (const handle of await s.handles()) {
-      await s.switchTo(handle);
-      windows[await s.execute('return window.__MURVEX_IPC__.label')] = handle;
-    }
+    const windows = await h.windowsByLabel(s);
     assert.deepEqual(Object.keys(windows).sort(), ['console', 'login']);
     const webProcesses = h.children(pid).filter((p) => comm(p).startsWith('WebKitWebProces'));
     assert.equal(webProcesses.length, 1, `web processes: ${webProcesses}`);
