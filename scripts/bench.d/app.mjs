@@ -38,31 +38,39 @@ const comm = (pid) => {
   }
 };
 
-function pssKiB(pid) {
+/** PSS and private memory (USS) of one process, in KiB. */
+function memoryKiB(pid) {
   try {
-    const m = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').match(/^Pss:\s+(\d+) kB/m);
-    return m ? Number(m[1]) : 0;
+    const text = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const field = (name) => Number(text.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm'))?.[1] ?? 0);
+    return { pss: field('Pss'), uss: field('Private_Clean') + field('Private_Dirty') };
   } catch {
-    return 0;
+    return { pss: 0, uss: 0 };
   }
 }
 
-/** PSS in MiB of the process tree: the total and by process name. */
+/**
+ * Memory in MiB of the process tree: PSS (shared pages split among every process that maps them,
+ * so it moves with whatever else runs on the machine) and USS (pages of the tree's own processes
+ * alone), totals and PSS by process name.
+ */
 function treePss(pid) {
   const by = {};
   let total = 0;
+  let uss = 0;
   for (const p of descendants(pid)) {
-    const kib = pssKiB(p);
-    total += kib;
+    const m = memoryKiB(p);
+    total += m.pss;
+    uss += m.uss;
     const name =
       p === pid
         ? 'host'
         : comm(p)
             .replace(/^WebKitWebProces$/, 'WebKitWebProcess')
             .replace(/^WebKitNetworkPr$/, 'WebKitNetworkProcess');
-    by[name] = (by[name] ?? 0) + kib / 1024;
+    by[name] = (by[name] ?? 0) + m.pss / 1024;
   }
-  return { total: total / 1024, by };
+  return { total: total / 1024, uss: uss / 1024, by };
 }
 
 /** User plus system CPU time of one process (all its threads), in ms. */
@@ -162,11 +170,25 @@ async function startup() {
 
   const base = results.bare;
   const related = results['bare, related views'];
-  const rows = [['program', 'first window mapped ms', '× bare', '× related', 'PSS 10 s MiB', '× bare', '× related']];
+  const rows = [
+    [
+      'program',
+      'first window mapped ms',
+      '× bare',
+      '× related',
+      'PSS 10 s MiB',
+      '× bare',
+      '× related',
+      'USS 10 s MiB',
+      '× bare',
+      '× related',
+    ],
+  ];
   for (const p of programs) {
     const r = results[p.name];
     const ms = r.map((x) => x.mappedMs);
     const pss = r.map((x) => x.pss.total);
+    const uss = r.map((x) => x.pss.uss);
     const ratio = (a, b) => (b ? (median(a) / median(b)).toFixed(2) + 'x' : '-');
     rows.push([
       p.name,
@@ -188,6 +210,15 @@ async function startup() {
         pss,
         related.map((x) => x.pss.total),
       ),
+      stats(uss, 1),
+      ratio(
+        uss,
+        base.map((x) => x.pss.uss),
+      ),
+      ratio(
+        uss,
+        related.map((x) => x.pss.uss),
+      ),
     ]);
   }
   table(rows);
@@ -203,14 +234,19 @@ async function startup() {
 }
 
 async function consoleMemory(base) {
-  console.log('PSS 10 s after start with a stored key (console window shown, signed in to the development service):');
+  console.log('memory 10 s after start with a stored key (console window shown, signed in to the development service):');
   const runs = [];
   for (let run = 0; run < Math.min(RUNS, 3); run++) runs.push(await startOnce({ exe: h.EXE, args: [] }, { secret: true }));
   const pss = runs.map((x) => x.pss.total);
+  const uss = runs.map((x) => x.pss.uss);
   const roles = [...new Set(runs.map((x) => x.role))].join(', ');
   console.log(
     `  murvex (dev): ${stats(pss, 1)} MiB, ${(median(pss) / median(base.bare.map((x) => x.pss.total))).toFixed(2)}x bare, ` +
       `${(median(pss) / median(base.related.map((x) => x.pss.total))).toFixed(2)}x related (first window mapped: ${roles})`,
+  );
+  console.log(
+    `  USS: ${stats(uss, 1)} MiB, ${(median(uss) / median(base.bare.map((x) => x.pss.uss))).toFixed(2)}x bare, ` +
+      `${(median(uss) / median(base.related.map((x) => x.pss.uss))).toFixed(2)}x related`,
   );
   console.log(
     `  by process (last run): ${Object.entries(runs.at(-1).pss.by)
@@ -384,7 +420,7 @@ async function flood(s, home, windows, pid, mode) {
     await sleep(2000);
     const pss = treePss(pid);
     console.log(
-      `  PSS after the flood, console shown: ${mib(pss.total)} (${Object.entries(pss.by)
+      `  after the flood, console shown: PSS ${mib(pss.total)}, USS ${mib(pss.uss)} (PSS ${Object.entries(pss.by)
         .map(([k, v]) => `${k} ${v.toFixed(1)}`)
         .join(', ')})`,
     );
@@ -405,7 +441,7 @@ async function flood(s, home, windows, pid, mode) {
       `  all lines written in ${(wrote / 1000).toFixed(1)} s; host CPU ${((cpuMs(pid) - cpu0) / (FLOOD / 1000)).toFixed(2)} ms per 1,000 lines`,
     );
     console.log(
-      `  PSS after the flood, console hidden: ${mib(pss.total)} (${Object.entries(pss.by)
+      `  after the flood, console hidden: PSS ${mib(pss.total)}, USS ${mib(pss.uss)} (PSS ${Object.entries(pss.by)
         .map(([k, v]) => `${k} ${v.toFixed(1)}`)
         .join(', ')})`,
     );
@@ -420,7 +456,7 @@ async function flood(s, home, windows, pid, mode) {
     await sleep(2000);
     const after = treePss(pid);
     console.log(
-      `  PSS once delivered, console shown: ${mib(after.total)} (${Object.entries(after.by)
+      `  once delivered, console shown: PSS ${mib(after.total)}, USS ${mib(after.uss)} (PSS ${Object.entries(after.by)
         .map(([k, v]) => `${k} ${v.toFixed(1)}`)
         .join(', ')})`,
     );
