@@ -1,5 +1,5 @@
 // The two windows of the real application in one web process: each page still speaks for its own
-// window, and events sent while the console is hidden wait in the host and all reach its page, in
+// window (the host refuses a call without the app's token from either of them), and events sent while the console is hidden wait in the host and all reach its page, in
 // order and unchanged, once it is shown again.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -28,6 +28,17 @@ test('both windows share one web process; events to the hidden console arrive in
     assert.deepEqual(Object.keys(windows).sort(), ['console', 'login']);
     const webProcesses = h.children(pid).filter((p) => comm(p).startsWith('WebKitWebProces'));
     assert.equal(webProcesses.length, 1, `web processes: ${webProcesses}`);
+
+    // Each window's bridge: calls with a forged or missing token are refused, the page's own go through.
+    for (const label of ['login', 'console']) {
+      await s.switchTo(windows[label]);
+      const answers = await s.executeAsync(
+        'const done = arguments[arguments.length - 1]; const post = (m) => window.webkit.messageHandlers.murvex.postMessage(JSON.stringify(m)).then(JSON.parse);' +
+          'Promise.all([post({ cmd: "greet", token: "forged", payload: {} }), post({ cmd: "greet", payload: {} }),' +
+          ' window.__MURVEX_IPC__.invoke("greet", { name: "x" }).then(() => "ok")]).then(done, (e) => done(String(e)));',
+      );
+      assert.deepEqual(answers, [{ ok: false, error: 'ipc call refused' }, { ok: false, error: 'ipc call refused' }, 'ok'], label);
+    }
 
     // The console's page listens; then it is hidden and its webview suspended from the login window.
     await s.switchTo(windows.console);
