@@ -395,7 +395,9 @@ async function flood(s, home, windows, pid, mode) {
   } else {
     await s.execute(INVOKE_LOOP, [FLOOD]);
   }
+  const web = descendants(pid).find((p) => comm(p).startsWith('WebKitWebProces'));
   const cpu0 = cpuMs(pid);
+  const webCpu0 = cpuMs(web);
   const started = performance.now();
   h.storeTunnelConfig(home, tunnel, toml);
   const r = await call(s, 'frpc_start', { tunnelId: tunnel });
@@ -405,6 +407,7 @@ async function flood(s, home, windows, pid, mode) {
   if (mode === 'shown') {
     await h.waitFor(() => s.execute(`return window.__flood.n >= ${FLOOD}`), 300000, 'every line in the page');
     const cpu = cpuMs(pid) - cpu0;
+    const webCpu = cpuMs(web) - webCpu0;
     const b = await s.executeAsync('const done = arguments[0]; window.__flood.loop.then(() => done(window.__flood));');
     console.log(`  log file: ${(FLOOD / ((b.t1 - b.t0) / 1000)).toFixed(0)} lines/s (host time stamps of the first and last line)`);
     console.log(
@@ -413,6 +416,7 @@ async function flood(s, home, windows, pid, mode) {
     console.log(
       `  host CPU: ${(cpu / (FLOOD / 1000)).toFixed(2)} ms per 1,000 lines (${(cpu / 1000).toFixed(2)} s from start to the last event, invoke loop included)`,
     );
+    console.log(`  web process CPU: ${(webCpu / (FLOOD / 1000)).toFixed(2)} ms per 1,000 lines (both pages' process)`);
     console.log(
       `  invoke round trip during the flood: p50 ${quantile(b.rt, 0.5).toFixed(1)} ms, p99 ${quantile(b.rt, 0.99).toFixed(1)} ms, ` +
         `max ${Math.max(...b.rt).toFixed(1)} ms (${b.rt.length} calls)`,
