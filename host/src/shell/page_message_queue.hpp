@@ -1,8 +1,8 @@
 // Messages on their way to the windows' pages (events, channel messages). Each window has at most
 // one delivery (one script evaluation) in flight; whatever arrives meanwhile waits here as compact
-// JSON text and goes with the next delivery, in arrival order. A page that does not run scripts
-// (a hidden, suspended window) therefore holds up one evaluation, and every message behind it
-// costs its own text and nothing more.
+// JSON text and goes with the next delivery, in arrival order. A page that runs scripts slowly or
+// not at all for a while (busy, or its window hidden) therefore holds up one evaluation, and every
+// message behind it costs its own text and nothing more.
 #pragma once
 #include <cstddef>
 #include <deque>
