@@ -199,3 +199,13 @@ export function dialog_settled(page) {
 export async function violations(page) {
   return page.evaluate(() => window.__violations ?? []);
 }
+
+/** The page's own files a window has loaded so far (its document and every resource), by path. */
+export async function loaded_files(page) {
+  return page.evaluate(() => {
+    const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+    return entries
+      .filter((e) => e.name.startsWith(location.origin))
+      .map((e) => ({ path: new URL(e.name).pathname, bytes: e.decodedBodySize }));
+  });
+}
