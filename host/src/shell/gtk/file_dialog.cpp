@@ -33,12 +33,12 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 }  // namespace
 
-GtkFileFilter* make_file_filter(const Json& spec) {
+GtkFileFilter* make_file_filter(const Json& entry) {
   GtkFileFilter* filter = gtk_file_filter_new();
-  if (spec.contains("name") && spec["name"].is_string())
-    gtk_file_filter_set_name(filter, spec["name"].get<std::string>().c_str());
-  if (spec.contains("extensions") && spec["extensions"].is_array())
-    for (const auto& e : spec["extensions"]) {
+  if (entry.contains("name") && entry["name"].is_string())
+    gtk_file_filter_set_name(filter, entry["name"].get<std::string>().c_str());
+  if (entry.contains("extensions") && entry["extensions"].is_array())
+    for (const auto& e : entry["extensions"]) {
       if (!e.is_string()) continue;
       // "*" stands for every file, also one without a dot in its name.
       const std::string ext = e.get<std::string>();

@@ -10,7 +10,7 @@ namespace murvex::shell::gtk {
 
 // One filter of the dialog's options, {name, extensions}: a pattern "*.<ext>" per extension, and
 // "*" (every file, with or without a dot) for the extension "*". The filter is floating.
-GtkFileFilter* make_file_filter(const Json& spec);
+GtkFileFilter* make_file_filter(const Json& entry);
 
 // Main thread. options: {directory, multiple, filters: [{name, extensions}], title, defaultPath};
 // done gets a path, a list of paths (multiple) or null (cancelled).
