@@ -31,8 +31,10 @@ ConfigReply interpret_config_reply(std::string_view tunnel_id, long status, std:
   std::string_view text = trim_space(body);
   if (text.empty()) return ConfigRefused{"后端返回的 frpc 配置为空"};
   if (text.front() == '{') {
-    Json reply = Json::parse(text, nullptr, false);
-    if (!reply.is_discarded()) {
+    auto parsed = parse_json(text);
+    // Text that is JSON only nested too deeply to read is still a service reply, never a configuration.
+    if (parsed || parsed.error().too_deep) {
+      const Json reply = parsed ? std::move(*parsed) : Json::object();
       // A service envelope is never a configuration, whatever its code says.
       if (auto it = reply.find("code"); it != reply.end() && (it->is_number_integer())) {
         bool in_range = it->is_number_unsigned() ? it->get<std::uint64_t>() <= INT64_MAX : true;

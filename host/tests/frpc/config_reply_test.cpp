@@ -14,7 +14,10 @@ TEST(ConfigReply, StatusAndBodyTable) {
     bool is_config;
     std::string text;
   };
+  // A service reply that nests far too deeply is refused unread, not taken for a configuration.
+  const std::string deep = R"({"code":30005,"extra":)" + std::string(60000, '[') + std::string(60000, ']') + "}";
   const Case cases[] = {
+      {200, deep, false, "拉取配置失败"},
       {401, "whatever", false, "__SESSION_EXPIRED__"},
       {403, "", false, "__SESSION_EXPIRED__"},
       {404, "[common]", false, "拉取配置失败（HTTP 404）"},
@@ -35,7 +38,7 @@ TEST(ConfigReply, StatusAndBodyTable) {
       {200, "\n\n[common]\nserver_addr = \"1.2.3.4\"\n", true, "[common]\nserver_addr = \"1.2.3.4\""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.body.substr(0, 80));
     auto r = interpret_config_reply("t", c.status, c.body);
     if (c.is_config) {
       ASSERT_TRUE(std::holds_alternative<ConfigText>(r));

@@ -81,7 +81,7 @@ class GtkApp final : public App, public ipc::Backend {
 
   // ---- ipc::Backend ----
   void dispatch_to(const std::string& label, const Json& message) override {
-    std::string script = "window.__MURVEX_IPC__&&window.__MURVEX_IPC__.dispatch(" + message.dump() + ")";
+    std::string script = "window.__MURVEX_IPC__&&window.__MURVEX_IPC__.dispatch(" + json_text(message) + ")";
     post([this, label, script = std::move(script)] {
       if (auto w = find(label))
         webkit_web_view_evaluate_javascript(w->web_view(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
