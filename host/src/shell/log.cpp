@@ -4,12 +4,36 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "common/encoding.hpp"
+#include "common/private_directory.hpp"
+
 namespace murvex::shell::log {
 namespace {
+
+// Outside text (service messages, frpc output, paths) reaches the log inside messages; written as it
+// is, a line break in it would start a line that looks like a record of its own. Every message is
+// written with its control characters escaped.
+class EscapingLogger : public spdlog::logger {
+ public:
+  using spdlog::logger::logger;
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    const std::string_view payload(msg.payload.data(), msg.payload.size());
+    std::string escaped = escape_control_characters(payload);
+    if (escaped.size() == payload.size()) return spdlog::logger::sink_it_(msg);
+    spdlog::details::log_msg copy = msg;
+    copy.payload = spdlog::string_view_t(escaped.data(), escaped.size());
+    spdlog::logger::sink_it_(copy);
+  }
+};
 
 struct Registry {
   std::mutex mutex;
@@ -29,7 +53,7 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
   std::lock_guard lock(r.mutex);
   auto it = r.loggers.find(target);
   if (it != r.loggers.end()) return it->second;
-  auto l = std::make_shared<spdlog::logger>(std::string(target), r.sinks);
+  auto l = std::make_shared<EscapingLogger>(std::string(target), r.sinks);
   l->set_level(spdlog::level::info);
   l->flush_on(spdlog::level::info);
   r.loggers.emplace(std::string(target), l);

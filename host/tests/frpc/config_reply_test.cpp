@@ -1,8 +1,12 @@
 // How an answer of "/user/tunnel/config" is read: refusal texts and the configuration itself.
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <sstream>
 
 #include "frpc/config_sync.hpp"
 #include "frpc_test_support.hpp"
+#include "shell/log.hpp"
 
 namespace murvex::frpc {
 namespace {
@@ -48,6 +52,16 @@ TEST(ConfigReply, StatusAndBodyTable) {
       EXPECT_EQ(std::get<ConfigRefused>(r).text, c.text);
     }
   }
+}
+
+TEST(ConfigReply, AServiceMessageCannotForgeLogLines) {
+  std::ostringstream captured;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
+  sink->set_pattern("[%l] %v");
+  shell::log::add_sink(sink);
+  interpret_config_reply("t", 200, R"({"code":40000,"msg":"no\n[error] [frpc] forged\r\u001b[2J"})");
+  shell::log::remove_sink(sink);
+  EXPECT_EQ(captured.str(), "[error] [frpc] sync 被后端拒绝 tunnel=t msg=no\\n[error] [frpc] forged\\r\\x1b[2J\n");
 }
 
 TEST(ApplyConfig, AlwaysRefused) {
