@@ -65,11 +65,14 @@ void init(bool to_stdout, const std::optional<std::filesystem::path>& log_dir) {
   r.sinks->set_pattern("[%Y-%m-%d][%H:%M:%S][%n][%^%l%$] %v");
   if (to_stdout) r.sinks->add_sink(std::make_shared<spdlog::sinks::stdout_sink_mt>());
   if (log_dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(*log_dir, ec);
+    (void)create_private_directory(*log_dir);
+    // The log holds the account's activity: only its owner may read it, whatever the file-creation
+    // mask, also after a rotation opened a new file.
+    spdlog::file_event_handlers handlers;
+    handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) { ::fchmod(::fileno(file), 0600); };
     try {
-      r.sinks->add_sink(std::make_shared<spdlog::sinks::rotating_file_sink_mt>((*log_dir / "Murvex.log").string(),
-                                                                               40 * 1024 * 1024, 1));
+      r.sinks->add_sink(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+          (*log_dir / "Murvex.log").string(), 40 * 1024 * 1024, 1, false, handlers));
     } catch (const spdlog::spdlog_ex&) {
       // No file target when the file cannot be opened; standard output still works.
     }
