@@ -212,7 +212,8 @@ bool handle_connection(CallbackServerContext& ctx, int fd) {
   } else {
     respond_html(fd, true);
     ExchangeJob job{ctx.app, ctx.api_base, code->second, ctx.code_verifier};
-    ctx.app->runtime().spawn([job = std::move(job)]() mutable { exchange_secret_key(std::move(job)); });
+    // The exchange waits on the service and on the credential store: the blocking pool's work.
+    ctx.app->runtime().spawn_blocking([job = std::move(job)]() mutable { exchange_secret_key(std::move(job)); });
   }
   clear_pending_sso(*ctx.app, ctx.cancel);
   return true;
