@@ -1,5 +1,6 @@
 #include "frpc/config_sync.hpp"
 
+#include "auth/body_text.hpp"
 #include "auth/http.hpp"
 #include "auth/url.hpp"
 #include "common/json.hpp"
@@ -68,13 +69,15 @@ Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunn
   auto client = factory ? factory(kSyncTimeoutMs) : auth::build_http_client(kSyncTimeoutMs);
   MURVEX_TRY(client);
 
-  auto resp = (*client)->send("GET", url + "?tunnel_id=" + auth::form_urlencode(tunnel_id), {{"Authorization", *token}},
-                              std::nullopt);
+  auto request = auth::parse_url(url);
+  if (!request) return fail("非法的请求地址");
+  request->append_query("tunnel_id=" + auth::form_urlencode(tunnel_id));
+  auto resp = (*client)->send("GET", request->href(), {{"Authorization", *token}}, std::nullopt);
   if (!resp) {
     if (resp.error().stage == auth::HttpError::Stage::ReadBody) return fail("读取响应失败：" + resp.error().text);
     return fail("请求失败：" + resp.error().text);
   }
-  auto reply = interpret_config_reply(tunnel_id, resp->status, resp->body);
+  auto reply = interpret_config_reply(tunnel_id, resp->status, auth::decode_body_text(resp->body, resp->content_type()));
   if (auto* refused = std::get_if<ConfigRefused>(&reply)) return fail(refused->text);
   const auto& config = std::get<ConfigText>(reply).text;
 
