@@ -112,5 +112,27 @@ TEST(GtkWindow, OperationsFromAWorkerThreadAndGeometry) {
   set_loop_running(false);
 }
 
+TEST(GtkWindow, AMinimisedWindowIsNotVisible) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  mark_main_thread();
+  config::WindowConfig wc;
+  wc.label = "console";
+  wc.title = "Murvex";
+  wc.width = wc.min_width = 600;
+  wc.height = wc.min_height = 400;
+  GtkWebviewWindow window(wc, WEBKIT_WEB_VIEW(webkit_web_view_new()), std::nullopt, {});
+  ASSERT_TRUE(window.show());
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window.gtk_window())); }));
+  EXPECT_TRUE(*window.is_visible());
+
+  gtk_window_iconify(window.gtk_window());
+  ASSERT_TRUE(spin_until([&] { return *window.is_minimized(); })) << "the window manager did not minimise it";
+  EXPECT_FALSE(*window.is_visible()) << "a minimised window is shown to no one";
+
+  ASSERT_TRUE(window.unminimize());
+  ASSERT_TRUE(spin_until([&] { return !*window.is_minimized(); }));
+  EXPECT_TRUE(*window.is_visible());
+}
+
 }  // namespace
 }  // namespace murvex::shell::gtk
