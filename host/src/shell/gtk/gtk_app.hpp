@@ -117,7 +117,7 @@ class GtkApp final : public App, public ipc::Backend {
     return nullptr;
   }
 
-  bool init_plugins();
+  std::optional<int> init_plugins();
   void create_context();
   void create_window(const config::WindowConfig& wc);
   void save_window_states_now();

@@ -37,8 +37,8 @@ std::string random_token() {
 GtkApp::GtkApp(Builder& builder, config::AppConfig config, const config::EmbeddedAssetTable& assets)
     : builder_(builder), config_(std::move(config)), assets_(assets), token_(random_token()) {}
 
-// Plug-ins in the builder's order. False: this is a second instance and the process must end now.
-bool GtkApp::init_plugins() {
+// Plug-ins in the builder's order. An exit code: this process must end now (a second instance).
+std::optional<int> GtkApp::init_plugins() {
   auto data_dir = resolve_app_data_dir(config_.identifier);
   if (!data_dir) fatal("application data directory: " + data_dir.error());
   data_dir_ = *data_dir;
@@ -46,23 +46,30 @@ bool GtkApp::init_plugins() {
   std::error_code ec;
   executable_ = fs::read_symlink("/proc/self/exe", ec);
 
+  std::optional<int> end_now;
   for (const auto& spec : builder_.plugins()) {
-    bool second = false;
     std::visit(
         [&](const auto& p) {
           using T = std::decay_t<decltype(p)>;
           if constexpr (std::is_same_v<T, plugin::SingleInstance>) {
-            auto guard = SingleInstanceGuard::acquire(runtime_dir_, read_process_cmdline("self"), current_dir());
-            if (!guard) {
+            auto claim = SingleInstanceGuard::acquire(runtime_dir_, read_process_cmdline("self"), current_dir());
+            if (!claim) {
               // Without the guard the application still runs; a second copy may then start as well.
-              std::fprintf(stderr, "single instance: %s\n", guard.error().c_str());
+              std::fprintf(stderr, "single instance: %s\n", claim.error().c_str());
               return;
             }
-            if (!*guard) {
-              second = true;
-              return;
+            switch (claim->role) {
+              case InstanceClaim::Role::HandedOver:
+                end_now = 0;
+                return;
+              case InstanceClaim::Role::Unanswered:
+                std::fprintf(stderr, "single instance: an instance is running but did not answer; not starting another\n");
+                end_now = 1;
+                return;
+              case InstanceClaim::Role::Primary:
+                break;
             }
-            guard_ = std::move(*guard);
+            guard_ = std::move(claim->guard);
             guard_->start([this, cb = p.on_second_instance](std::vector<std::string> args, std::string cwd) {
               if (!cb) return;
               post([this, cb, args = std::move(args), cwd = std::move(cwd)] { cb(*this, args, cwd); });
@@ -87,7 +94,7 @@ bool GtkApp::init_plugins() {
           }
         },
         spec);
-    if (second) return false;
+    if (end_now) return end_now;
   }
   if (!autostart_)
     autostart_ = std::make_unique<XdgAutostart>(resolve_config_home().value_or("/nonexistent"), config_.identifier,
@@ -95,7 +102,7 @@ bool GtkApp::init_plugins() {
   if (!processes_) processes_ = make_process_runner();
   credentials_ = make_credential_store();
   runtime_ = std::make_unique<Runtime>();
-  return true;
+  return std::nullopt;
 }
 
 void GtkApp::save_window_states_now() {
@@ -113,7 +120,7 @@ gboolean GtkApp::on_unix_signal(gpointer self) {
 
 int GtkApp::run() {
   mark_main_thread();
-  if (!init_plugins()) return 0;  // the running instance was told; nothing else happens here
+  if (auto code = init_plugins()) return *code;  // another instance runs; nothing else happens here
   if (!gtk_init_check(nullptr, nullptr)) fatal("cannot open the display");
 
   router_ = std::make_unique<ipc::Router>(config_, token_, *this);
