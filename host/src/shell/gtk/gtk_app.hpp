@@ -4,6 +4,7 @@
 // restart.cpp the restart into a new image.
 #pragma once
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/tray_indicator.hpp"
 #include "shell/ipc.hpp"
+#include "shell/linux/loopback_peer.hpp"
 #include "shell/linux/single_instance.hpp"
 #include "shell/linux/xdg_autostart.hpp"
 #include "shell/paths.hpp"
@@ -70,6 +72,7 @@ class GtkApp final : public App, public ipc::Backend {
   CredentialStore& credentials() override { return *credentials_; }
   ProcessRunner& processes() override { return *processes_; }
   Runtime& runtime() override { return *runtime_; }
+  bool connection_from_this_user(int connection) override { return tcp_peer_uid(connection) == ::getuid(); }
   Result<void> build_tray(TrayIconSettings spec) override {
     return call_on_main<void>([this, spec = std::move(spec)]() mutable -> Result<void> {
       auto tray = TrayIndicator::build(std::move(spec), runtime_dir_ / "tray");
