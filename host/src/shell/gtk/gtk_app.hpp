@@ -75,7 +75,8 @@ class GtkApp final : public App, public ipc::Backend {
   bool connection_from_this_user(int connection) override { return tcp_peer_uid(connection) == ::getuid(); }
   Result<void> build_tray(TrayIconSettings spec) override {
     return call_on_main<void>([this, spec = std::move(spec)]() mutable -> Result<void> {
-      auto tray = TrayIndicator::build(std::move(spec), runtime_dir_ / "tray");
+      MURVEX_TRY_VALUE(icon_dir, tray_icon_dir());
+      auto tray = TrayIndicator::build(std::move(spec), icon_dir);
       MURVEX_TRY(tray);
       tray_ = std::move(*tray);
       return {};
@@ -121,6 +122,7 @@ class GtkApp final : public App, public ipc::Backend {
   }
 
   std::optional<int> init_plugins();
+  Result<std::filesystem::path> tray_icon_dir();
   void create_context();
   void create_window(const config::WindowConfig& wc);
   void save_window_states_now();
@@ -143,6 +145,7 @@ class GtkApp final : public App, public ipc::Backend {
   std::unique_ptr<ipc::Router> router_;
 
   std::filesystem::path data_dir_, runtime_dir_, executable_;
+  bool runtime_dir_private_ = false;  // the single-instance guard found it a private directory of this user
   std::unique_ptr<SingleInstanceGuard> guard_;
   GioOpener opener_;
   std::unique_ptr<XdgAutostart> autostart_;

@@ -10,6 +10,7 @@
 
 #include "common/crypto.hpp"
 #include "common/encoding.hpp"
+#include "common/private_directory.hpp"
 #include "common/process_cmdline.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/linux/xdg_paths.hpp"
@@ -58,6 +59,7 @@ std::optional<int> GtkApp::init_plugins() {
               std::fprintf(stderr, "single instance: %s\n", claim.error().c_str());
               return;
             }
+            runtime_dir_private_ = true;
             switch (claim->role) {
               case InstanceClaim::Role::HandedOver:
                 end_now = 0;
@@ -103,6 +105,19 @@ std::optional<int> GtkApp::init_plugins() {
   credentials_ = make_credential_store();
   runtime_ = std::make_unique<Runtime>();
   return std::nullopt;
+}
+
+// The tray's icon file is written only inside the runtime directory that the single-instance guard
+// found private to this user; when it was not, inside the user's own cache directory instead.
+Result<fs::path> GtkApp::tray_icon_dir() {
+  fs::path parent = runtime_dir_;
+  if (!runtime_dir_private_) {
+    parent = fs::path(g_get_user_cache_dir()) / config_.identifier;
+    MURVEX_TRY(create_private_directory(parent));
+  }
+  auto dir = parent / "tray";
+  MURVEX_TRY(claim_private_directory(dir));
+  return dir;
 }
 
 void GtkApp::save_window_states_now() {
