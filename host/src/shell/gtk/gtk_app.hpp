@@ -144,7 +144,8 @@ class GtkApp final : public App, public ipc::Backend {
   std::string token_;
   std::unique_ptr<ipc::Router> router_;
 
-  std::filesystem::path data_dir_, runtime_dir_, executable_;
+  std::optional<std::filesystem::path> data_dir_;  // none when it cannot be resolved
+  std::filesystem::path runtime_dir_, executable_;
   bool runtime_dir_private_ = false;  // the single-instance guard found it a private directory of this user
   std::unique_ptr<SingleInstanceGuard> guard_;
   GioOpener opener_;

@@ -40,9 +40,13 @@ GtkApp::GtkApp(Builder& builder, config::AppConfig config, const config::Embedde
 
 // Plug-ins in the builder's order. An exit code: this process must end now (a second instance).
 std::optional<int> GtkApp::init_plugins() {
-  auto data_dir = resolve_app_data_dir(config_.identifier);
-  if (!data_dir) fatal("application data directory: " + data_dir.error());
-  data_dir_ = *data_dir;
+  // Without a data directory the application still runs: nothing it stores outlives the process.
+  if (auto data_dir = resolve_app_data_dir(config_.identifier)) {
+    data_dir_ = *data_dir;
+    (void)create_private_directory(*data_dir_);
+  } else {
+    std::fprintf(stderr, "application data directory: %s\n", data_dir.error().c_str());
+  }
   runtime_dir_ = fs::path(g_get_user_runtime_dir()) / config_.identifier;
   std::error_code ec;
   executable_ = fs::read_symlink("/proc/self/exe", ec);
@@ -82,8 +86,9 @@ std::optional<int> GtkApp::init_plugins() {
               if (auto d = resolve_app_log_dir(config_.identifier)) log_dir = *d;
             log::init(p.stdout_target, log_dir);
           } else if constexpr (std::is_same_v<T, plugin::WindowState>) {
+            if (!data_dir_) return;
             window_state_enabled_ = true;
-            window_state_file_ = data_dir_ / p.filename;
+            window_state_file_ = *data_dir_ / p.filename;
             saved_states_ = load_window_states(window_state_file_);
           } else if constexpr (std::is_same_v<T, plugin::Autostart>) {
             auto home = resolve_config_home();
