@@ -2,6 +2,7 @@
 #include "shell/gtk/gtk_shell.hpp"
 
 #include <glib-unix.h>
+#include <stdlib.h>
 
 #include <array>
 #include <cstdio>
@@ -168,6 +169,11 @@ int GtkApp::run() {
 }
 
 int run(Builder& builder, config::AppConfig config, const config::EmbeddedAssetTable& assets) {
+  // WebKit serves its remote inspector to anyone who can reach the address these name: any local
+  // user could then run script in the page and call the host's commands. Only development builds,
+  // which WebKit automation drives anyway, keep them. Cleared here, while no other thread runs.
+  if (!config.automation_allowed)
+    for (const char* name : {"WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER"}) ::unsetenv(name);
   // Never destroyed: threads of the runtime and late posted work may still reach it while the process ends.
   auto* app = new GtkApp(builder, std::move(config), assets);
   return app->run();
