@@ -77,7 +77,8 @@ Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunn
     if (resp.error().stage == auth::HttpError::Stage::ReadBody) return fail("读取响应失败：" + resp.error().text);
     return fail("请求失败：" + resp.error().text);
   }
-  auto reply = interpret_config_reply(tunnel_id, resp->status, auth::decode_body_text(resp->body, resp->content_type()));
+  auto reply =
+      interpret_config_reply(tunnel_id, resp->status, auth::decode_body_text(resp->body, resp->content_type()));
   if (auto* refused = std::get_if<ConfigRefused>(&reply)) return fail(refused->text);
   const auto& config = std::get<ConfigText>(reply).text;
 

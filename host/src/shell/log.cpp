@@ -3,7 +3,6 @@
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -71,8 +70,8 @@ void init(bool to_stdout, const std::optional<std::filesystem::path>& log_dir) {
     spdlog::file_event_handlers handlers;
     handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) { ::fchmod(::fileno(file), 0600); };
     try {
-      r.sinks->add_sink(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-          (*log_dir / "Murvex.log").string(), 40 * 1024 * 1024, 1, false, handlers));
+      r.sinks->add_sink(std::make_shared<spdlog::sinks::rotating_file_sink_mt>((*log_dir / "Murvex.log").string(),
+                                                                               40 * 1024 * 1024, 1, false, handlers));
     } catch (const spdlog::spdlog_ex&) {
       // No file target when the file cannot be opened; standard output still works.
     }

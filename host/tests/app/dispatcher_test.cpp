@@ -146,7 +146,8 @@ TEST_F(DispatcherTest, SlowRequestsNeverHoldUpTheRuntimesTimers) {
     std::shared_ptr<std::atomic<int>> n_;  // the requests outlive the test's body
   };
   auto answered = std::make_shared<std::atomic<int>>(0);
-  const Json slow = {{"url", service.base() + "/__probe/slow-head?ms=8000"}, {"method", "GET"}, {"headers", Json::object()}};
+  const Json slow = {
+      {"url", service.base() + "/__probe/slow-head?ms=8000"}, {"method", "GET"}, {"headers", Json::object()}};
   for (int i = 0; i < 3; ++i)
     ASSERT_TRUE(invoke_handler_dispatch(app, {"api_request", slow, "console", std::make_shared<Counting>(answered)}));
   auto fired = std::make_shared<std::promise<int>>();

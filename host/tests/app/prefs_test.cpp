@@ -23,7 +23,8 @@ TEST(Prefs, LenientReadFallsBackToDefaultsAsAWhole) {
     std::string text;
     AppPrefs expected;
   };
-  const std::string deep = R"({"closeAction":"quit","extra":)" + std::string(60000, '[') + std::string(60000, ']') + "}";
+  const std::string deep =
+      R"({"closeAction":"quit","extra":)" + std::string(60000, '[') + std::string(60000, ']') + "}";
   const Case cases[] = {
       {deep, d},
       {"", d},

@@ -13,8 +13,9 @@ TEST(Json, TextReplacesBytesThatAreNotUtf8) {
   v["cwd"] = std::string("/tmp/x\xFF\xFE");
   v["args"] = Json::array({std::string("arg-\xFF"), "ü"});
   v["error"] = std::string("cannot open /data/\xC3: No such file");
-  EXPECT_EQ(json_text(v), "{\"cwd\":\"/tmp/x\xEF\xBF\xBD\xEF\xBF\xBD\",\"args\":[\"arg-\xEF\xBF\xBD\",\"ü\"],"
-                          "\"error\":\"cannot open /data/\xEF\xBF\xBD: No such file\"}");
+  EXPECT_EQ(json_text(v),
+            "{\"cwd\":\"/tmp/x\xEF\xBF\xBD\xEF\xBF\xBD\",\"args\":[\"arg-\xEF\xBF\xBD\",\"ü\"],"
+            "\"error\":\"cannot open /data/\xEF\xBF\xBD: No such file\"}");
   EXPECT_EQ(json_text(Json{{"a", 1}}, 2), "{\n  \"a\": 1\n}");
 }
 

@@ -2,8 +2,8 @@
 #include "sso/callback_server.hpp"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <thread>
@@ -223,7 +223,8 @@ TEST(CallbackServer, AConnectionFromAnotherUserCannotFinishTheSignIn) {
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
-    std::string answer = testing::exchange_raw(flow.port, {"GET /callback?state=" + kState + "&code=stolen HTTP/1.1\r\n\r\n"});
+    std::string answer =
+        testing::exchange_raw(flow.port, {"GET /callback?state=" + kState + "&code=stolen HTTP/1.1\r\n\r\n"});
     ::_exit(answer.empty() ? 0 : 1);  // closed unanswered
   }
   int status = 0;

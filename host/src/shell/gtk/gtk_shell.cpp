@@ -70,7 +70,8 @@ std::optional<int> GtkApp::init_plugins() {
                 end_now = 0;
                 return;
               case InstanceClaim::Role::Unanswered:
-                std::fprintf(stderr, "single instance: an instance is running but did not answer; not starting another\n");
+                std::fprintf(stderr,
+                             "single instance: an instance is running but did not answer; not starting another\n");
                 end_now = 1;
                 return;
               case InstanceClaim::Role::Primary:

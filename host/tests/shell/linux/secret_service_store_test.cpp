@@ -86,8 +86,9 @@ int locked_collection_scenario() {
   std::getline(lines, address);
   std::getline(lines, bus_pid);
   ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-  auto keyring_pid = run("printf pw | gnome-keyring-daemon --foreground --unlock --components=secrets "
-                         ">/dev/null 2>&1 & echo $!");
+  auto keyring_pid =
+      run("printf pw | gnome-keyring-daemon --foreground --unlock --components=secrets "
+          ">/dev/null 2>&1 & echo $!");
   auto cleanup = [&] {
     if (keyring_pid) (void)run("kill " + *keyring_pid);
     (void)run("kill " + bus_pid);
@@ -114,9 +115,10 @@ int locked_collection_scenario() {
   } else {
     auto removed = store->remove(kService, "locked");
     // The item is still there, in the locked list of a search.
-    auto found = run("gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
-                     "--method org.freedesktop.Secret.Service.SearchItems \"{'service': '" +
-                     std::string(kService) + "', 'account': 'locked'}\"");
+    auto found =
+        run("gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
+            "--method org.freedesktop.Secret.Service.SearchItems \"{'service': '" +
+            std::string(kService) + "', 'account': 'locked'}\"");
     if (removed.has_value()) {
       std::fprintf(stderr, "a locked item was reported as %s\n", *removed ? "deleted" : "absent");
       outcome = 1;
