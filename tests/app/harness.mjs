@@ -389,3 +389,26 @@ export async function startDevService({ scenario = 'default' } = {}) {
     },
   };
 }
+
+/**
+ * Registers the stand-in browser (./stand-in-browser.mjs) as the default handler of http and https
+ * URLs for this home; it appends what it saw to logFile.
+ */
+export function registerStandInBrowser(home, logFile) {
+  const apps = path.join(home.env.XDG_DATA_HOME, 'applications');
+  fs.mkdirSync(apps, { recursive: true });
+  fs.writeFileSync(
+    path.join(apps, 'murvex-stand-in-browser.desktop'),
+    [
+      '[Desktop Entry]',
+      'Type=Application',
+      'Name=Stand-in browser',
+      `Exec=env MURVEX_DEV_CA=${path.join(DEV_CA, 'root.pem')} MURVEX_BROWSER_LOG=${logFile} ${process.execPath} ${path.join(ROOT, 'tests/app/stand-in-browser.mjs')} %u`,
+      'MimeType=x-scheme-handler/https;x-scheme-handler/http;',
+      'NoDisplay=true',
+      '',
+    ].join('\n'),
+  );
+  for (const scheme of ['https', 'http'])
+    execFileSync('xdg-mime', ['default', 'murvex-stand-in-browser.desktop', `x-scheme-handler/${scheme}`], { env: home.env });
+}
