@@ -60,9 +60,11 @@ export function PortMappingsCard({ maps, onAdd, onEdit, onAddress }: Props) {
         <tbody>
           {rows.map((m) => (
             <tr key={m.id} data-map={m.id}>
-              <td className="td-name">
-                <OnlineDot online={m.shownOnline} />
-                <span>{m.name || '未命名'}</span>
+              <td>
+                <div className="td-name">
+                  <OnlineDot online={m.shownOnline} />
+                  <span>{m.name || '未命名'}</span>
+                </div>
               </td>
               <td>
                 <span className={m.proto === 'UDP' ? 'td-proto udp' : 'td-proto'}>{m.proto}</span>
