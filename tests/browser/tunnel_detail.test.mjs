@@ -480,3 +480,58 @@ describe('settings drawer', () => {
     assert.equal(await drawer.locator('[data-log-size]').textContent(), size);
   });
 });
+
+describe('tunnel dialogs from the detail', () => {
+  test('edit and add mappings, rename and migrate over the drawer, delete back to the list', async (t) => {
+    const { host, page } = await open_detail(t, 'tn-dev');
+    const modal = page.locator('.ant-modal');
+
+    // The edit dialog gets the mapping's own remark: none here, though the row shows "tcp:5432".
+    await page.locator('tr', { hasText: 'tcp:5432' }).getByTitle('编辑映射').click();
+    await modal.getByText('修改端口').waitFor();
+    assert.equal(await modal.getByLabel('备注').inputValue(), '');
+    await modal.getByLabel('备注').fill('数据库');
+    await modal.getByRole('button', { name: '确定' }).click();
+    await toast(page, '端口已修改').waitFor();
+    await page.locator('.td-table tr', { hasText: '数据库' }).waitFor();
+    await page.locator('tr', { hasText: 'Web 开发' }).getByTitle('编辑映射').click();
+    await modal.getByText('修改端口').waitFor();
+    assert.equal(await modal.getByLabel('备注').inputValue(), 'Web 开发');
+    await modal.getByRole('button', { name: '取消' }).click();
+    await modal.waitFor({ state: 'hidden' });
+    await page.getByRole('button', { name: '添加映射' }).click();
+    await modal.getByText('新增端口').waitFor();
+    await modal.getByRole('button', { name: '取消' }).click();
+    await modal.waitFor({ state: 'hidden' });
+
+    // Rename and migrate open over the open drawer.
+    await page.getByTitle('隧道设置').click();
+    const drawer = page.locator('.tsd');
+    await drawer.locator('[data-row="rename"]').click();
+    await modal.getByText('隧道改名').waitFor();
+    await shots(page, 'rename-over-drawer');
+    assert.ok(await drawer.locator('.tsd-head').isVisible());
+    await modal.getByLabel('隧道名称').fill('开发机 2');
+    await modal.getByRole('button', { name: '确定' }).click();
+    await toast(page, '已重命名').waitFor();
+    await page.locator('.td-title-name', { hasText: '开发机 2' }).waitFor();
+    await drawer.locator('.tsd-head-name', { hasText: '开发机 2' }).waitFor();
+    await drawer.locator('[data-row="node"]').click();
+    await modal.getByText('迁移节点').waitFor();
+    assert.ok(await drawer.locator('.tsd-head').isVisible());
+    await modal.getByRole('button', { name: '取消' }).click();
+    await modal.waitFor({ state: 'hidden' });
+
+    // Deleting closes the drawer first; done, the list shows, and this machine forgets the tunnel.
+    await drawer.locator('[data-row="delete"]').click();
+    await drawer.locator('.tsd-head').waitFor({ state: 'hidden' });
+    await modal.getByText('删除隧道“开发机 2”？').waitFor();
+    await modal.getByRole('button', { name: '删除' }).click();
+    await toast(page, '隧道已删除').waitFor();
+    await page.locator('[data-screen="tunnels"]').waitFor();
+    await until(() => host.calls_of('frpc_set_autostart').length === 1);
+    assert.deepEqual(host.calls_of('frpc_set_autostart')[0].args, { tunnelId: 'tn-dev', on: false });
+    assert.deepEqual(host.calls_of('frpc_stop').at(-1).args, { tunnelId: 'tn-dev' });
+    assert.deepEqual(await violations(page), []);
+  });
+});

@@ -7,6 +7,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useLoaderData, useNavigate } from 'react-router';
 import { ConfirmSheet } from '../../dialogs/ConfirmDialog';
 import { CoreFaultDialog } from '../../dialogs/GateDialog';
+import { DeleteTunnelDialog, MigrateNodeDialog, PortMappingDialog, RenameTunnelDialog, type MappingToEdit } from '../../dialogs/tunnel';
 import { API_OK } from '../../lib/api/config';
 import { repair_tunnel } from '../../lib/api/endpoints';
 import { copy_text } from '../../lib/clipboard';
@@ -30,7 +31,7 @@ import { LinkChainCard } from './LinkChainCard';
 import type { TunnelDetailData } from './loader';
 import { TunnelLogPanel } from './log/TunnelLogPanel';
 import { useNodeLatency } from './node_latency';
-import { mapping_edit_record, mapping_online, openable_address, type MappingEditRecord } from './port_mappings';
+import { mapping_edit_record, mapping_online, openable_address } from './port_mappings';
 import { PortMappingsCard } from './PortMappingsCard';
 import { RESTART_TEXTS, START_TEXTS, start_tunnel, stop_tunnel } from './tunnel_commands';
 import { TrafficCard } from './TrafficCard';
@@ -43,14 +44,8 @@ export const REVALIDATE_AFTER_LOCAL_CHANGE_MS = 1500;
 
 const ACTIVE = new Set(['running', 'starting', 'errored']);
 
-type Dialog =
-  | { kind: 'none' }
-  | { kind: 'mapping'; edit?: MappingEditRecord }
-  | { kind: 'migrate' }
-  | { kind: 'rename' }
-  | { kind: 'delete' }
-  | { kind: 'restart' }
-  | { kind: 'repair' };
+/** Which dialog or confirmation of the screen is open. */
+type Dialog = 'none' | 'mapping' | 'migrate' | 'rename' | 'delete' | 'restart' | 'repair';
 
 function BackCrumb({ name }: { name?: string }) {
   const navigate = useNavigate();
@@ -86,6 +81,7 @@ export function TunnelDetailScreen() {
 
 function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: TunnelView }) {
   const id = tunnel.id;
+  const navigate = useNavigate();
   const revalidate = useRevalidate();
   const store = useTunnelStatusStore();
   const phase = store.map[id] ?? data.localSeed;
@@ -119,11 +115,13 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   const uptime = useTunnelUptime(id, phase, data.startedSeed);
   const latency = useNodeLatency(tunnel.ip, online);
 
-  const [dialog, setDialog] = useState<Dialog>({ kind: 'none' });
+  const [dialog, setDialog] = useState<Dialog>('none');
+  // Kept after the mapping dialog closes, so that it shows the same mapping while it fades out.
+  const [mappingEdit, setMappingEdit] = useState<MappingToEdit | undefined>(undefined);
   const [drawer, setDrawer] = useState(false);
   const [coreDialog, setCoreDialog] = useState(false);
   const [clearEpoch, setClearEpoch] = useState(0);
-  const close = useCallback(() => setDialog({ kind: 'none' }), []);
+  const close = useCallback(() => setDialog('none'), []);
   const command = useBusyGuard();
 
   // The core fault dialog opens each time the fault appears.
@@ -278,8 +276,14 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
             />
             <PortMappingsCard
               maps={maps}
-              onAdd={() => setDialog({ kind: 'mapping' })}
-              onEdit={(m) => setDialog({ kind: 'mapping', edit: mapping_edit_record(m) })}
+              onAdd={() => {
+                setMappingEdit(undefined);
+                setDialog('mapping');
+              }}
+              onEdit={(m) => {
+                setMappingEdit(mapping_edit_record(m));
+                setDialog('mapping');
+              }}
               onAddress={(m) => void openAddress(m)}
             />
             <div className="td-bottom">
@@ -296,18 +300,18 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
         canRestart={!tunnel.locked && !otherDevice}
         onClose={() => setDrawer(false)}
         onLogCleared={() => setClearEpoch((n) => n + 1)}
-        onMigrate={() => setDialog({ kind: 'migrate' })}
-        onRename={() => setDialog({ kind: 'rename' })}
+        onMigrate={() => setDialog('migrate')}
+        onRename={() => setDialog('rename')}
         onRefresh={() => {
           reload();
           toast().success('已刷新状态');
         }}
-        onRestart={() => setDialog({ kind: 'restart' })}
-        onRepair={() => setDialog({ kind: 'repair' })}
-        onDelete={() => setDialog({ kind: 'delete' })}
+        onRestart={() => setDialog('restart')}
+        onRepair={() => setDialog('repair')}
+        onDelete={() => setDialog('delete')}
       />
       <ConfirmSheet
-        open={dialog.kind === 'restart'}
+        open={dialog === 'restart'}
         title="重启隧道"
         body="重启会重新加载最新配置（端口增删改后生效）；若隧道正在运行，期间现有连接将中断。"
         confirmText="重启"
@@ -315,12 +319,23 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
         onConfirm={() => void command.run(() => start_tunnel(id, RESTART_TEXTS, openCoreFault))}
       />
       <ConfirmSheet
-        open={dialog.kind === 'repair'}
+        open={dialog === 'repair'}
         title="修复隧道"
         body="修复可同步隧道最新状态，多用于异常关机导致状态显示不正确。"
         confirmText="修复"
         onClose={close}
         onConfirm={repair}
+      />
+      <PortMappingDialog open={dialog === 'mapping'} tunnelId={id} edit={mappingEdit} onClose={close} onDone={reload} />
+      <MigrateNodeDialog open={dialog === 'migrate'} tunnelId={id} current={tunnel.node} onClose={close} onDone={reload} />
+      <RenameTunnelDialog open={dialog === 'rename'} tunnelId={id} current={tunnel.name} onClose={close} onDone={reload} />
+      <DeleteTunnelDialog
+        open={dialog === 'delete'}
+        tunnelId={id}
+        name={tunnel.name}
+        maps={tunnel.maps.length}
+        onClose={close}
+        onDone={() => navigate(AppRoutes.tunnels)}
       />
       <CoreFaultDialog
         open={coreDialog}

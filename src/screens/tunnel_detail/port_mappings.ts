@@ -1,5 +1,6 @@
 // A port mapping as the detail screen uses it: its live state, its search text, its public
 // address action and the record its edit dialog is opened with.
+import type { MappingToEdit } from '../../dialogs/tunnel';
 import type { PortMapView } from '../../lib/view_models';
 import type { ProxyMap } from './use_tunnel_proxies';
 
@@ -30,18 +31,8 @@ export function openable_address(m: Pick<PortMapView, 'proto' | 'domain'>): stri
 }
 
 /** The mapping as its edit dialog takes it: the raw remark; no remote port when it is 0 or missing; no empty domain. */
-export interface MappingEditRecord {
-  id: number;
-  protocol: string;
-  local_ip: string;
-  local_port: number | string;
-  remote_port?: number | string;
-  remark: string;
-  domain?: string;
-}
-
-export function mapping_edit_record(m: PortMapView): MappingEditRecord {
-  const record: MappingEditRecord = {
+export function mapping_edit_record(m: PortMapView): MappingToEdit {
+  const record: MappingToEdit = {
     id: m.id,
     protocol: m.proto.toLowerCase(),
     local_ip: m.localIp ?? '',
