@@ -412,3 +412,8 @@ export function registerStandInBrowser(home, logFile) {
   for (const scheme of ['https', 'http'])
     execFileSync('xdg-mime', ['default', 'murvex-stand-in-browser.desktop', `x-scheme-handler/${scheme}`], { env: home.env });
 }
+
+/** Removes the account's key from the Secret Service this home's processes reach. */
+export function clearStoredKey(home) {
+  spawnSync('secret-tool', ['clear', 'service', IDENTIFIER, 'account', 'secret_key'], { env: home.env });
+}

@@ -21,10 +21,6 @@ function storedKey(home) {
   return r.status === 0 ? r.stdout : null;
 }
 
-function clearKey(home) {
-  spawnSync('secret-tool', ['clear', 'service', 'com.murvex.client', 'account', 'secret_key'], { env: home.env });
-}
-
 const invoke = (s, cmd, payload) =>
   s.executeAsync(
     'const [cmd, payload, done] = arguments;' +
@@ -38,7 +34,7 @@ test('browser sign-in stores the key, shows the console, survives a restart and 
   const service = await h.startDevService();
   try {
     // The app of this test uses the run's session bus, whose keyring is unlocked.
-    clearKey(home);
+    h.clearStoredKey(home);
     await service.control('account', { key: KEY });
     const browserLog = path.join(home.base, 'browser.log');
     h.registerStandInBrowser(home, browserLog);
@@ -96,7 +92,7 @@ test('browser sign-in stores the key, shows the console, survives a restart and 
       await s.close();
     }
   } finally {
-    clearKey(home);
+    h.clearStoredKey(home);
     await home.cleanup();
     await service.stop();
   }

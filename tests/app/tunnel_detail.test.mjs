@@ -6,7 +6,7 @@
 // Screenshot: app-detail-connected.png in test-artifacts/.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -16,9 +16,6 @@ import * as h from './harness.mjs';
 const TUNNEL = 'tn-dev';
 const KEY = 'sk-whole-app-detail-7a31c0e5';
 const sha = (id) => createHash('sha256').update(id, 'utf8').digest('hex');
-
-const keyring = (home, args) => spawnSync('secret-tool', args, { env: home.env, encoding: 'utf8' });
-const clearKey = (home) => keyring(home, ['clear', 'service', h.IDENTIFIER, 'account', 'secret_key']);
 
 /** Pids of the stand-in frpc processes running this tunnel's stored configuration. */
 function frpcOf(home, id) {
@@ -85,7 +82,7 @@ test(
     const home = h.isolatedHome('detail');
     const service = await h.startDevService();
     try {
-      clearKey(home);
+      h.clearStoredKey(home);
       await service.control('account', { key: KEY });
       h.registerStandInBrowser(home, path.join(home.base, 'browser.log'));
 
@@ -203,7 +200,7 @@ test(
         await s.close();
       }
     } finally {
-      clearKey(home);
+      h.clearStoredKey(home);
       await home.cleanup();
       await service.stop();
     }
