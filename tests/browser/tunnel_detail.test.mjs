@@ -535,3 +535,34 @@ describe('tunnel dialogs from the detail', () => {
     assert.deepEqual(await violations(page), []);
   });
 });
+
+describe('long texts', () => {
+  test('long names, remarks, domains, a long ban reason and markup show as text within the layout', async (t) => {
+    await fx.service.reset();
+    const context = await fx.browser.open_context({ colorScheme: 'light' });
+    t.after(() => context.close());
+    await context.addInitScript(() => localStorage.setItem('mx-theme', 'system'));
+    const host = await open_windows(context, { pageUrl: fx.site.url, service: fx.service, labels: ['console'] });
+    const page = host.pages.get('console');
+    await fx.service.control('api', { scenario: 'long' });
+    t.after(() => fx.service.reset());
+    for (const id of ['tn-long-1', 'tn-long-banned', 'tn-markup']) {
+      await page.evaluate((hash) => (location.hash = hash), `#/tunnels/${id}`);
+      await page.locator(`[data-screen="tunnel-detail"] .td-title-id`, { hasText: id }).waitFor();
+      // Nothing spills out of the window sideways.
+      assert.equal(
+        await page.evaluate(() => document.querySelector('.td-body').scrollWidth <= document.querySelector('.td-body').clientWidth),
+        true,
+        id,
+      );
+      await page.getByTitle('隧道设置').click();
+      await page.locator('.tsd-head').waitFor();
+      await page.keyboard.press('Escape');
+      await page.locator('.tsd-head').waitFor({ state: 'hidden' });
+      await shots(page, `long-${id}`);
+    }
+    await page.locator('.td-title-name', { hasText: '<b>加粗</b>' }).waitFor();
+    assert.equal(await page.title(), 'Murvex');
+    assert.deepEqual(await violations(page), []);
+  });
+});
