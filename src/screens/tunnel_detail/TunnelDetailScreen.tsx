@@ -7,8 +7,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useLoaderData, useNavigate } from 'react-router';
 import { ConfirmSheet } from '../../dialogs/ConfirmDialog';
 import { CoreFaultDialog } from '../../dialogs/GateDialog';
+import { reply_outcome, report_failure } from '../../dialogs/tunnel/outcome';
 import { DeleteTunnelDialog, MigrateNodeDialog, PortMappingDialog, RenameTunnelDialog, type MappingToEdit } from '../../dialogs/tunnel';
-import { API_OK } from '../../lib/api/config';
 import { repair_tunnel } from '../../lib/api/endpoints';
 import { copy_text } from '../../lib/clipboard';
 import { open_in_browser } from '../../lib/dashboard';
@@ -158,8 +158,8 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   const start = () => command.run(() => start_tunnel(id, START_TEXTS, openCoreFault));
   const stop = () => command.run(() => stop_tunnel(id));
 
-  const copyIp = async () => {
-    if (await copy_text(tunnel.ip)) toast().success('已复制公网地址');
+  const copyAddress = async (address: string) => {
+    if (await copy_text(address)) toast().success('已复制公网地址');
     else toast().error('复制失败');
   };
 
@@ -172,26 +172,22 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
         toast().error(`打开浏览器失败，请手动访问 ${m.domain}`);
       }
     } else if (m.remote !== '—') {
-      if (await copy_text(m.remote)) toast().success('已复制公网地址');
-      else toast().error('复制失败');
+      await copyAddress(m.remote);
     } else {
       toast().info('该映射暂无可用公网地址');
     }
   };
 
   const repair = async () => {
-    try {
-      const reply = await repair_tunnel(id);
-      if (reply && typeof reply === 'object' && reply.code === API_OK) {
-        toast().success('修复成功');
-        reload();
-      } else {
-        toast().error((reply && typeof reply === 'object' && reply.msg) || '修复失败');
-      }
-    } catch (e) {
+    const sync = repair_tunnel(id).catch((e) => {
       console.error('tunnel sync failed', e);
-      toast().error('修复失败');
-    }
+      throw e;
+    });
+    const outcome = await reply_outcome(sync);
+    if (outcome.ok) {
+      toast().success('修复成功');
+      reload();
+    } else report_failure(outcome, '修复失败');
   };
 
   const sub = (
@@ -272,7 +268,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
               latency={latency}
               uptime={uptime}
               connections={data.conns.latest}
-              onCopyIp={() => void copyIp()}
+              onCopyIp={() => void copyAddress(tunnel.ip)}
             />
             <PortMappingsCard
               maps={maps}
