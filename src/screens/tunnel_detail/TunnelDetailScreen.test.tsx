@@ -1,0 +1,58 @@
+import { cleanup, render, screen } from '@testing-library/react';
+import { createMemoryRouter, RouterProvider } from 'react-router';
+import { afterEach, beforeEach, expect, test, vi } from 'vitest';
+import { tunnel_path } from '../../lib/routes';
+import { console_routes } from '../../root/console_router';
+import { api_handler, ok, requests } from '../../test/fake_api';
+import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../../test/fake_ipc';
+import { TestRoot } from '../../test/TestRoot';
+import { REVALIDATE_AFTER_LOCAL_CHANGE_MS } from './TunnelDetailScreen';
+
+let ipc: FakeIpc;
+
+beforeEach(() => {
+  const record = { tunnel_id: 'tn', name: '开发机', status: 0, node_info: { name: '深圳 1', remote_ip: '' }, proxy_info: [] };
+  ipc = install_fake_ipc('console', {
+    has_session: () => true,
+    api_request: api_handler({
+      '/user/userInfo': ok({}),
+      '/user/tunnel/detail': ok(record),
+      '/user/tunnel/trafficList': ok([]),
+      '/user/tunnel/conns': ok([]),
+    }),
+    app_platform: () => 'linux',
+    frpc_status: () => 'running',
+    frpc_status_all: () => ({ tn: 'running' }),
+    frpc_launch_faults_all: () => [],
+    frpc_started_at: () => Date.now(),
+    frpc_proxies: () => ({}),
+    frpc_log_tail: () => [],
+    frpc_available: () => true,
+  });
+});
+afterEach(() => {
+  cleanup();
+  remove_fake_ipc();
+});
+
+const sleep = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
+
+test('a local status that bounces back within the delay re-runs the loaders once, after the last change', async () => {
+  const router = createMemoryRouter(console_routes, { initialEntries: [tunnel_path('tn')] });
+  render(<RouterProvider router={router} />, { wrapper: TestRoot });
+  await screen.findByText('已连接', {}, { timeout: 10_000 });
+  const loads = () => requests(ipc, '/user/tunnel/detail').length;
+  const before = loads();
+  const status = (s: string) => ipc.emit('frpc://status', { tunnelId: 'tn', status: s, detail: null, cause: null });
+
+  status('stopped');
+  await screen.findByText('已停止');
+  await sleep(REVALIDATE_AFTER_LOCAL_CHANGE_MS * 0.6);
+  status('running');
+  await sleep(REVALIDATE_AFTER_LOCAL_CHANGE_MS * 0.6);
+  expect(loads()).toBe(before);
+  await vi.waitFor(() => expect(loads()).toBe(before + 1), { timeout: 5000 });
+  await sleep(REVALIDATE_AFTER_LOCAL_CHANGE_MS);
+  expect(loads()).toBe(before + 1);
+  router.dispose();
+});
