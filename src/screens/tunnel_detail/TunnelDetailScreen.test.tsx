@@ -44,12 +44,15 @@ test('a local status that bounces back within the delay re-runs the loaders once
   const loads = () => requests(ipc, '/user/tunnel/detail').length;
   const before = loads();
   const status = (s: string) => ipc.emit('frpc://status', { tunnelId: 'tn', status: s, detail: null, cause: null });
+  // The status store listens once its registration has gone through.
+  await vi.waitFor(() => expect(ipc.listenerCount('frpc://status')).toBeGreaterThan(0), { timeout: 10_000 });
 
   status('stopped');
-  await screen.findByText('已停止');
-  await sleep(REVALIDATE_AFTER_LOCAL_CHANGE_MS * 0.6);
+  await screen.findByText('已停止', {}, { timeout: 10_000 });
+  await sleep(REVALIDATE_AFTER_LOCAL_CHANGE_MS * 0.7);
   status('running');
-  await sleep(REVALIDATE_AFTER_LOCAL_CHANGE_MS * 0.6);
+  // Past the first change's delay, well within the second's.
+  await sleep(REVALIDATE_AFTER_LOCAL_CHANGE_MS * 0.5);
   expect(loads()).toBe(before);
   await vi.waitFor(() => expect(loads()).toBe(before + 1), { timeout: 5000 });
   await sleep(REVALIDATE_AFTER_LOCAL_CHANGE_MS);
