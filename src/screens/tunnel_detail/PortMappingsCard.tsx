@@ -83,7 +83,7 @@ export function PortMappingsCard({ maps, onAdd, onEdit, onAddress }: Props) {
               <td className={m.shownOnline ? 'td-state on' : 'td-state'}>{m.shownOnline ? '在线' : '离线'}</td>
               <td className="td-act">
                 <button type="button" className="td-icon-btn" title="编辑映射" onClick={() => onEdit(m)}>
-                  <Icon name="dots" size={15} />
+                  <Icon name="edit" size={15} />
                 </button>
               </td>
             </tr>
