@@ -1,16 +1,11 @@
 // The detail screen's own formats: the uptime clock and short connection counts.
-
-const pad = (n: number) => String(n).padStart(2, '0');
+import { duration_parts } from '../../lib/format';
 
 /** "HH:MM:SS", or "<days>天 HH:MM" from one day on; "00:00:00" for values not above 0. */
 export function format_clock_duration(ms: number): string {
   if (!Number.isFinite(ms) || ms <= 0) return '00:00:00';
-  const s = Math.floor(ms / 1000);
-  const days = Math.floor(s / 86_400);
-  const hours = Math.floor((s % 86_400) / 3600);
-  const minutes = Math.floor((s % 3600) / 60);
-  if (days > 0) return `${days}天 ${pad(hours)}:${pad(minutes)}`;
-  return `${pad(hours)}:${pad(minutes)}:${pad(s % 60)}`;
+  const { days, hh, mm, ss } = duration_parts(ms);
+  return days > 0 ? `${days}天 ${hh}:${mm}` : `${hh}:${mm}:${ss}`;
 }
 
 const COMPACT = new Intl.NumberFormat('en-US', { notation: 'compact', maximumFractionDigits: 1 });
