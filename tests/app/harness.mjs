@@ -410,6 +410,34 @@ export async function startDevService({ scenario = 'default' } = {}) {
   };
 }
 
+/**
+ * Registers the stand-in browser (./stand-in-browser.mjs) as the default handler of http and https
+ * URLs for this home; it appends what it saw to logFile.
+ */
+export function registerStandInBrowser(home, logFile) {
+  const apps = path.join(home.env.XDG_DATA_HOME, 'applications');
+  fs.mkdirSync(apps, { recursive: true });
+  fs.writeFileSync(
+    path.join(apps, 'murvex-stand-in-browser.desktop'),
+    [
+      '[Desktop Entry]',
+      'Type=Application',
+      'Name=Stand-in browser',
+      `Exec=env MURVEX_DEV_CA=${path.join(DEV_CA, 'root.pem')} MURVEX_BROWSER_LOG=${logFile} ${process.execPath} ${path.join(ROOT, 'tests/app/stand-in-browser.mjs')} %u`,
+      'MimeType=x-scheme-handler/https;x-scheme-handler/http;',
+      'NoDisplay=true',
+      '',
+    ].join('\n'),
+  );
+  for (const scheme of ['https', 'http'])
+    execFileSync('xdg-mime', ['default', 'murvex-stand-in-browser.desktop', `x-scheme-handler/${scheme}`], { env: home.env });
+}
+
+/** Removes the account's key from the Secret Service this home's processes reach. */
+export function clearStoredKey(home) {
+  spawnSync('secret-tool', ['clear', 'service', IDENTIFIER, 'account', 'secret_key'], { env: home.env });
+}
+
 /** Stores a tunnel's frpc configuration where the app keeps it, as its configuration sync would. */
 export function storeTunnelConfig(home, tunnelId, text) {
   const dir = path.join(home.dataDir, 'frpc');
