@@ -39,8 +39,10 @@ format-check: deps
 	scripts/format.sh --check
 
 # clang-tidy (.clang-tidy) on the host's sources, with the development build's compile commands.
+# The build turns warnings into errors; libstdc++ 12's own headers warn under clang of deprecated
+# declarations, which would otherwise stop a file.
 tidy: host-dev
-	run-clang-tidy-19 -p build/dev -quiet -j $(JOBS) '$(CURDIR)/host/(src|tools)/'
+	run-clang-tidy-19 -p build/dev -quiet -j $(JOBS) -extra-arg=-Wno-deprecated-declarations '$(CURDIR)/host/(src|tools)/'
 
 # Lints, builds everything, then runs every suite: host (CTest), page (Vitest), and the Node suites
 # (fake service, browser tests of the page, whole-app tests of the development build).

@@ -15,6 +15,7 @@ inline std::unexpected<std::string> fail(std::string text) { return std::unexpec
 // Error propagation inside a function that returns a Result of any type. MURVEX_TRY(r): when the
 // Result r (evaluated once) holds an error, the function returns that error. MURVEX_TRY_VALUE(var, r):
 // the same, and otherwise declares var holding r's value.
+// NOLINTBEGIN(bugprone-macro-parentheses): var names the declared variable
 #define MURVEX_TRY(r)                                                                                  \
   do {                                                                                                 \
     if (auto&& murvex_try_ = (r); !murvex_try_) return ::murvex::fail(std::move(murvex_try_).error()); \
@@ -23,6 +24,7 @@ inline std::unexpected<std::string> fail(std::string text) { return std::unexpec
   auto&& var##_result_ = (r);                                                  \
   if (!var##_result_) return ::murvex::fail(std::move(var##_result_).error()); \
   auto var = std::move(*var##_result_)
+// NOLINTEND(bugprone-macro-parentheses)
 
 // Writes the message to standard error and aborts at once: no unwinding, no exit handlers.
 [[noreturn]] void fatal(std::string_view message);
