@@ -44,7 +44,7 @@ describe('shared dialogs and widgets', () => {
       page.on('pageerror', (e) => errors.push(e.message));
       await page.goto(gallery.url);
       await page.locator('[data-icon="book"]').waitFor();
-      assert.equal(await page.locator('.gallery svg[data-icon]').count(), 51);
+      assert.equal(await page.locator('.gallery svg[data-icon]').count(), 52);
       assert.equal(await page.evaluate(() => document.documentElement.classList.contains('mx-dark')), theme === 'dark');
       await page.screenshot({ path: path.join(ARTIFACTS, `shared-widgets-${theme}.png`) });
 
