@@ -3,7 +3,7 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := run
 JOBS ?= $(shell nproc)
 
-.PHONY: deps page page-dev host-dev host-release lint format format-check format-page tidy test run bench package clean
+.PHONY: deps page page-dev host-dev host-asan host-tsan host-fuzz host-release lint format format-check format-page tidy test fuzz run bench package clean
 
 deps:
 	@scripts/install-deps.sh
@@ -15,9 +15,11 @@ page: deps
 page-dev: deps
 	npm run --silent build:dev
 
-host-dev: page-dev
-	cd host && cmake --preset dev >/dev/null
-	cd host && cmake --build --preset dev -j $(JOBS)
+# The development build and its sanitizer and fuzzing builds (host/CMakePresets.json): asan is
+# AddressSanitizer with UndefinedBehaviorSanitizer, tsan ThreadSanitizer, fuzz the libFuzzer targets.
+host-dev host-asan host-tsan host-fuzz: page-dev
+	cd host && cmake --preset $(@:host-%=%) >/dev/null
+	cd host && cmake --build --preset $(@:host-%=%) -j $(JOBS)
 
 host-release: page
 	cd host && cmake --preset release >/dev/null
@@ -47,6 +49,10 @@ tidy: host-dev
 test: lint
 	$(MAKE) host-dev host-release
 	scripts/test.sh
+
+# Each libFuzzer target for RUNS executions (default 1,000,000); prints executions, coverage, findings.
+fuzz: host-fuzz
+	scripts/fuzz.sh
 
 # SCENARIO=new|default|many|long chooses the development service's account.
 run: host-dev

@@ -48,11 +48,6 @@ std::vector<std::string> read_list_unlocked(shell::App& app) {
   return parse_autostart_list(text);
 }
 
-Result<void> write_list(const std::filesystem::path& path, const std::vector<std::string>& list) {
-  const std::string text = Json(list).dump(-1, ' ', false, Json::error_handler_t::replace);
-  return write_file_atomically(path, text);
-}
-
 }  // namespace
 
 Result<std::filesystem::path> autostart_list_path(shell::App& app) {
@@ -71,6 +66,10 @@ std::vector<std::string> parse_autostart_list(std::string_view text) {
     out.push_back(v.get<std::string>());
   }
   return out;
+}
+
+std::string serialize_autostart_list(const std::vector<std::string>& ids) {
+  return Json(ids).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 std::vector<std::string> read_autostart_list(shell::App& app) {
@@ -95,7 +94,7 @@ Result<Json> frpc_set_autostart(shell::App& app, std::string tunnel_id, bool on)
   std::filesystem::create_directories(path->parent_path(), ec);
   if (ec) return fail(ec.message());
   ::chmod(path->parent_path().c_str(), 0700);
-  if (auto w = write_list(*path, list); !w) return fail(w.error());
+  if (auto w = write_file_atomically(*path, serialize_autostart_list(list)); !w) return fail(w.error());
   return Json(nullptr);
 }
 
