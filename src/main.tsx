@@ -7,8 +7,8 @@ import { install_drag_regions } from './lib/drag';
 import { OS } from './lib/os';
 import { start_theme } from './lib/theme';
 import { track_suspended } from './lib/suspend';
-import { AppRoot } from './screens/AppRoot';
-import { ThemedRoot } from './screens/ThemedRoot';
+import { AppRoot } from './root/AppRoot';
+import { ThemedRoot } from './root/ThemedRoot';
 
 const root = document.documentElement;
 root.setAttribute('data-os', OS);

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, test } from 'vitest';
 import {
   days_left, ensure_two_points, format_bytes, format_date, format_date_time, format_gb, format_uptime,
-  greeting_for_hour, split_bytes, to_amount, traffic_budget, week_traffic,
+  format_address, greeting_for_hour, split_bytes, to_amount, traffic_budget, week_traffic,
 } from './format';
 
 const originalTz = process.env.TZ;
@@ -20,6 +20,8 @@ describe('formatting helpers', () => {
     [format_uptime(90_061_000), '1天 01:01'], [format_uptime(59_000), '00:00'], [format_uptime(0), '—'], [format_uptime(NaN), '—'],
     [format_uptime(3_723_000), '01:02'],
     [format_date(0), ''], [format_date_time(undefined), ''],
+    [format_address('203.0.113.10', 7000), '203.0.113.10:7000'], [format_address('203.0.113.10', undefined), '—'],
+    [format_address('', 22), '—'], [format_address('h', 0), 'h:0'],
   ])('%j = %j', (actual, expected) => {
     expect(actual).toEqual(expected);
   });
@@ -56,6 +58,23 @@ describe('week_traffic', () => {
     expect(w.series).toEqual([1, 0, 0, 7, 0, 0, 10]);
     expect(w.today).toBe(10);
     expect(w.week).toBe(18);
+  });
+
+  test('date texts without a zone are local days, also west of UTC; digit texts are milliseconds', () => {
+    process.env.TZ = 'America/Los_Angeles';
+    const now = new Date(2026, 5, 10, 9, 0).getTime();
+    const w = week_traffic(
+      [
+        { date: '2026-06-10', traffic: 3 },
+        { date: '2026-06-04', traffic: 2 },
+        { date: '2026-06-03', traffic: 50 },
+        { date: '2026-06-09 23:59:59', traffic: 4 },
+        { date: String(new Date(2026, 5, 8, 12).getTime()), traffic: 6 },
+        { date: 'not a date', traffic: 9 },
+      ],
+      now,
+    );
+    expect(w.series).toEqual([2, 0, 0, 0, 6, 4, 3]);
   });
 
   test('a week that crosses the daylight-saving change', () => {

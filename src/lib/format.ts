@@ -63,6 +63,13 @@ export function format_uptime(ms: number): string {
   return days > 0 ? `${days}天 ${hm}` : hm;
 }
 
+const present = (v: unknown) => v !== undefined && v !== null && v !== '';
+
+/** "host:port", or "—" when either part is missing. */
+export function format_address(host: unknown, port: unknown): string {
+  return present(host) && present(port) ? `${host}:${port}` : '—';
+}
+
 export function greeting_for_hour(time: number | Date): string {
   const h = new Date(time).getHours();
   if (h < 6) return '凌晨好';
@@ -72,7 +79,22 @@ export function greeting_for_hour(time: number | Date): string {
   return '晚上好';
 }
 
-function local_midnight(t: number | string | Date): number {
+const LOCAL_DATE_TIME = /^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2}))?)?$/;
+
+/**
+ * A point's date as a time: milliseconds (a number or a text of digits), a date or date-time text
+ * without a zone read as local time, or any other text the platform's date parser accepts.
+ */
+function parse_point_date(date: string | number): number {
+  if (typeof date === 'number') return date;
+  const text = date.trim();
+  if (/^\d+$/.test(text)) return Number(text);
+  const m = LOCAL_DATE_TIME.exec(text);
+  if (m) return new Date(+m[1], +m[2] - 1, +m[3], +(m[4] ?? 0), +(m[5] ?? 0), +(m[6] ?? 0)).getTime();
+  return new Date(text).getTime();
+}
+
+function local_midnight(t: number): number {
   const d = new Date(t);
   d.setHours(0, 0, 0, 0);
   return d.getTime();
@@ -84,7 +106,7 @@ export function week_traffic(points: { date: string | number; traffic: unknown }
   const series = [0, 0, 0, 0, 0, 0, 0];
   const start = local_midnight(now) - 6 * DAY_MS;
   for (const p of points ?? []) {
-    const at = local_midnight(p.date);
+    const at = local_midnight(parse_point_date(p.date));
     if (!Number.isFinite(at)) continue;
     const i = Math.round((at - start) / DAY_MS);
     if (i >= 0 && i <= 6) series[i] += to_amount(p.traffic);

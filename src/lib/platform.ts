@@ -1,4 +1,6 @@
 // Display names of operating systems.
+import { inShell } from './host';
+import { host } from './host/commands';
 
 export function client_os_label(os: string | null | undefined): string {
   if (!os) return '—';
@@ -7,4 +9,14 @@ export function client_os_label(os: string | null | undefined): string {
 
 export function platform_label(platform: string | null | undefined): string {
   return ({ macos: 'macOS', windows: 'Windows', linux: 'Linux' } as Record<string, string>)[platform ?? ''] ?? '桌面端';
+}
+
+/** This machine's platform name as the screens show it; "桌面端" when the host cannot say. */
+export async function local_platform_label(): Promise<string> {
+  if (!inShell()) return platform_label('');
+  try {
+    return platform_label(await host.app_platform());
+  } catch {
+    return platform_label('');
+  }
 }

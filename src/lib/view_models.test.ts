@@ -29,18 +29,22 @@ describe('view models', () => {
           { id: 1, local_ip: '127.0.0.1', local_port: 22, remote_port: 2022, status: 1 },
           { id: 2, protocol: 'http', local_ip: '127.0.0.1', local_port: 80, domain: 'a.test', remark: 'web', proxy_name: 'p2' },
           { id: 3, protocol: 'udp', local_ip: '127.0.0.1', local_port: 53 },
-          { id: 4, protocol: 'tcp', local_ip: '127.0.0.1', local_port: 23, remote_port: 2023 },
+          { id: 4, protocol: 'TCP', local_ip: '127.0.0.1', local_port: 23, remote_port: 2023 },
+          { id: 5, remark: '' },
         ],
       },
       now,
     );
     expect(v).toMatchObject({ id: 't1', node: 'SH', ip: '1.2.3.4', online: true, locked: false, os: 'macOS', uptimeText: '00:01', protos: ['TCP', 'HTTP', 'UDP'] });
-    expect(v.maps.map((m) => [m.name, m.proto, m.local, m.remote, m.online, m.proxyName])).toEqual([
-      ['tcp:22', 'TCP', '127.0.0.1:22', '1.2.3.4:2022', true, ''],
-      ['web', 'HTTP', '127.0.0.1:80', 'a.test', false, 'p2'],
-      ['udp:53', 'UDP', '127.0.0.1:53', '—', false, ''],
-      ['tcp:23', 'TCP', '127.0.0.1:23', '1.2.3.4:2023', false, ''],
+    expect(v.maps.map((m) => [m.name, m.remark, m.proto, m.local, m.remote, m.online, m.proxyName])).toEqual([
+      ['tcp:22', '', 'TCP', '127.0.0.1:22', '1.2.3.4:2022', true, ''],
+      ['web', 'web', 'HTTP', '127.0.0.1:80', 'a.test', false, 'p2'],
+      ['udp:53', '', 'UDP', '127.0.0.1:53', '—', false, ''],
+      ['tcp:23', '', 'TCP', '127.0.0.1:23', '1.2.3.4:2023', false, ''],
+      ['tcp', '', 'TCP', '—', '—', false, ''],
     ]);
+    // Nothing shown is ever the word "undefined".
+    expect(JSON.stringify(v.maps.map((m) => [m.name, m.local, m.remote]))).not.toContain('undefined');
     const bare = to_tunnel_view({ tunnel_id: 't2', name: 'm', status: 3 }, now);
     expect(bare).toMatchObject({ node: '—', ip: '', online: false, locked: true, bannedReason: '', os: '—', clientVersion: '', uptimeText: '—', maps: [], protos: [] });
   });

@@ -1,6 +1,6 @@
 // The service's records turned into what the screens show.
 import type { NodeArea, ProxyRecord, TunnelConnsPoint, TunnelRecord, TunnelTrafficPoint, UserInfo } from './api/records';
-import { format_date, format_uptime, to_amount } from './format';
+import { format_address, format_date, format_uptime, to_amount } from './format';
 import { client_os_label } from './platform';
 import { plan_tier, tier_badge, type Tier } from './tiers';
 
@@ -35,7 +35,10 @@ export function to_account_summary(info: UserInfo | null | undefined): AccountSu
 
 export interface PortMapView {
   id: number;
+  /** What the screens show: the remark, or the protocol and local port. */
   name: string;
+  /** The remark as the service holds it ("" when none), for the edit form. */
+  remark: string;
   proto: string;
   localIp: string | undefined;
   localPort: number | string | undefined;
@@ -47,19 +50,19 @@ export interface PortMapView {
   proxyName: string;
 }
 
-const present = (v: unknown) => v !== undefined && v !== null && v !== '';
-
 export function to_port_map_view(p: ProxyRecord, ip: string): PortMapView {
-  const protocol = p.protocol || 'tcp';
+  const protocol = (p.protocol || 'tcp').toLowerCase();
+  const port = p.local_port ?? '';
   return {
     id: p.id,
-    name: p.remark || `${protocol.toLowerCase()}:${p.local_port}`,
+    name: p.remark || (port === '' ? protocol : `${protocol}:${port}`),
+    remark: p.remark ?? '',
     proto: protocol.toUpperCase(),
     localIp: p.local_ip,
     localPort: p.local_port,
     remotePort: p.remote_port,
-    local: `${p.local_ip}:${p.local_port}`,
-    remote: p.domain ? p.domain : present(ip) && present(p.remote_port) ? `${ip}:${p.remote_port}` : '—',
+    local: format_address(p.local_ip, p.local_port),
+    remote: p.domain ? p.domain : format_address(ip, p.remote_port),
     online: p.status === 1,
     domain: p.domain || '',
     proxyName: p.proxy_name || '',
@@ -90,7 +93,7 @@ export function to_tunnel_view(t: TunnelRecord, now: number): TunnelView {
   const maps = (t.proxy_info ?? []).map((p) => to_port_map_view(p, ip));
   return {
     id: t.tunnel_id,
-    name: t.name,
+    name: t.name ?? '',
     node: t.node_info?.name || '—',
     ip,
     online,

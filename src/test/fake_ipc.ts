@@ -6,11 +6,14 @@ export interface FakeIpc {
   handlers: Record<string, Handler>;
   emit(event: string, payload?: unknown): void;
   listenerCount(event: string): number;
+  /** Holds every listener registration until the returned function is called. */
+  holdListens(): () => void;
 }
 
 export function install_fake_ipc(label = 'console', handlers: Record<string, Handler> = {}): FakeIpc {
   const listeners = new Map<number, { event: string; fn: (e: any) => void }>();
   let next = 1;
+  let held: Promise<void> | null = null;
   const fake: FakeIpc = {
     calls: [],
     handlers,
@@ -18,6 +21,14 @@ export function install_fake_ipc(label = 'console', handlers: Record<string, Han
       for (const [id, l] of [...listeners]) if (l.event === event) l.fn({ event, id, payload });
     },
     listenerCount: (event) => [...listeners.values()].filter((l) => l.event === event).length,
+    holdListens() {
+      let release!: () => void;
+      held = new Promise((r) => (release = r));
+      return () => {
+        held = null;
+        release();
+      };
+    },
   };
   const invoke = async (cmd: string, args?: any) => {
     fake.calls.push({ cmd, args });
@@ -29,6 +40,7 @@ export function install_fake_ipc(label = 'console', handlers: Record<string, Han
     invoke,
     channel: (fn: (p: unknown) => void) => ({ id: 1, toJSON: () => '__CHANNEL__:1', close() {}, fn }),
     async listen(event: string, fn: (e: any) => void) {
+      if (held) await held;
       const id = next++;
       listeners.set(id, { event, fn });
       return async () => {

@@ -17,10 +17,11 @@ export function Logo({ size = 22 }: { size?: number }) {
   );
 }
 
-export function Brand() {
+/** The logo with the word mark and the Chinese name. */
+export function Brand({ size = 30 }: { size?: number }) {
   return (
     <div className="mx-brand">
-      <Logo size={30} />
+      <Logo size={size} />
       <div>
         <div className="mx-brand-name">Murvex</div>
         <div className="mx-brand-sub">穆维内网穿透</div>

@@ -2,7 +2,12 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { dashboard_address } from '../lib/dashboard';
 import { track_suspended } from '../lib/suspend';
+import { Icon } from './Icon';
+import { ICON_PATHS, type IconName } from './icons';
+import { LoadBar } from './LoadBar';
 import { SegmentedControl } from './SegmentedControl';
+import { StatusDot } from './StatusDot';
+import { TierChip } from './TierChip';
 
 afterEach(cleanup);
 
@@ -54,4 +59,63 @@ test('the suspended attribute follows the document visibility', () => {
   expect(attr()).toBe(true);
   stop();
   delete (document as { visibilityState?: unknown }).visibilityState;
+});
+
+describe('icons', () => {
+  test('the whole set: 51 names, each drawn', () => {
+    const names = Object.keys(ICON_PATHS) as IconName[];
+    expect(names).toHaveLength(51);
+    const { container } = render(<>{names.map((n) => <Icon key={n} name={n} />)}</>);
+    const drawn = [...container.querySelectorAll('svg')].map((svg) => [svg.dataset.icon, svg.querySelector('path')?.getAttribute('d')?.length ?? 0]);
+    expect(drawn.map(([n]) => n)).toEqual(names);
+    for (const [name, length] of drawn) expect(length, String(name)).toBeGreaterThan(8);
+    expect(new Set(names.map((n) => ICON_PATHS[n])).size).toBe(51);
+  });
+
+  test('an unknown name fails loudly instead of drawing nothing', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(() => render(<Icon name={'chevL' as IconName} />)).toThrow('unknown icon "chevL"');
+    expect(() => render(<Icon name={'toString' as IconName} />)).toThrow('unknown icon "toString"');
+    vi.restoreAllMocks();
+  });
+});
+
+describe('small widgets', () => {
+  test.each([
+    ['connected', '已连接', 'var(--mx-green)', true],
+    ['connecting', '连接中', 'var(--mx-blue)', false],
+    ['otherDevice', '其他设备连接', 'var(--mx-amber)', false],
+    ['errored', '连接异常', 'var(--mx-red)', false],
+    ['stopped', '已停止', 'var(--mx-faint)', false],
+    ['banned', '已封禁', 'var(--mx-red)', false],
+  ] as const)('status dot %s: tooltip, colour, pulse', (status, label, color, pulse) => {
+    const { container } = render(<StatusDot status={status} />);
+    const dot = container.firstElementChild as HTMLElement;
+    expect(dot.title).toBe(label);
+    expect(dot.style.background).toBe(color);
+    expect(dot.classList.contains('mx-live')).toBe(pulse);
+  });
+
+  test.each([
+    [0.35, '35%', false],
+    [0.7, '70%', false],
+    [0.704, '70%', true],
+    [1.4, '100%', true],
+    [null, '0%', false],
+    [NaN, '0%', false],
+  ])('load bar at %s', (load, width, busy) => {
+    const { container } = render(<LoadBar load={load} />);
+    const bar = container.firstElementChild as HTMLElement;
+    expect((bar.firstElementChild as HTMLElement).style.width).toBe(width);
+    expect(bar.classList.contains('busy')).toBe(busy);
+  });
+
+  test.each([
+    ['Zenit 专业版', 'mx-tier-zenit', 'Zenit 专业版'],
+    ['corvo', 'mx-tier-corvo', 'corvo'],
+    ['', 'mx-tier-nimbo', 'Nimbo'],
+  ])('tier chip for %j', (label, cls, text) => {
+    render(<TierChip label={label} />);
+    expect(screen.getByText(text).className).toBe(`mx-tier ${cls}`);
+  });
 });

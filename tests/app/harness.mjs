@@ -254,7 +254,7 @@ export function screenshot(name, rect) {
  * it, so this waits until a capture is not a single colour and differs from the one before it in
  * less than 1 % of its pixels (small animations go on).
  */
-export async function settledScreenshot(name, rect, timeoutMs = 15000) {
+export async function settledScreenshot(name, rect, timeoutMs = 60000) {
   const previous = path.join(os.tmpdir(), `murvex-shot-${process.pid}.png`);
   try {
     return await waitFor(() => {

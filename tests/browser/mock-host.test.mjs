@@ -60,6 +60,7 @@ test('tunnels started through the mocked host follow their frpc session', async 
   assert.ok(events.every((e) => e.to === 'console'), 'host events are sent to the console window');
   const [login] = of('tn-dev', 'frpc://log');
   assert.equal(login.lv, 'OK');
+  // eslint-disable-next-line no-control-regex -- the real client's ANSI colour code
   assert.match(login.m, /^\x1b\[1;34m\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[I\] \[client\/service\.go:301\] \[[0-9a-f]{16}\] login to server success/);
   assert.equal(handlers.frpc_status({ tunnelId: 'tn-dev' }), 'running');
   assert.ok(handlers.frpc_started_at({ tunnelId: 'tn-dev' }) <= Date.now());

@@ -163,7 +163,7 @@ describe('console window', () => {
         await menu.getByRole('menuitem', { name: '退出登录' }).click();
         await page.getByText('确认退出登录？').waitFor();
         await page.getByText('退出后本机运行中的隧道将全部停止，需重新登录后再启动。').waitFor();
-        await page.locator('.ant-modal-footer').getByRole('button', { name: '退出登录' }).click();
+        await page.locator('.mx-dlg-foot').getByRole('button', { name: '退出登录' }).click();
         await page.locator('[data-testid="window-spinner"]').waitFor();
         assert.equal(host.calls_of('logout').length, 1);
         assert.deepEqual(host.calls_of('switch_window').map((c) => c.args.target), ['login']);

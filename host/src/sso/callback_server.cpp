@@ -11,6 +11,7 @@
 #include <string_view>
 #include <thread>
 
+#include "shell/runtime.hpp"
 #include "sso/callback_request.hpp"
 #include "sso/exchange.hpp"
 #include "sso/result_page.hpp"

@@ -48,7 +48,7 @@ TEST_F(FrpcSync, StoresTheConfigurationAndStartsTheTunnel) {
   EXPECT_EQ(*r, nullptr);
   auto path = cfg("t 1/é");
   EXPECT_EQ(read_file(path), "#! out [I] login to server success\n#! hang");
-  struct stat st {};
+  struct stat st{};
   ::stat(path.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ::stat(path.parent_path().c_str(), &st);
@@ -59,7 +59,7 @@ TEST_F(FrpcSync, StoresTheConfigurationAndStartsTheTunnel) {
   auto reqs = config_requests();
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0]["method"], "GET");
-  EXPECT_EQ(reqs[0]["query"], "?tunnel_id=t%201%2F%C3%A9");
+  EXPECT_EQ(reqs[0]["query"], "?tunnel_id=t+1%2F%C3%A9");
   EXPECT_EQ(reqs[0]["headers"]["authorization"], "sk-1");
 
   // A second sync restarts it: "stopped", then "starting".

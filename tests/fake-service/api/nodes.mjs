@@ -7,7 +7,9 @@ import { ok } from './envelope.mjs';
 const DEFAULT_RANGE = [10000, 60000];
 
 /** The node as the service sends it (without the area, city and address kept beside it). */
-function node_record({ area, city, ip, ...record }) {
+function node_record(node) {
+  const record = { ...node };
+  for (const key of ['area', 'city', 'ip']) delete record[key];
   return record;
 }
 

@@ -1,0 +1,32 @@
+// The modal underneath the page's own dialogs: centred over a dimmed, lightly blurred backdrop,
+// none of the component kit's header, footer or close icon, and content discarded on close.
+import { Modal } from 'antd';
+import type { ReactNode } from 'react';
+
+export interface ModalShellProps {
+  open: boolean;
+  width: number;
+  /** Backdrop click and Escape. */
+  onClose: () => void;
+  className?: string;
+  children: ReactNode;
+}
+
+export function ModalShell({ open, width, onClose, className, children }: ModalShellProps) {
+  return (
+    <Modal
+      open={open}
+      width={width}
+      centered
+      title={null}
+      footer={null}
+      closable={false}
+      destroyOnHidden
+      onCancel={onClose}
+      mask={{ blur: true, closable: true }}
+      classNames={{ container: className ? `mx-dlg ${className}` : 'mx-dlg', mask: 'mx-dlg-mask', body: 'mx-dlg-shell' }}
+    >
+      {children}
+    </Modal>
+  );
+}

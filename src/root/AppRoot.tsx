@@ -1,0 +1,138 @@
+// The page's root: the login screen in the "login" window, the console router in "console", and
+// the session hand-off between the two windows.
+import { useCallback, useEffect, useMemo, useState } from 'react';
+import { RouterProvider } from 'react-router';
+import { emitTo, inShell, listenOwnWindow, type UnlistenFn } from '../lib/host';
+import { host } from '../lib/host/commands';
+import {
+  clear_session_expired, session_expired_flag, SESSION_EXPIRED, SESSION_LOGOUT, SESSION_RESTORED,
+} from '../lib/session';
+import { toast } from '../lib/toast';
+import { current_window_label, switch_to_window } from '../lib/window';
+import { ConsoleActionsContext, type ConsoleActions } from '../lib/console_actions';
+import { console_router } from './console_router';
+import { LoginScreen } from '../screens/login/LoginScreen';
+
+function keep_listeners(registrations: Promise<UnlistenFn>[], onAllReady?: () => void): () => void {
+  let alive = true;
+  const removers: UnlistenFn[] = [];
+  Promise.all(
+    registrations.map((p) =>
+      p.then((fn) => {
+        if (alive) removers.push(fn);
+        else fn();
+      }),
+    ),
+  ).then(
+    () => {
+      if (alive) onAllReady?.();
+    },
+    () => {},
+  );
+  return () => {
+    alive = false;
+    for (const fn of removers.splice(0)) fn();
+  };
+}
+
+type ConsoleRouter = ReturnType<typeof console_router>;
+
+function revalidate_once_if_failed(router: ConsoleRouter): () => void {
+  const settled = (st: ConsoleRouter['state']) => st.initialized && st.navigation.state === 'idle' && st.revalidation === 'idle';
+  const act = (st: ConsoleRouter['state']) => {
+    if (st.errors && !session_expired_flag()) void router.revalidate();
+  };
+  if (settled(router.state)) {
+    act(router.state);
+    return () => {};
+  }
+  const unsubscribe = router.subscribe((st) => {
+    if (!settled(st)) return;
+    unsubscribe();
+    act(st);
+  });
+  return unsubscribe;
+}
+
+function ConsoleRoot() {
+  const router = console_router();
+
+  const handoff = useCallback(() => {
+    void (async () => {
+      await switch_to_window('login');
+      emitTo('login', SESSION_EXPIRED).catch(() => {});
+    })();
+    void router.revalidate();
+  }, [router]);
+
+  useEffect(() => {
+    if (!inShell()) return;
+    let stopWatching: (() => void) | undefined;
+    const stopListening = keep_listeners(
+      [
+        listenOwnWindow(SESSION_EXPIRED, handoff),
+        listenOwnWindow(SESSION_RESTORED, () => {
+          clear_session_expired();
+          void router.revalidate();
+        }),
+      ],
+      () => {
+        if (session_expired_flag()) {
+          handoff();
+          return;
+        }
+        // A "session-restored" sent before these listeners existed is lost and nothing polls:
+        // once the route has settled, revalidate once if it ended in its error state.
+        stopWatching = revalidate_once_if_failed(router);
+      },
+    );
+    return () => {
+      stopListening();
+      stopWatching?.();
+    };
+  }, [router, handoff]);
+
+  const actions = useMemo<ConsoleActions>(
+    () => ({
+      async logout() {
+        try {
+          await host.logout();
+        } catch (e) {
+          console.error('logout failed', e);
+          toast().error('退出登录失败，请重试');
+          return;
+        }
+        await emitTo('login', SESSION_LOGOUT).catch(() => {});
+        await switch_to_window('login');
+        await emitTo('login', SESSION_LOGOUT).catch(() => {});
+        void router.revalidate();
+      },
+    }),
+    [router],
+  );
+
+  return (
+    <ConsoleActionsContext.Provider value={actions}>
+      <RouterProvider router={router} />
+    </ConsoleActionsContext.Provider>
+  );
+}
+
+function LoginRoot() {
+  const [generation, setGeneration] = useState(0);
+  useEffect(() => {
+    if (!inShell()) return;
+    return keep_listeners([
+      listenOwnWindow(SESSION_EXPIRED, () => {
+        toast().warning({ content: '登录已失效，请重新登录', key: 'session-expired' });
+        setGeneration((g) => g + 1);
+      }),
+      listenOwnWindow(SESSION_LOGOUT, () => setGeneration((g) => g + 1)),
+    ]);
+  }, []);
+  return <LoginScreen key={generation} />;
+}
+
+export function AppRoot() {
+  return current_window_label() === 'console' ? <ConsoleRoot /> : <LoginRoot />;
+}

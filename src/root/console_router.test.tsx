@@ -1,0 +1,107 @@
+import { cleanup, render, screen } from '@testing-library/react';
+import { createMemoryRouter, RouterProvider, type RouteObject } from 'react-router';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { tunnel_path } from '../lib/routes';
+import type { TunnelDetailData } from '../screens/tunnel_detail/loader';
+import { api_handler, ok, requests, type Routes } from '../test/fake_api';
+import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../test/fake_ipc';
+import { TestRoot } from '../test/TestRoot';
+import { console_routes } from './console_router';
+
+// The first render of the console (the component kit's styles) can take seconds on a busy machine.
+const SLOW = { timeout: 10_000 };
+
+let ipc: FakeIpc;
+let routes: Routes;
+
+beforeEach(() => {
+  routes = { '/user/userInfo': ok({ personal_info: { phone_number: '138****8000' } }) };
+  ipc = install_fake_ipc('console', {
+    has_session: () => true,
+    api_request: api_handler(routes),
+    frpc_status: () => 'stopped',
+    app_platform: () => 'linux',
+  });
+});
+afterEach(() => {
+  cleanup();
+  remove_fake_ipc();
+  vi.restoreAllMocks();
+});
+
+function settled(router: ReturnType<typeof createMemoryRouter>): Promise<void> {
+  const done = () => router.state.initialized && router.state.navigation.state === 'idle';
+  if (done()) return Promise.resolve();
+  return new Promise((resolve) => {
+    const stop = router.subscribe(() => {
+      if (!done()) return;
+      stop();
+      resolve();
+    });
+  });
+}
+
+describe('tunnel detail address', () => {
+  test.each(['x%41', 'a/b', 'x y&z=1', '家里 NAS', '100%', 'tn-42'])('%j opens its own tunnel', async (id) => {
+    routes['/user/tunnel/detail'] = () => ok({ tunnel_id: id, name: 'n', status: 0 })();
+    const router = createMemoryRouter(console_routes, { initialEntries: [tunnel_path(id)] });
+    await settled(router);
+    const leaf = router.state.matches.at(-1)!;
+    expect(leaf.route.path).toBe('tunnels/:id');
+    const data = router.state.loaderData[leaf.route.id] as TunnelDetailData;
+    expect(data.id).toBe(id);
+    expect(data.tunnel?.id).toBe(id);
+    const query = new URL(requests(ipc, '/user/tunnel/detail')[0].args.url).searchParams;
+    expect(query.get('tunnel_id')).toBe(id);
+    expect(ipc.calls.find((c) => c.cmd === 'frpc_status')?.args).toEqual({ tunnelId: id });
+    router.dispose();
+  });
+});
+
+describe('error views', { timeout: 30_000 }, () => {
+  function mount(routeTable: RouteObject[], path: string) {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const router = createMemoryRouter(routeTable, { initialEntries: [path] });
+    render(<RouterProvider router={router} />, { wrapper: TestRoot });
+    return router;
+  }
+
+  test('a screen that fails to render shows its error in the content pane, beside the sidebar', async () => {
+    const children = console_routes[0].children!;
+    expect(children.every((r) => r.errorElement)).toBe(true);
+    const Broken = () => {
+      throw new Error('render failed');
+    };
+    const table = [
+      { ...console_routes[0], children: children.map((r): RouteObject => (r.index ? { ...r, Component: Broken } : r)) } as RouteObject,
+    ];
+    mount(table, '/');
+    expect(await screen.findByTestId('screen-error', {}, SLOW)).toBeTruthy();
+    expect(screen.getByText('页面加载失败')).toBeTruthy();
+    expect(document.querySelector('.mx-sidebar')).not.toBeNull();
+    expect(document.querySelector('.mx-main [data-testid="screen-error"]')).not.toBeNull();
+    expect(screen.queryByTestId('window-spinner')).toBeNull();
+  });
+
+  test('a screen whose loader fails does the same; "重试" loads it again', async () => {
+    let fail = true;
+    ipc.handlers.frpc_status = () => {
+      if (fail) throw '读取状态失败';
+      return 'stopped';
+    };
+    mount(console_routes, tunnel_path('t1'));
+    expect(await screen.findByTestId('screen-error', {}, SLOW)).toBeTruthy();
+    expect(document.querySelector('.mx-sidebar')).not.toBeNull();
+    fail = false;
+    screen.getByRole('button', { name: '重试' }).click();
+    expect(await screen.findByText('隧道详情', {}, SLOW)).toBeTruthy();
+  });
+
+  test('the session guard refusing shows only the full-window spinner', async () => {
+    ipc.handlers.has_session = () => false;
+    mount(console_routes, '/');
+    expect(await screen.findByTestId('window-spinner', {}, SLOW)).toBeTruthy();
+    expect(document.querySelector('.mx-sidebar')).toBeNull();
+  });
+});

@@ -1,0 +1,47 @@
+// The console window's data router over the address's hash. Each screen is a route module of its
+// own folder (loader and component), so a route can load it lazily without other changes. Every
+// screen route has its own error element, shown in the content pane beside the sidebar; the
+// console root's error element (the session guard refusing) is the full-window spinner.
+import { createHashRouter, Navigate, type RouteObject } from 'react-router';
+import { session_guard } from '../lib/session';
+import { load_account_summary } from '../screens/console/loader';
+import { ConsoleLayout } from '../screens/console/ConsoleLayout';
+import { ScreenError } from '../screens/console/ScreenError';
+import * as domains from '../screens/domains/route';
+import * as overview from '../screens/overview/route';
+import * as settings from '../screens/settings/route';
+import * as store from '../screens/store/route';
+import * as tunnel_detail from '../screens/tunnel_detail/route';
+import * as tunnels from '../screens/tunnels/route';
+import { CenterSpinner } from '../ui/Spinner';
+
+const screen_error = <ScreenError />;
+
+export const console_routes: RouteObject[] = [
+  {
+    id: 'console',
+    path: '/',
+    middleware: [session_guard],
+    loader: load_account_summary,
+    element: <ConsoleLayout />,
+    errorElement: <CenterSpinner full />,
+    hydrateFallbackElement: <CenterSpinner full />,
+    children: [
+      { index: true, errorElement: screen_error, ...overview },
+      { path: 'tunnels', errorElement: screen_error, ...tunnels },
+      { path: 'tunnels/:id', errorElement: screen_error, ...tunnel_detail },
+      { path: 'domains', errorElement: screen_error, ...domains },
+      { path: 'store', errorElement: screen_error, ...store },
+      { path: 'settings', errorElement: screen_error, ...settings },
+      { path: '*', errorElement: screen_error, element: <Navigate to="/" replace /> },
+    ],
+  },
+];
+
+let router: ReturnType<typeof createHashRouter> | null = null;
+
+/** Created once per page. */
+export function console_router(): ReturnType<typeof createHashRouter> {
+  router ??= createHashRouter(console_routes);
+  return router;
+}

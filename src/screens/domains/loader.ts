@@ -1,0 +1,29 @@
+// The domains screen's data: the account's root domains in the service's order.
+import { api_data_or_null } from '../../lib/api/client';
+import { get_domains } from '../../lib/api/endpoints';
+
+export interface DomainView {
+  id: number;
+  domain: string;
+  note: string;
+  type: number;
+  isSystem: boolean;
+  createdTime?: number;
+}
+export interface DomainsPageData {
+  domains: DomainView[];
+}
+
+export async function load_domains_page(): Promise<DomainsPageData> {
+  const list = await api_data_or_null(get_domains());
+  return {
+    domains: (list ?? []).map((d) => ({
+      id: d.id,
+      domain: d.domain,
+      note: d.note ?? '',
+      type: d.type,
+      isSystem: d.type === 2,
+      createdTime: d.created_time,
+    })),
+  };
+}

@@ -1,0 +1,147 @@
+// The overview's data: greeting, plan card, traffic budget and week, nodes, tunnels and notices.
+import { api_data_or_null } from '../../lib/api/client';
+import { get_dash_chart, get_dash_data, get_node_view, get_tunnel_list } from '../../lib/api/endpoints';
+import type { DashData, NodeViewData, TunnelRecord, UserInfo } from '../../lib/api/records';
+import {
+  days_left,
+  ensure_two_points,
+  format_address,
+  format_date_time,
+  greeting_for_hour,
+  traffic_budget,
+  week_traffic,
+  type TrafficBudget,
+} from '../../lib/format';
+import { plan_tier, type Tier } from '../../lib/tiers';
+import { fetch_user_info_shared } from '../../lib/user_info';
+
+export interface OverviewNode {
+  name: string;
+  level: string;
+  city: string;
+  isp?: string;
+  online: boolean;
+  load: number;
+  onlineCount?: number;
+}
+export interface OverviewTunnel {
+  id: string;
+  name: string;
+  node: string;
+  proto: string;
+  online: boolean;
+  locked: boolean;
+  local: string;
+  remote: string;
+}
+export interface NoticeView {
+  id: number;
+  order: number;
+  kind: string;
+  body: string;
+}
+
+export interface OverviewPageData {
+  account: { greetingText: string; checkedIn: boolean };
+  plan: { hasPlan: boolean; daysLeft: number; tier: Tier; label: string; expireText: string };
+  budget: TrafficBudget;
+  traffic: { today: number; week: number; spark: number[] };
+  nodes: OverviewNode[];
+  tunnels: OverviewTunnel[];
+  messages: NoticeView[];
+}
+
+const TIER_ORDER: Record<Tier, number> = { Zenit: 0, Corvo: 1, Nimbo: 2 };
+
+function overview_nodes(view: NodeViewData | null): OverviewNode[] {
+  const rows: { node: OverviewNode; status: number; index: number }[] = [];
+  for (const level of view?.node_list ?? []) {
+    for (const area of level.area_data ?? []) {
+      for (const item of area.node_item ?? []) {
+        if (item.status === -1) continue;
+        const load = item.tun_max && item.tun_max > 0 ? Math.min(1, (item.online_count ?? 0) / item.tun_max) : 0;
+        rows.push({
+          node: {
+            name: item.node_name,
+            level: level.level_name,
+            city: area.location,
+            isp: item.net_type,
+            online: item.status === 1,
+            load,
+            onlineCount: item.online_count,
+          },
+          status: item.status,
+          index: rows.length,
+        });
+      }
+    }
+  }
+  const availability = (s: number) => (s === 1 ? 0 : s === 3 ? 2 : 1);
+  rows.sort(
+    (a, b) =>
+      availability(a.status) - availability(b.status) ||
+      TIER_ORDER[plan_tier(a.node.level)] - TIER_ORDER[plan_tier(b.node.level)] ||
+      a.node.load - b.node.load ||
+      a.index - b.index,
+  );
+  return rows.map((r) => r.node);
+}
+
+function overview_tunnel(t: TunnelRecord): OverviewTunnel {
+  const first = t.proxy_info?.[0];
+  return {
+    id: t.tunnel_id,
+    name: t.name ?? '',
+    node: t.node_info?.name || '—',
+    proto: first ? (first.protocol || 'tcp').toUpperCase() : 'TCP',
+    online: t.status === 1,
+    locked: t.status === 3,
+    local: format_address(first?.local_ip, first?.local_port),
+    remote: format_address(t.node_info?.remote_ip, first?.remote_port),
+  };
+}
+
+export function build_overview_page(
+  info: UserInfo | null,
+  chart: Parameters<typeof week_traffic>[0],
+  dash: DashData | null,
+  list: TunnelRecord[] | null,
+  view: NodeViewData | null,
+  now: number,
+): OverviewPageData {
+  const plan = info?.plan_info;
+  const hasPlan = !!plan && (plan.expire_date ?? 0) > 0;
+  const week = week_traffic(chart, now);
+  return {
+    account: {
+      greetingText: `${greeting_for_hour(now)}，${info?.personal_info?.phone_number || '用户'}`,
+      checkedIn: info?.personal_info?.check_in_status === 1,
+    },
+    plan: {
+      hasPlan,
+      daysLeft: plan ? days_left(plan.expire_date, now) : 0,
+      tier: hasPlan ? plan_tier(plan!.plan_name) : 'Nimbo',
+      label: hasPlan && plan!.plan_name ? plan!.plan_name : '未订阅套餐',
+      expireText: hasPlan ? `${format_date_time(plan!.expire_date)} 到期` : '未订阅',
+    },
+    budget: traffic_budget(plan),
+    traffic: { today: week.today, week: week.week, spark: chart ? ensure_two_points(week.series) : [0, 0] },
+    nodes: overview_nodes(view),
+    tunnels: (list ?? []).filter((t) => t.status !== -1).map(overview_tunnel),
+    messages: (dash?.page_info?.notice ?? [])
+      .map((n) => ({ id: n.id, order: n.id, kind: n.title || '通知', body: n.content ?? '' }))
+      .sort((a, b) => b.order - a.order),
+  };
+}
+
+export async function load_overview_page(): Promise<OverviewPageData> {
+  const now = Date.now();
+  const [info, chart, dash, list, view] = await Promise.all([
+    fetch_user_info_shared(),
+    api_data_or_null(get_dash_chart()),
+    api_data_or_null(get_dash_data()),
+    api_data_or_null(get_tunnel_list()),
+    api_data_or_null(get_node_view()),
+  ]);
+  return build_overview_page(info, chart, dash, list, view, now);
+}

@@ -1,0 +1,37 @@
+// The settings row that checks for an application update and opens the update dialog.
+import { Button } from 'antd';
+import { useUpdate } from '../../dialogs/update/UpdateProvider';
+import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
+import { toast } from '../../lib/toast';
+
+export function UpdateCheckRow() {
+  const { hasUpdate, checkNow, openModal } = useUpdate();
+  const { busy, run } = useBusyGuard();
+
+  const check = () =>
+    run(async () => {
+      if (hasUpdate) {
+        openModal();
+        return;
+      }
+      const result = await checkNow();
+      if (result === 'found') openModal();
+      else if (result === 'latest') toast().success('已是最新版本');
+      else toast().error('检查更新失败，请稍后重试');
+    });
+
+  return (
+    <div className="mx-set-row" data-row="update">
+      <div>
+        <div className="mx-set-title">
+          检查更新
+          {hasUpdate && <i className="mx-inline-dot" title="有可用更新" />}
+        </div>
+        <div className="mx-set-desc">检查并安装 Murvex 的新版本</div>
+      </div>
+      <Button loading={busy} onClick={check}>
+        检查
+      </Button>
+    </div>
+  );
+}
