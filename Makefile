@@ -3,7 +3,7 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := run
 JOBS ?= $(shell nproc)
 
-.PHONY: deps page page-dev host-dev host-asan host-tsan host-fuzz host-release lint format format-check format-page tidy test fuzz run bench package clean
+.PHONY: deps page page-dev host-dev host-asan host-tsan host-fuzz host-release lint format format-check format-page tidy test test-tsan fuzz run bench package clean
 
 deps:
 	@scripts/install-deps.sh
@@ -44,11 +44,16 @@ format-check: deps
 tidy: host-dev
 	run-clang-tidy-19 -p build/dev -quiet -j $(JOBS) '$(CURDIR)/host/(src|tools)/'
 
-# Lints, builds everything, then runs every suite: host (CTest), page (Vitest), and the Node suites
-# (fake service, browser tests of the page, whole-app tests of the development build).
+# Lints, builds everything, then runs every suite: host (CTest, with the fuzz corpora replayed), the
+# host's suites again under AddressSanitizer and UndefinedBehaviorSanitizer, page (Vitest), and the
+# Node suites (fake service, browser tests of the page, whole-app tests of the development build).
 test: lint
-	$(MAKE) host-dev host-release
+	$(MAKE) host-dev host-release host-asan
 	scripts/test.sh
+
+# The tunnel-engine, shell and sign-in suites under ThreadSanitizer (test preset tsan).
+test-tsan: host-tsan
+	scripts/with-desktop.sh env -C host ctest --preset tsan
 
 # Each libFuzzer target for RUNS executions (default 1,000,000); prints executions, coverage, findings.
 fuzz: host-fuzz
