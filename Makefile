@@ -3,7 +3,7 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := run
 JOBS ?= $(shell nproc)
 
-.PHONY: deps page page-dev host-dev host-release lint format format-check format-page tidy test run bench package clean
+.PHONY: deps page page-dev host-dev host-asan host-tsan host-fuzz host-release lint format format-check format-page tidy test test-tsan fuzz run bench package clean
 
 deps:
 	@scripts/install-deps.sh
@@ -15,9 +15,11 @@ page: deps
 page-dev: deps
 	npm run --silent build:dev
 
-host-dev: page-dev
-	cd host && cmake --preset dev >/dev/null
-	cd host && cmake --build --preset dev -j $(JOBS)
+# The development build and its sanitizer and fuzzing builds (host/CMakePresets.json): asan is
+# AddressSanitizer with UndefinedBehaviorSanitizer, tsan ThreadSanitizer, fuzz the libFuzzer targets.
+host-dev host-asan host-tsan host-fuzz: page-dev
+	cd host && cmake --preset $(@:host-%=%) >/dev/null
+	cd host && cmake --build --preset $(@:host-%=%) -j $(JOBS)
 
 host-release: page
 	cd host && cmake --preset release >/dev/null
@@ -44,11 +46,20 @@ format-check: deps
 tidy: host-dev
 	run-clang-tidy-19 -p build/dev -quiet -j $(JOBS) -extra-arg=-Wno-deprecated-declarations '$(CURDIR)/host/(src|tools)/'
 
-# Lints, builds everything, then runs every suite: host (CTest), page (Vitest), and the Node suites
-# (fake service, browser tests of the page, whole-app tests of the development build).
+# Lints, builds everything, then runs every suite: host (CTest, with the fuzz corpora replayed), the
+# host's suites again under AddressSanitizer and UndefinedBehaviorSanitizer, page (Vitest), and the
+# Node suites (fake service, browser tests of the page, whole-app tests of the development build).
 test: lint
-	$(MAKE) host-dev host-release
+	$(MAKE) host-dev host-release host-asan
 	scripts/test.sh
+
+# The tunnel-engine, shell and sign-in suites under ThreadSanitizer (test preset tsan).
+test-tsan: host-tsan
+	scripts/with-desktop.sh env -C host ctest --preset tsan
+
+# Each libFuzzer target for RUNS executions (default 1,000,000); prints executions, coverage, findings.
+fuzz: host-fuzz
+	scripts/fuzz.sh
 
 # SCENARIO=new|default|many|long chooses the development service's account.
 run: host-dev

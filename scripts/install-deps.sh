@@ -6,6 +6,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libsecret-1-dev
   libcurl4-openssl-dev libidn2-dev libicu-dev nlohmann-json3-dev libssl-dev libbrotli-dev libasio-dev
   libspdlog-dev libfmt-dev libarchive-dev libgtest-dev libgmock-dev googletest
+  clang-19 libclang-rt-19-dev libfuzzer-19-dev
   xvfb xauth openbox x11-utils xdotool imagemagick
   webkit2gtk-driver gnome-keyring dbus dbus-x11 libsecret-tools
   iputils-ping procps ca-certificates openssl minisign chromium

@@ -14,6 +14,9 @@ run() {
 
 # Host suites run inside a private session bus with an unlocked keyring and a virtual display.
 run host scripts/with-desktop.sh ctest --test-dir build/dev --output-on-failure -j 4
+# The same suites and the fuzz corpora again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (the test preset sets the sanitizers' options).
+run host-asan scripts/with-desktop.sh env -C host ctest --preset asan
 run page npx vitest run --passWithNoTests
 mapfile -t node_tests < <(find tests -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
 if ((${#node_tests[@]})); then

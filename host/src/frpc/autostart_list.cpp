@@ -44,11 +44,6 @@ std::vector<std::string> read_list_unlocked(shell::App& app) {
   return parse_autostart_list(text);
 }
 
-Result<void> write_list(const std::filesystem::path& path, const std::vector<std::string>& list) {
-  const std::string text = json_text(Json(list));
-  return write_file_atomically(path, text);
-}
-
 }  // namespace
 
 Result<std::filesystem::path> autostart_list_path(shell::App& app) {
@@ -69,6 +64,8 @@ std::vector<std::string> parse_autostart_list(std::string_view text) {
   return out;
 }
 
+std::string serialize_autostart_list(const std::vector<std::string>& ids) { return json_text(Json(ids)); }
+
 std::vector<std::string> read_autostart_list(shell::App& app) {
   std::lock_guard lock(autostart_mutex());
   return read_list_unlocked(app);
@@ -88,7 +85,7 @@ Result<Json> frpc_set_autostart(shell::App& app, std::string tunnel_id, bool on)
   auto path = autostart_list_path(app);
   MURVEX_TRY(path);
   MURVEX_TRY(create_private_directory(path->parent_path()));
-  MURVEX_TRY(write_list(*path, list));
+  MURVEX_TRY(write_file_atomically(*path, serialize_autostart_list(list)));
   return Json(nullptr);
 }
 

@@ -14,6 +14,8 @@ namespace murvex::frpc {
 Result<std::filesystem::path> autostart_list_path(shell::App& app);
 // The ids of a file's text: one JSON array of strings, else empty.
 std::vector<std::string> parse_autostart_list(std::string_view text);
+// The file's text for a list: a compact JSON array.
+std::string serialize_autostart_list(const std::vector<std::string>& ids);
 // Never fails: anything unreadable reads as the empty list.
 std::vector<std::string> read_autostart_list(shell::App& app);
 

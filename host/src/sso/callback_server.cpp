@@ -7,14 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "auth/url.hpp"
-#include "common/encoding.hpp"
 #include "shell/runtime.hpp"
+#include "sso/callback_request.hpp"
 #include "sso/exchange.hpp"
 #include "sso/result_page.hpp"
 #include "sso/sso_state.hpp"
@@ -121,65 +119,6 @@ void respond_html(int fd, bool success) {
                std::chrono::seconds(2));
 }
 
-std::vector<std::string_view> split_whitespace(std::string_view line) {
-  // ASCII white space and the two-byte Unicode spaces that a UTF-8 line may hold are separators.
-  std::vector<std::string_view> tokens;
-  size_t i = 0;
-  auto space_len = [&](size_t at) -> size_t {
-    unsigned char c = line[at];
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-    if (c == 0xC2 && at + 1 < line.size() &&
-        (static_cast<unsigned char>(line[at + 1]) == 0x85 || static_cast<unsigned char>(line[at + 1]) == 0xA0))
-      return 2;
-    if (c == 0xE3 && at + 2 < line.size() && static_cast<unsigned char>(line[at + 1]) == 0x80 &&
-        static_cast<unsigned char>(line[at + 2]) == 0x80)
-      return 3;
-    if (c == 0xE2 && at + 2 < line.size()) {
-      unsigned char b = line[at + 1], d = line[at + 2];
-      if (b == 0x80 && (d <= 0x8A || d == 0xA8 || d == 0xA9 || d == 0xAF)) return 3;
-      if (b == 0x81 && d == 0x9F) return 3;
-    }
-    if (c == 0xE1 && at + 2 < line.size() && static_cast<unsigned char>(line[at + 1]) == 0x9A &&
-        static_cast<unsigned char>(line[at + 2]) == 0x80)
-      return 3;
-    return 0;
-  };
-  while (i < line.size()) {
-    size_t n = space_len(i);
-    if (n) {
-      i += n;
-      continue;
-    }
-    size_t start = i;
-    while (i < line.size() && space_len(i) == 0) ++i;
-    tokens.push_back(line.substr(start, i - start));
-  }
-  return tokens;
-}
-
-// The keys code, state and error of an application/x-www-form-urlencoded query; the last value wins.
-std::map<std::string, std::string> callback_params(std::string_view query) {
-  std::map<std::string, std::string> params;
-  size_t start = 0;
-  while (start <= query.size()) {
-    size_t amp = query.find('&', start);
-    auto piece = query.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
-    start = amp == std::string_view::npos ? query.size() + 1 : amp + 1;
-    if (piece.empty()) continue;
-    size_t eq = piece.find('=');
-    auto decode = [](std::string_view s) {
-      std::string plus(s);
-      for (auto& c : plus)
-        if (c == '+') c = ' ';
-      return utf8_lossy(auth::percent_decode(plus));
-    };
-    std::string key = decode(piece.substr(0, eq));
-    std::string value = eq == std::string_view::npos ? std::string() : decode(piece.substr(eq + 1));
-    if (key == "code" || key == "state" || key == "error") params[key] = value;
-  }
-  return params;
-}
-
 std::string error_code_for(const std::string& error) {
   if (error == "rate_limited" || error == "conflict" || error == "banned" || error == "failed") return error;
   return "failed";
@@ -189,25 +128,16 @@ bool cancelled(const CallbackServerContext& ctx) { return ctx.cancel->load(std::
 
 // Answers one request line; true when it was the "/callback" request that ends the flow.
 bool handle_request(CallbackServerContext& ctx, int fd, const std::string& line) {
-  if (!is_valid_utf8(line)) {
+  auto request = parse_callback_request(line);
+  if (request.kind == CallbackRequest::Kind::Malformed) {
     respond_status(fd, 400, "Bad Request");
     return false;
   }
-  auto tokens = split_whitespace(line);
-  if (tokens.size() < 2) {
-    respond_status(fd, 400, "Bad Request");
-    return false;
-  }
-  auto url = auth::parse_url("http://localhost" + std::string(tokens[1]));
-  if (!url) {
-    respond_status(fd, 400, "Bad Request");
-    return false;
-  }
-  if (url->path != "/callback") {
+  if (request.kind == CallbackRequest::Kind::Other) {
     respond_status(fd, 204, "No Content");
     return false;
   }
-  auto params = callback_params(url->query.value_or(""));
+  const auto& params = request.params;
   // A flow cancelled while this request was on its way ends without acting on it.
   if (cancelled(ctx)) {
     respond_html(fd, false);
