@@ -48,7 +48,8 @@ function NodeChip({ node }: { node: OverviewNode }) {
         {node.name}
       </span>
       <span className="ov-node-chip-sub">
-        {node.isp || '—'} · 负载 {load_percent(node.load)}%
+        <span className="ov-node-chip-isp">{node.isp || '—'}</span>
+        <span> · 负载 {load_percent(node.load)}%</span>
       </span>
     </div>
   );
