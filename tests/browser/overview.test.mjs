@@ -235,3 +235,26 @@ test('message center: badge, tabs, read marks kept across visits, outside markup
     await page.locator('.ov-msg-root').getByText('暂无公告').waitFor();
   });
 });
+
+test('long texts stay on their lines and outside markup stays text', async () => {
+  await fx.service.control('api', { scenario: 'long' });
+  for (const theme of ['light', 'dark']) {
+    await with_overview({ theme }, async (page) => {
+      const live = panel(page, 'live-link');
+      await live.getByText('节点 1–1 / 1').waitFor();
+      // The node's line keeps its load when the provider's name is cut.
+      await live.getByText('· 负载 100%').waitFor();
+      const card = panel(page, 'nodes-tunnels');
+      assert.equal(await card.locator('[data-tunnel="tn-markup"] .ov-row-name').innerText(), '<b>加粗</b>');
+      assert.equal(await card.locator('b b, img').count(), 0);
+      await panel(page, 'plan').getByText('Zenit 专业版 · 年付企业定制超长套餐名称（含附加流量包）').waitFor();
+      // 9 GB of 2048 GB left: under 5 %, the error colour.
+      assert.equal(await panel(page, 'budget').locator('[role="meter"]').getAttribute('data-level'), 'error');
+      for (const name of ['live-link', 'nodes-tunnels', 'plan', 'budget']) {
+        const overflow = await panel(page, name).evaluate((el) => el.scrollWidth - el.clientWidth);
+        assert.ok(overflow <= 0, `${name} is wider than its card by ${overflow}px`);
+      }
+      await shot(page, `long-${theme}`);
+    });
+  }
+});

@@ -327,3 +327,28 @@ test('logging out from settings asks first; confirming logs out and hands over t
     });
   }
 });
+
+test('an empty account and long texts', async () => {
+  for (const [scenario, theme] of [
+    ['new', 'light'],
+    ['new', 'dark'],
+    ['long', 'light'],
+    ['long', 'dark'],
+  ]) {
+    await fx.service.control('api', { scenario });
+    await with_settings({ theme }, async (page) => {
+      if (scenario === 'new') {
+        await row(page, 'account').getByText('未订阅套餐', { exact: true }).waitFor();
+        await row(page, 'realname').getByText('依据监管要求，使用穿透服务需完成实名（在控制台办理）').waitFor();
+        assert.equal(await value(page, 'phone'), '159****0420');
+      } else {
+        await row(page, 'account')
+          .getByText('Zenit 专业版 · 年付企业定制超长套餐名称（含附加流量包） · 订阅至 ', { exact: false })
+          .waitFor();
+        const overflow = await row(page, 'account').evaluate((el) => el.scrollWidth - el.clientWidth);
+        assert.ok(overflow <= 0, `the account card is wider than the screen by ${overflow}px`);
+      }
+      await shot(page, `${scenario}-${theme}`);
+    });
+  }
+});

@@ -9,6 +9,7 @@ import { node_page, step_page } from './connected_nodes';
 import type { OverviewNode, OverviewPageData } from './loader';
 import { Sparkline } from './Sparkline';
 import { load_percent, type OverviewCounts } from './summary';
+import { TrailText } from './TrailText';
 import { useCountUp } from './use_count_up';
 
 /** Curves from the middle of one side to each of `count` rows on the other (mirrored for the right). */
@@ -47,10 +48,7 @@ function NodeChip({ node }: { node: OverviewNode }) {
       <span className="ov-node-chip-name" title={node.name}>
         {node.name}
       </span>
-      <span className="ov-node-chip-sub">
-        <span className="ov-node-chip-isp">{node.isp || '—'}</span>
-        <span> · 负载 {load_percent(node.load)}%</span>
-      </span>
+      <TrailText className="ov-node-chip-sub" head={node.isp || '—'} tail={` · 负载 ${load_percent(node.load)}%`} />
     </div>
   );
 }

@@ -11,6 +11,7 @@ import { OnlineDot, StatusDot } from '../../ui/StatusDot';
 import { TierChip } from '../../ui/TierChip';
 import type { OverviewNode, OverviewTunnel } from './loader';
 import { load_percent, type OverviewCounts } from './summary';
+import { TrailText } from './TrailText';
 
 type View = 'tunnels' | 'nodes';
 
@@ -40,9 +41,7 @@ function TunnelRows({ tunnels, local }: { tunnels: OverviewTunnel[]; local: Reco
           <span className="ov-row-name" title={t.name}>
             {t.name}
           </span>
-          <span className="ov-row-sub">
-            {t.node} · {t.proto}
-          </span>
+          <TrailText className="ov-row-sub" head={t.node} tail={` · ${t.proto}`} />
         </li>
       ))}
     </ul>
@@ -79,9 +78,7 @@ function NodeRows({ nodes }: { nodes: OverviewNode[] }) {
                 </span>
                 <TierChip label={n.level} />
               </span>
-              <span className="ov-row-sub">
-                {n.isp || '—'} · 在线 {n.onlineCount ?? 0}
-              </span>
+              <TrailText className="ov-row-sub" head={n.isp || '—'} tail={` · 在线 ${n.onlineCount ?? 0}`} />
               <LoadBar load={n.load} />
               <span className="ov-row-pct">{load_percent(n.load)}%</span>
             </li>
