@@ -4,26 +4,14 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { beforeEach, test } from 'node:test';
-import { ARTIFACTS, browser_fixture, open_windows, violations } from './harness.mjs';
+import { with_console_screen } from './console-screen.mjs';
+import { ARTIFACTS, browser_fixture } from './harness.mjs';
 
 const fx = browser_fixture();
 beforeEach(() => fx.service.reset());
 
-/** The console window on the overview, in a context of its own; closed when `fn` ends. */
-async function with_overview({ theme = 'light', handlers = {}, init } = {}, fn) {
-  const context = await fx.browser.open_context();
-  try {
-    await context.addInitScript((mode) => localStorage.setItem('mx-theme', mode), theme);
-    if (init) await context.addInitScript(init);
-    const host = await open_windows(context, { pageUrl: fx.site.url, service: fx.service, labels: ['console'], handlers });
-    const page = host.pages.get('console');
-    await page.locator('[data-screen="overview"]').waitFor();
-    await fn(page, host);
-    assert.deepEqual(await violations(page), []);
-  } finally {
-    await context.close();
-  }
-}
+/** The console window on the overview. */
+const with_overview = (options, fn) => with_console_screen(fx, { ...options, screen: 'overview' }, fn);
 
 const shot = (page, name) => page.screenshot({ path: path.join(ARTIFACTS, `page-overview-${name}.png`) });
 const toast = (page, text) => page.locator('.ant-message-notice', { hasText: text });

@@ -4,31 +4,14 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { beforeEach, test } from 'node:test';
-import { ARTIFACTS, browser_fixture, open_windows, violations } from './harness.mjs';
+import { with_console_screen } from './console-screen.mjs';
+import { ARTIFACTS, browser_fixture } from './harness.mjs';
 
 const fx = browser_fixture();
 beforeEach(() => fx.service.reset());
 
-/** The console window on the settings screen, in a context of its own; closed when `fn` ends. */
-async function with_settings({ theme = 'light', handlers = {} } = {}, fn) {
-  const context = await fx.browser.open_context();
-  try {
-    await context.addInitScript((mode) => localStorage.setItem('mx-theme', mode), theme);
-    const host = await open_windows(context, {
-      pageUrl: fx.site.url,
-      service: fx.service,
-      labels: ['console'],
-      handlers,
-      hash: '#/settings',
-    });
-    const page = host.pages.get('console');
-    await page.locator('[data-screen="settings"]').waitFor();
-    await fn(page, host);
-    assert.deepEqual(await violations(page), []);
-  } finally {
-    await context.close();
-  }
-}
+/** The console window on the settings screen. */
+const with_settings = (options, fn) => with_console_screen(fx, { ...options, screen: 'settings', hash: '#/settings' }, fn);
 
 const shot = (page, name) => page.screenshot({ path: path.join(ARTIFACTS, `page-settings-${name}.png`) });
 const toast = (page, text) => page.locator('.ant-message-notice', { hasText: text });

@@ -3,6 +3,7 @@ import { Button, theme } from 'antd';
 import { useId } from 'react';
 import { useBrowserHandoff } from '../../dialogs/BrowserHandoff';
 import { format_gb, type TrafficBudget } from '../../lib/format';
+import { BlueGradient } from './BlueGradient';
 import { useCountUp } from './use_count_up';
 
 const R = 42;
@@ -16,12 +17,7 @@ function Gauge({ pct, level }: { pct: number; level: TrafficBudget['level'] }) {
   return (
     <div className="ov-gauge" role="meter" aria-valuemin={0} aria-valuemax={100} aria-valuenow={Math.round(pct)} data-level={level}>
       <svg viewBox="0 0 100 100" aria-hidden="true">
-        <defs>
-          <linearGradient id={id} x1="0" y1="0" x2="1" y2="1">
-            <stop offset="0" stopColor="#49c8f6" />
-            <stop offset="1" stopColor="#1677ff" />
-          </linearGradient>
-        </defs>
+        <BlueGradient id={id} diagonal />
         <circle cx="50" cy="50" r={R} className="ov-gauge-track" />
         <circle
           cx="50"

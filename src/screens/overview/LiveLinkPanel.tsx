@@ -6,6 +6,7 @@ import { useState } from 'react';
 import { split_bytes } from '../../lib/format';
 import { Icon } from '../../ui/Icon';
 import { node_page, step_page } from './connected_nodes';
+import { EmptyState } from './EmptyState';
 import type { OverviewNode, OverviewPageData } from './loader';
 import { Sparkline } from './Sparkline';
 import { load_percent, type OverviewCounts } from './summary';
@@ -106,11 +107,9 @@ export function LiveLinkPanel({ connected, traffic, counts, nodeCount, tunnelCou
               <FlowLines count={page.items.length} side="right" />
             </>
           ) : (
-            <div className="ov-link-idle">
+            <EmptyState className="ov-link-idle" title="尚未建立穿透" hint="在「隧道」页新建隧道连接开始穿透">
               <i className="ov-link-dash" />
-              <b>尚未建立穿透</b>
-              <span>在「隧道」页新建隧道连接开始穿透</span>
-            </div>
+            </EmptyState>
           )}
           <Endpoint icon="globe" title="公网" sub={drawn ? '已连通' : '待连通'} />
         </div>
@@ -122,22 +121,16 @@ export function LiveLinkPanel({ connected, traffic, counts, nodeCount, tunnelCou
         </div>
         <Sparkline series={traffic.spark} live={traffic.week > 0} />
         <div className="ov-counters">
-          <div>
-            <span className="ov-stat-label">在线节点</span>
-            <b>
-              {counts.onlineNodes} / {nodeCount}
-            </b>
-          </div>
-          <div>
-            <span className="ov-stat-label">覆盖城市</span>
-            <b>{counts.cities}</b>
-          </div>
-          <div>
-            <span className="ov-stat-label">在线隧道</span>
-            <b>
-              {counts.onlineTunnels} / {tunnelCount}
-            </b>
-          </div>
+          {[
+            ['在线节点', `${counts.onlineNodes} / ${nodeCount}`],
+            ['覆盖城市', `${counts.cities}`],
+            ['在线隧道', `${counts.onlineTunnels} / ${tunnelCount}`],
+          ].map(([label, value]) => (
+            <div key={label}>
+              <span className="ov-stat-label">{label}</span>
+              <b>{value}</b>
+            </div>
+          ))}
         </div>
       </div>
     </section>

@@ -9,6 +9,7 @@ import { LoadBar } from '../../ui/LoadBar';
 import { SegmentedControl } from '../../ui/SegmentedControl';
 import { OnlineDot, StatusDot } from '../../ui/StatusDot';
 import { TierChip } from '../../ui/TierChip';
+import { EmptyState } from './EmptyState';
 import type { OverviewNode, OverviewTunnel } from './loader';
 import { load_percent, type OverviewCounts } from './summary';
 import { TrailText } from './TrailText';
@@ -22,17 +23,8 @@ export function filter_nodes(nodes: OverviewNode[], search: string): OverviewNod
   return nodes.filter((n) => n.name.toLowerCase().includes(q) || (n.city ?? '').toLowerCase().includes(q));
 }
 
-function Empty({ title, hint }: { title: string; hint: string }) {
-  return (
-    <div className="ov-empty">
-      <b>{title}</b>
-      <span>{hint}</span>
-    </div>
-  );
-}
-
 function TunnelRows({ tunnels, local }: { tunnels: OverviewTunnel[]; local: Record<string, TunnelHostStatus> }) {
-  if (tunnels.length === 0) return <Empty title="尚未创建隧道" hint="在「隧道」页新建第一条隧道连接" />;
+  if (tunnels.length === 0) return <EmptyState title="尚未创建隧道" hint="在「隧道」页新建第一条隧道连接" />;
   return (
     <ul className="ov-rows">
       {tunnels.map((t) => (
@@ -51,7 +43,7 @@ function TunnelRows({ tunnels, local }: { tunnels: OverviewTunnel[]; local: Reco
 function NodeRows({ nodes }: { nodes: OverviewNode[] }) {
   const [search, setSearch] = useState('');
   const shown = useMemo(() => filter_nodes(nodes, search), [nodes, search]);
-  if (nodes.length === 0) return <Empty title="暂无可用节点" hint="订阅生效后自动分配可用节点" />;
+  if (nodes.length === 0) return <EmptyState title="暂无可用节点" hint="订阅生效后自动分配可用节点" />;
   return (
     <>
       <Input
@@ -64,9 +56,7 @@ function NodeRows({ nodes }: { nodes: OverviewNode[] }) {
         onChange={(e) => setSearch(e.target.value)}
       />
       {shown.length === 0 ? (
-        <div className="ov-empty">
-          <span>没有匹配的节点</span>
-        </div>
+        <EmptyState hint="没有匹配的节点" />
       ) : (
         <ul className="ov-rows">
           {shown.map((n, i) => (

@@ -1,6 +1,7 @@
 // The week's traffic as a small line: drawn in, with a pulsing dot at its end, once there is traffic.
 import { motion } from 'motion/react';
 import { useId } from 'react';
+import { BlueGradient } from './BlueGradient';
 
 const W = 220;
 const H = 44;
@@ -20,12 +21,7 @@ export function Sparkline({ series, live }: { series: number[]; live: boolean })
   const [endX, endY] = points[points.length - 1];
   return (
     <svg className="ov-spark" viewBox={`0 0 ${W} ${H}`} aria-hidden="true">
-      <defs>
-        <linearGradient id={id} x1="0" y1="0" x2="1" y2="0">
-          <stop offset="0" stopColor="#49c8f6" />
-          <stop offset="1" stopColor="var(--mx-blue)" />
-        </linearGradient>
-      </defs>
+      <BlueGradient id={id} />
       {live ? (
         <>
           <motion.path
