@@ -65,6 +65,12 @@ test('live data: the link follows the tunnels running here, three nodes a page; 
       await live.getByText('节点 1–2 / 2').waitFor();
       assert.deepEqual(await chips(page), ['香港 1', '深圳 1']);
       assert.equal(await live.getByRole('button', { name: '下一批' }).isDisabled(), true);
+      // Growing again, it stays on the first page.
+      await host.emit('frpc://status', { tunnelId: 'tn-broken', status: 'running' }, 'console');
+      await host.emit('frpc://status', { tunnelId: 'tn-web', status: 'running' }, 'console');
+      await live.getByText('节点 1–3 / 4').waitFor();
+      for (const id of ['tn-broken', 'tn-web']) await host.emit('frpc://status', { tunnelId: id, status: 'stopped' }, 'console');
+      await live.getByText('节点 1–2 / 2').waitFor();
       await shot(page, 'live-light');
 
       // Tunnels: a dot per status, node and protocol; banned tunnels are marked as such.

@@ -78,6 +78,8 @@ interface Props {
 export function LiveLinkPanel({ connected, traffic, counts, nodeCount, tunnelCount }: Props) {
   const [asked, setAsked] = useState(0);
   const page = node_page(connected, asked);
+  // A page beyond the last one (the list shrank) falls back to the first for good.
+  if (page.index !== asked) setAsked(page.index);
   const drawn = page.items.length > 0;
   return (
     <section className="ov-card ov-live" data-panel="live-link">
