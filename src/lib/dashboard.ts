@@ -1,12 +1,12 @@
 // Opening pages of the service's dashboard in the system browser.
-import { DASHBOARD_ROOT } from './api/config';
+import { DASHBOARD_ROOT, DASHBOARD_URL } from './api/config';
 import { inShell } from './host';
 import { host } from './host/commands';
 import { toast } from './toast';
 
 export function dashboard_address(path = ''): string {
   if (!path) return DASHBOARD_ROOT;
-  return DASHBOARD_ROOT.replace(/\/+$/, '') + (path.startsWith('/') ? path : `/${path}`);
+  return DASHBOARD_URL + (path.startsWith('/') ? path : `/${path}`);
 }
 
 export function browser_failure_text(): string {

@@ -1,7 +1,8 @@
 // Session expiry as the page sees it: a once-per-session flag, the hand-off to the login window
 // and the console route's guard.
 import type { MiddlewareFunction } from 'react-router';
-import { emit, inShell, invoke } from './host';
+import { emit, inShell } from './host';
+import { host } from './host/commands';
 
 export const SESSION_EXPIRED = 'session-expired';
 export const SESSION_RESTORED = 'session-restored';
@@ -30,13 +31,13 @@ export function mark_session_expired(): void {
   if (expired) return;
   expired = true;
   if (!inShell()) return;
-  invoke('logout').catch(() => {});
+  host.logout().catch(() => {});
   emit(SESSION_EXPIRED).catch(() => {});
 }
 
 async function has_session(): Promise<boolean> {
   try {
-    return (await invoke<boolean>('has_session')) === true;
+    return (await host.has_session()) === true;
   } catch {
     return false;
   }

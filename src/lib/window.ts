@@ -1,5 +1,6 @@
 // The page's own window and switching between the two windows.
-import { currentLabel, inShell, invoke } from './host';
+import { currentLabel, inShell } from './host';
+import { host } from './host/commands';
 
 export type WindowLabel = 'login' | 'console';
 
@@ -17,7 +18,7 @@ export function current_window_label(): string {
 export async function switch_to_window(target: WindowLabel): Promise<void> {
   if (!inShell()) return;
   try {
-    await invoke('switch_window', { target });
+    await host.switch_window(target);
   } catch (e) {
     console.warn('switch_window failed', e);
   }

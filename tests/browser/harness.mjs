@@ -31,24 +31,55 @@ export function inline_script_hashes(html) {
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2', '.svg': 'image/svg+xml', '.webp': 'image/webp' };
 
-export async function serve_page() {
-  const index = fs.readFileSync(path.join(DIST, 'index.html'), 'utf8');
-  const policy = host_policy().replace("script-src 'self'", `script-src 'self' ${inline_script_hashes(index).join(' ')}`);
+/** Serves the files of `dir` on a free loopback port; HTML gets `html_headers`. */
+async function serve_dir(dir, html_headers = {}) {
   const server = http.createServer((req, res) => {
     let p = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     if (p === '/') p = '/index.html';
-    const file = path.join(DIST, path.normalize(p));
-    if (!file.startsWith(DIST) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    const file = path.join(dir, path.normalize(p));
+    if (!file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       res.writeHead(404);
       return res.end();
     }
     const headers = { 'Content-Type': TYPES[path.extname(file)] ?? 'application/octet-stream' };
-    if (file.endsWith('.html')) headers['Content-Security-Policy'] = policy;
+    if (file.endsWith('.html')) Object.assign(headers, html_headers);
     res.writeHead(200, headers);
     res.end(fs.readFileSync(file));
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
+}
+
+export async function serve_page() {
+  const index = fs.readFileSync(path.join(DIST, 'index.html'), 'utf8');
+  const policy = host_policy().replace("script-src 'self'", `script-src 'self' ${inline_script_hashes(index).join(' ')}`);
+  return serve_dir(DIST, { 'Content-Security-Policy': policy });
+}
+
+/**
+ * Builds a test page of tests/browser/<folder> (an index.html and its script, made of the page's own
+ * sources) into a temporary folder and serves it.
+ */
+export async function serve_test_page(folder) {
+  const [{ build }, { default: react }] = await Promise.all([import('vite'), import('@vitejs/plugin-react')]);
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), `mx-${folder}-`));
+  await build({
+    configFile: false,
+    root: path.join(root, 'tests/browser', folder),
+    envDir: root,
+    mode: 'devservice',
+    logLevel: 'warn',
+    plugins: [react()],
+    build: { outDir: out, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0, chunkSizeWarningLimit: 4000 },
+  });
+  const served = await serve_dir(out);
+  return {
+    url: served.url,
+    close: async () => {
+      await served.close();
+      fs.rmSync(out, { recursive: true, force: true });
+    },
+  };
 }
 
 export { start_service };

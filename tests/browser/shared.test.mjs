@@ -1,56 +1,15 @@
 // The console's shared dialogs and widgets in Chromium: screenshots in light and dark from a page
 // built of the page's own sources, and the console's shared flows against the mocked host.
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import http from 'node:http';
-import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import react from '@vitejs/plugin-react';
-import { build } from 'vite';
-import { ARTIFACTS, browser_fixture, open_windows, violations } from './harness.mjs';
+import { ARTIFACTS, browser_fixture, open_windows, serve_test_page, violations } from './harness.mjs';
 
-const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const fx = browser_fixture();
 let gallery;
 
-/** Builds the gallery page into a temporary folder and serves it. */
-async function serve_gallery() {
-  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'mx-gallery-'));
-  await build({
-    configFile: false,
-    root: path.join(ROOT, 'tests/browser/gallery'),
-    envDir: ROOT,
-    mode: 'devservice',
-    logLevel: 'warn',
-    plugins: [react()],
-    build: { outDir: out, emptyOutDir: true, target: 'es2022', assetsInlineLimit: 0, chunkSizeWarningLimit: 4000 },
-  });
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2' };
-  const server = http.createServer((req, res) => {
-    let p = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    if (p === '/') p = '/index.html';
-    const file = path.join(out, path.normalize(p));
-    if (!file.startsWith(out) || !fs.existsSync(file)) {
-      res.writeHead(404);
-      return res.end();
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream' });
-    res.end(fs.readFileSync(file));
-  });
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  return {
-    url: `http://127.0.0.1:${server.address().port}/`,
-    close: async () => {
-      await new Promise((r) => server.close(r));
-      fs.rmSync(out, { recursive: true, force: true });
-    },
-  };
-}
-
 before(async () => {
-  gallery = await serve_gallery();
+  gallery = await serve_test_page('gallery');
 });
 
 after(() => gallery?.close());

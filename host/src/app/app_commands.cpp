@@ -10,6 +10,7 @@
 #include "app/windows.hpp"
 #include "common/atomic_file.hpp"
 #include "common/encoding.hpp"
+#include "common/regular_file.hpp"
 #include "shell/folder_opener.hpp"
 
 namespace murvex::app {
@@ -39,7 +40,7 @@ Result<Json> switch_window_command(shell::App& app, const std::string& target, L
 }
 
 Result<Json> set_window_theme(shell::App& app, const std::string& mode) {
-  (void)app.run_on_main_thread([&app, mode] { apply_window_theme(app, mode); });
+  app.run_on_main_thread([&app, mode] { apply_window_theme(app, mode); });
   return Json(nullptr);
 }
 
@@ -59,7 +60,7 @@ Result<Json> app_prefs_set(shell::App& app, AppPrefsState& prefs, std::optional<
   if (!path) return fail("无法定位配置目录");
   std::error_code ec;
   fs::create_directories(path->parent_path(), ec);
-  if (auto w = write_file_atomically(*path, serialize_prefs(copy)); !w) return fail(w.error());
+  MURVEX_TRY(write_file_atomically(*path, serialize_prefs(copy)));
   return Json(nullptr);
 }
 
@@ -70,14 +71,14 @@ Result<Json> app_autostart_get(shell::App& app) {
 
 Result<Json> app_autostart_set(shell::App& app, bool on) {
   auto r = on ? app.autostart().enable() : app.autostart().disable();
-  if (!r) return fail(r.error());
+  MURVEX_TRY(r);
   return Json(nullptr);
 }
 
 Result<Json> open_log_dir(shell::App& app) {
   auto dir = app.app_log_dir();
-  if (!dir) return fail(dir.error());
-  if (auto r = shell::open_dir_in_file_manager(app, *dir); !r) return fail(r.error());
+  MURVEX_TRY(dir);
+  MURVEX_TRY(shell::open_dir_in_file_manager(app, *dir));
   return Json(nullptr);
 }
 
@@ -123,7 +124,7 @@ Result<Json> log_usage(shell::App& app) {
 
 Result<Json> clear_app_logs(shell::App& app) {
   auto dir = app.app_log_dir();
-  if (!dir) return fail(dir.error());
+  MURVEX_TRY(dir);
   std::error_code ec;
   fs::directory_iterator it(*dir, ec);
   if (ec) return Json(nullptr);
@@ -134,12 +135,10 @@ Result<Json> clear_app_logs(shell::App& app) {
   }
   for (const auto& file : files) {
     // No-follow and non-blocking: a link or a FIFO put in place since the listing is never followed or waited on.
-    int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      struct stat st{};
-      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) (void)::ftruncate(fd, 0);
-      ::close(fd);
-    } else if (errno != ELOOP && errno != ENXIO) {
+    auto opened = open_regular_file(file, O_WRONLY | O_NOFOLLOW);
+    if (opened) {
+      (void)::ftruncate(opened->fd.get(), 0);
+    } else if (opened.error() != 0 && opened.error() != ELOOP && opened.error() != ENXIO) {
       std::error_code rm_ec;
       fs::remove(file, rm_ec);
     }

@@ -65,21 +65,21 @@ Result<const Json*> Decoder::optional(std::string_view key) const {
 
 Result<std::string> Decoder::text(std::string_view key) const {
   auto v = required(key);
-  if (!v) return fail(v.error());
+  MURVEX_TRY(v);
   if (!(*v)->is_string()) return fail(type_error(key, **v, "a string"));
   return (*v)->get<std::string>();
 }
 
 Result<bool> Decoder::boolean(std::string_view key) const {
   auto v = required(key);
-  if (!v) return fail(v.error());
+  MURVEX_TRY(v);
   if (!(*v)->is_boolean()) return fail(type_error(key, **v, "a boolean"));
   return (*v)->get<bool>();
 }
 
 Result<std::map<std::string, std::string>> Decoder::text_map(std::string_view key) const {
   auto v = required(key);
-  if (!v) return fail(v.error());
+  MURVEX_TRY(v);
   if (!(*v)->is_object()) return fail(type_error(key, **v, "a map"));
   std::map<std::string, std::string> out;
   for (auto& [k, value] : (*v)->items()) {
@@ -91,7 +91,7 @@ Result<std::map<std::string, std::string>> Decoder::text_map(std::string_view ke
 
 Result<std::optional<bool>> Decoder::optional_boolean(std::string_view key) const {
   auto v = optional(key);
-  if (!v) return fail(v.error());
+  MURVEX_TRY(v);
   if (!*v) return std::optional<bool>();
   if (!(*v)->is_boolean()) return fail(type_error(key, **v, "a boolean"));
   return std::optional<bool>((*v)->get<bool>());
@@ -99,7 +99,7 @@ Result<std::optional<bool>> Decoder::optional_boolean(std::string_view key) cons
 
 Result<std::optional<std::string>> Decoder::optional_text(std::string_view key) const {
   auto v = optional(key);
-  if (!v) return fail(v.error());
+  MURVEX_TRY(v);
   if (!*v) return std::optional<std::string>();
   if (!(*v)->is_string()) return fail(type_error(key, **v, "a string"));
   return std::optional<std::string>((*v)->get<std::string>());
@@ -107,7 +107,7 @@ Result<std::optional<std::string>> Decoder::optional_text(std::string_view key) 
 
 Result<std::optional<std::uint64_t>> Decoder::optional_u64(std::string_view key) const {
   auto v = optional(key);
-  if (!v) return fail(v.error());
+  MURVEX_TRY(v);
   if (!*v) return std::optional<std::uint64_t>();
   if (!(*v)->is_number_unsigned()) return fail(type_error(key, **v, "u64"));
   return std::optional<std::uint64_t>((*v)->get<std::uint64_t>());

@@ -13,6 +13,7 @@
 #include "frpc/log_commands.hpp"
 #include "frpc/node_ping.hpp"
 #include "frpc/registry_commands.hpp"
+#include "shell/runtime.hpp"
 #include "sso/commands.hpp"
 
 namespace murvex::app {
@@ -28,15 +29,9 @@ struct Command {
   Body body;
 };
 
-// Unwraps a decoded argument or returns its error from the enclosing body.
-#define ARG(var, expr)                        \
-  auto var##_r = (expr);                      \
-  if (!var##_r) return fail(var##_r.error()); \
-  auto var = std::move(*var##_r)
-
 // Serialises a list of texts as a JSON array, or passes a failure through.
 Result<Json> respond_string_list(Result<std::vector<std::string>> list) {
-  if (!list) return fail(list.error());
+  MURVEX_TRY(list);
   return Json(*list);
 }
 
@@ -44,100 +39,100 @@ Result<Json> respond_string_list(Result<std::vector<std::string>> list) {
 const std::vector<std::pair<std::string_view, Command>>& table() {
   static const std::vector<std::pair<std::string_view, Command>> commands = {
       {"greet", {Runs::AtOnce, [](shell::App&, const Decoder& d) -> Result<Json> {
-         ARG(name, d.text("name"));
+         MURVEX_TRY_VALUE(name, d.text("name"));
          return greet(name);
        }}},
       {"app_platform", {Runs::AtOnce, [](shell::App&, const Decoder&) { return app_platform(); }}},
       {"app_version", {Runs::AtOnce, [](shell::App& app, const Decoder&) { return app_version(app); }}},
       {"switch_window", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(target, d.text("target"));
-         ARG(last, d.state<LastActive>("last_active"));
+         MURVEX_TRY_VALUE(target, d.text("target"));
+         MURVEX_TRY_VALUE(last, d.state<LastActive>("last_active"));
          return switch_window_command(app, target, *last);
        }}},
       {"set_window_theme", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(mode, d.text("mode"));
+         MURVEX_TRY_VALUE(mode, d.text("mode"));
          return set_window_theme(app, mode);
        }}},
       {"app_prefs_get", {Runs::AtOnce, [](shell::App&, const Decoder& d) -> Result<Json> {
-         ARG(prefs, d.state<AppPrefsState>("state"));
+         MURVEX_TRY_VALUE(prefs, d.state<AppPrefsState>("state"));
          return app_prefs_get(*prefs);
        }}},
       {"app_prefs_set", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(prefs, d.state<AppPrefsState>("state"));
-         ARG(hide, d.optional_boolean("hideOnStart"));
-         ARG(close, d.optional_text("closeAction"));
+         MURVEX_TRY_VALUE(prefs, d.state<AppPrefsState>("state"));
+         MURVEX_TRY_VALUE(hide, d.optional_boolean("hideOnStart"));
+         MURVEX_TRY_VALUE(close, d.optional_text("closeAction"));
          return app_prefs_set(app, *prefs, hide, close);
        }}},
       {"app_autostart_get", {Runs::AtOnce, [](shell::App& app, const Decoder&) { return app_autostart_get(app); }}},
       {"app_autostart_set", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(on, d.boolean("on"));
+         MURVEX_TRY_VALUE(on, d.boolean("on"));
          return app_autostart_set(app, on);
        }}},
       {"clear_app_logs", {Runs::AtOnce, [](shell::App& app, const Decoder&) { return clear_app_logs(app); }}},
       {"open_log_dir", {Runs::AtOnce, [](shell::App& app, const Decoder&) { return open_log_dir(app); }}},
       {"log_usage", {Runs::AtOnce, [](shell::App& app, const Decoder&) { return log_usage(app); }}},
       {"api_request", {Runs::Task, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(url, d.text("url"));
-         ARG(method, d.text("method"));
-         ARG(headers, d.text_map("headers"));
-         ARG(body, d.optional_text("body"));
-         ARG(timeout, d.optional_u64("timeoutMs"));
-         ARG(session, d.state<auth::Session>("session"));
+         MURVEX_TRY_VALUE(url, d.text("url"));
+         MURVEX_TRY_VALUE(method, d.text("method"));
+         MURVEX_TRY_VALUE(headers, d.text_map("headers"));
+         MURVEX_TRY_VALUE(body, d.optional_text("body"));
+         MURVEX_TRY_VALUE(timeout, d.optional_u64("timeoutMs"));
+         MURVEX_TRY_VALUE(session, d.state<auth::Session>("session"));
          return auth::api_request(app, *session, {url, method, headers, body, timeout});
        }}},
       {"has_session", {Runs::AtOnce, [](shell::App&, const Decoder& d) -> Result<Json> {
-         ARG(session, d.state<auth::Session>("session"));
+         MURVEX_TRY_VALUE(session, d.state<auth::Session>("session"));
          return auth::has_session(*session);
        }}},
       {"logout", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(session, d.state<auth::Session>("session"));
+         MURVEX_TRY_VALUE(session, d.state<auth::Session>("session"));
          return logout(app, *session);
        }}},
       {"sso_begin", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(dashboard, d.text("dashboardUrl"));
-         ARG(api, d.text("apiUrl"));
-         ARG(state, d.state<sso::SsoState>("state"));
+         MURVEX_TRY_VALUE(dashboard, d.text("dashboardUrl"));
+         MURVEX_TRY_VALUE(api, d.text("apiUrl"));
+         MURVEX_TRY_VALUE(state, d.state<sso::SsoState>("state"));
          return sso::sso_begin(app, *state, dashboard, api);
        }}},
       {"sso_cancel", {Runs::AtOnce, [](shell::App&, const Decoder& d) -> Result<Json> {
-         ARG(state, d.state<sso::SsoState>("state"));
+         MURVEX_TRY_VALUE(state, d.state<sso::SsoState>("state"));
          return sso::sso_cancel(*state);
        }}},
       {"sso_reopen", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(state, d.state<sso::SsoState>("state"));
+         MURVEX_TRY_VALUE(state, d.state<sso::SsoState>("state"));
          return sso::sso_reopen(app, *state);
        }}},
       {"node_ping", {Runs::BlockingTask, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(host, d.text("host"));
+         MURVEX_TRY_VALUE(host, d.text("host"));
          return frpc::node_ping(app, host);
        }}},
       {"frpc_sync", {Runs::Task, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(id, d.text("tunnelId"));
-         ARG(base, d.text("baseUrl"));
-         ARG(session, d.state<auth::Session>("session"));
+         MURVEX_TRY_VALUE(id, d.text("tunnelId"));
+         MURVEX_TRY_VALUE(base, d.text("baseUrl"));
+         MURVEX_TRY_VALUE(session, d.state<auth::Session>("session"));
          return frpc::frpc_sync(app, *session, id, base);
        }}},
       {"frpc_apply_config", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(id, d.text("tunnelId"));
-         ARG(toml, d.text("toml"));
+         MURVEX_TRY_VALUE(id, d.text("tunnelId"));
+         MURVEX_TRY_VALUE(toml, d.text("toml"));
          return frpc::frpc_apply_config(app, id, toml);
        }}},
       {"frpc_version", {Runs::BlockingTask, [](shell::App& app, const Decoder&) { return frpc::frpc_version(app); }}},
       {"frpc_available", {Runs::AtOnce, [](shell::App& app, const Decoder&) { return frpc::frpc_available(app); }}},
       {"frpc_start", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(id, d.text("tunnelId"));
+         MURVEX_TRY_VALUE(id, d.text("tunnelId"));
          return frpc::frpc_start(app, id);
        }}},
       {"frpc_stop", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(id, d.text("tunnelId"));
+         MURVEX_TRY_VALUE(id, d.text("tunnelId"));
          return frpc::frpc_stop(app, id);
        }}},
       {"frpc_status", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(id, d.text("tunnelId"));
+         MURVEX_TRY_VALUE(id, d.text("tunnelId"));
          return frpc::frpc_status(app, id);
        }}},
       {"frpc_started_at", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(id, d.text("tunnelId"));
+         MURVEX_TRY_VALUE(id, d.text("tunnelId"));
          return frpc::frpc_started_at(app, id);
        }}},
       {"frpc_status_all", {Runs::AtOnce, [](shell::App& app, const Decoder&) { return frpc::frpc_status_all(app); }}},
@@ -146,24 +141,24 @@ const std::vector<std::pair<std::string_view, Command>>& table() {
          return respond_string_list(frpc::frpc_launch_faults_all(app));
        }}},
       {"frpc_proxies", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(id, d.text("tunnelId"));
+         MURVEX_TRY_VALUE(id, d.text("tunnelId"));
          return frpc::frpc_proxies(app, id);
        }}},
       {"frpc_log_tail", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(id, d.text("tunnelId"));
-         ARG(limit, d.optional_u64("limit"));
+         MURVEX_TRY_VALUE(id, d.text("tunnelId"));
+         MURVEX_TRY_VALUE(limit, d.optional_u64("limit"));
          return frpc::frpc_log_tail(app, id, limit);
        }}},
       {"frpc_log_size", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(id, d.text("tunnelId"));
+         MURVEX_TRY_VALUE(id, d.text("tunnelId"));
          return frpc::frpc_log_size(app, id);
        }}},
       {"frpc_log_clear", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(id, d.text("tunnelId"));
+         MURVEX_TRY_VALUE(id, d.text("tunnelId"));
          return frpc::frpc_log_clear(app, id);
        }}},
       {"frpc_log_reveal", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(id, d.text("tunnelId"));
+         MURVEX_TRY_VALUE(id, d.text("tunnelId"));
          return frpc::frpc_log_reveal(app, id);
        }}},
       {"clear_logs", {Runs::AtOnce, [](shell::App& app, const Decoder&) { return frpc::clear_logs(app); }}},
@@ -172,16 +167,14 @@ const std::vector<std::pair<std::string_view, Command>>& table() {
          return respond_string_list(frpc::frpc_autostart_list(app));
        }}},
       {"frpc_set_autostart", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
-         ARG(id, d.text("tunnelId"));
-         ARG(on, d.boolean("on"));
+         MURVEX_TRY_VALUE(id, d.text("tunnelId"));
+         MURVEX_TRY_VALUE(on, d.boolean("on"));
          return frpc::frpc_set_autostart(app, id, on);
        }}},
   };
   return commands;
 }
 // clang-format on
-
-#undef ARG
 
 const std::unordered_map<std::string_view, const Command*>& index() {
   static const auto map = [] {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,7 +102,6 @@ Context build_context() {
     auto* c = static_cast<Context*>(arg);
     c->config = config::build_app_config();
     c->assets = &config::EmbeddedAssetTable::embedded();
-    c->assets->setup();
     return nullptr;
   };
   if (pthread_create(&thread, &attr, body, &context) != 0) fatal("unable to create thread with 8MiB stack");
@@ -114,7 +114,7 @@ Context build_context() {
 
 int process_main(ShellRun shell_run) {
   ensure_standard_descriptors();
-  if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) fatal("failed to initiate panic, error 5");
+  if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) fatal("cannot ignore SIGPIPE");
   install_stack_overflow_guard();
   // The main thread keeps the process name: on Linux renaming it would rename the process itself.
   int code = run(shell_run);

@@ -6,7 +6,7 @@
 namespace murvex::app {
 
 Result<Json> logout(shell::App& app, auth::Session& session) {
-  if (auto signed_out = auth::sign_out(app, session); !signed_out) return fail(signed_out.error());
+  MURVEX_TRY(auth::sign_out(app, session));
   frpc::logout_cleanup(app);
   return Json(nullptr);
 }

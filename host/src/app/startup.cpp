@@ -17,6 +17,8 @@
 #include "app/windows.hpp"
 #include "auth/commands.hpp"
 #include "common/encoding.hpp"
+#include "common/process_cmdline.hpp"
+#include "common/system_error.hpp"
 #include "frpc/config_store.hpp"
 #include "shell/log.hpp"
 #include "sso/commands.hpp"
@@ -25,21 +27,6 @@ namespace murvex::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> read_cmdline(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/cmdline", std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> argv;
-  size_t start = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\0') {
-      argv.push_back(bytes.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  if (start < bytes.size()) argv.push_back(bytes.substr(start));
-  return argv;
-}
 
 // A configuration file directly inside the directory: "<dir>/<name>" with a plain name.
 bool is_config_file_in(const std::string& path, const std::string& dir) {
@@ -63,7 +50,7 @@ void spawn_thread(F&& f) {
 
 Result<int> kill_orphaned_frpc(const fs::path& frpc_path, const fs::path& config_dir) {
   DIR* proc = ::opendir("/proc");
-  if (!proc) return fail(std::string(std::strerror(errno)) + " (os error " + std::to_string(errno) + ")");
+  if (!proc) return fail(errno_text(errno) + " (os error " + std::to_string(errno) + ")");
   const uid_t uid = ::getuid();
   const std::string exe = frpc_path.string(), dir = config_dir.string();
   const pid_t self = ::getpid();
@@ -74,7 +61,7 @@ Result<int> kill_orphaned_frpc(const fs::path& frpc_path, const fs::path& config
     if (std::stol(pid) == self) continue;
     struct stat st{};
     if (::stat(("/proc/" + pid).c_str(), &st) != 0 || st.st_uid != uid) continue;
-    auto argv = read_cmdline(pid);
+    auto argv = read_process_cmdline(pid);
     if (argv.size() != 3 || argv[0] != exe || argv[1] != "-c" || !is_config_file_in(argv[2], dir)) continue;
     if (::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL) == 0) ++killed;
   }
@@ -118,12 +105,12 @@ void route_start_window(shell::App& app, bool hide_on_start) {
   if (key) {
     if (auto* session = app.state().try_get<auth::Session>()) session->set(std::move(*key));
   }
-  (void)app.run_on_main_thread([&app, route] { show_start_window(app, route); });
+  app.run_on_main_thread([&app, route] { show_start_window(app, route); });
 }
 
 void show_start_window(shell::App& app, const StartRoute& route,
                        const std::function<void(shell::App&)>& start_suspend_timer) {
-  if (route.session_restored) (void)sso::emit_session_restored(app);
+  if (route.session_restored) sso::emit_session_restored(app);
   if (!route.start_hidden) {
     if (auto window = app.webview_window(route.label)) {
       suspend_webview(app, route.label, false);
@@ -139,7 +126,7 @@ void show_start_window(shell::App& app, const StartRoute& route,
 
 void schedule_webview_suspend(shell::App& app, std::chrono::milliseconds delay) {
   std::this_thread::sleep_for(delay);
-  (void)app.run_on_main_thread([&app] { suspend_hidden_webviews(app); });
+  app.run_on_main_thread([&app] { suspend_hidden_webviews(app); });
 }
 
 void suspend_hidden_webviews(shell::App& app) {

@@ -31,8 +31,8 @@ std::vector<std::uint8_t> tray_icon_rgba() {
   return px;
 }
 
-shell::TraySpec tray_spec(shell::App& app) {
-  shell::TraySpec spec;
+shell::TrayIconSettings tray_icon_settings(shell::App& app) {
+  shell::TrayIconSettings spec;
   spec.id = "main-tray";
   spec.tooltip = "Murvex";
   spec.icon_rgba = tray_icon_rgba();
@@ -50,7 +50,7 @@ shell::TraySpec tray_spec(shell::App& app) {
   return spec;
 }
 
-Result<void> build_tray(shell::App& app) { return app.build_tray(tray_spec(app)); }
+Result<void> build_tray(shell::App& app) { return app.build_tray(tray_icon_settings(app)); }
 
 void on_tray_menu_event(shell::App& app, std::string_view id) {
   if (id == "show")

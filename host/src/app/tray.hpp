@@ -14,7 +14,7 @@ inline constexpr int kTrayIconHeight = 215;
 
 // Black pixels whose shape lies wholly in the alpha channel, for a template image.
 std::vector<std::uint8_t> tray_icon_rgba();
-shell::TraySpec tray_spec(shell::App& app);
+shell::TrayIconSettings tray_icon_settings(shell::App& app);
 Result<void> build_tray(shell::App& app);
 
 void on_tray_menu_event(shell::App& app, std::string_view id);

@@ -13,7 +13,7 @@ void activate_app(shell::App& app) {
 }
 
 void post_activate(shell::App& app) {
-  (void)app.run_on_main_thread([&app] { activate_app(app); });
+  app.run_on_main_thread([&app] { activate_app(app); });
 }
 
 // Resumes the window's webview, then un-minimises, shows and focuses the window.

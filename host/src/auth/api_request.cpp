@@ -14,20 +14,10 @@ namespace {
 
 constexpr std::uint64_t kDefaultTimeoutMs = 15000;
 
-bool is_method_token(std::string_view method) {
-  if (method.empty()) return false;
-  for (unsigned char c : method) {
-    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-              std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-    if (!ok) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Result<Json> api_request(shell::App&, Session& session, ApiRequestArgs args) {
-  if (auto allowed = ensure_allowed_url(args.url); !allowed) return fail(allowed.error());
+  MURVEX_TRY(ensure_allowed_url(args.url));
   auto url = parse_url(args.url);
   if (!url) return fail("非法的请求地址");
   if (is_secret_key_path(url->path)) return fail("该端点不允许经通用请求通道访问");
@@ -36,11 +26,11 @@ Result<Json> api_request(shell::App&, Session& session, ApiRequestArgs args) {
   bool caller_authorization = false;
   for (const auto& [name, value] : args.headers)
     caller_authorization = caller_authorization || ascii_iequals(name, "authorization");
-  if (!is_method_token(args.method)) return fail("非法 HTTP 方法");
+  if (!is_http_token(args.method)) return fail("非法 HTTP 方法");
 
   const std::uint64_t timeout = args.timeout_ms.value_or(0) == 0 ? kDefaultTimeoutMs : *args.timeout_ms;
   auto client = build_http_client(timeout);
-  if (!client) return fail(client.error());
+  MURVEX_TRY(client);
 
   std::vector<std::pair<std::string, std::string>> headers(args.headers.begin(), args.headers.end());
   if (!caller_authorization && token && !token->empty()) headers.emplace_back("Authorization", *token);

@@ -19,6 +19,9 @@ Result<void> ensure_allowed_url(std::string_view url);
 // The host part of the allow-list: SERVICE_API_HOST, or any subdomain of SERVICE_DOMAIN.
 bool is_allowed_host(std::string_view host);
 
+// A non-empty run of the token characters of HTTP (method names, header names).
+bool is_http_token(std::string_view text);
+
 struct HttpResponse {
   long status = 0;
   std::vector<std::pair<std::string, std::string>> headers;  // as received, names as sent by the server

@@ -1,32 +1,17 @@
 // The HTTP client on libcurl: one easy handle per request, the built-in trust set only.
 #include <curl/curl.h>
 
-#include <mutex>
+#include <algorithm>
+#include <climits>
 
 #include "auth/http.hpp"
 #include "auth/url.hpp"
 #include "common/encoding.hpp"
+#include "common/https_handle.hpp"
 #include "config/root_certificates.hpp"
 
 namespace murvex::auth {
 namespace {
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool is_tchar(unsigned char c) {
-  if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool valid_header_name(std::string_view name) {
-  if (name.empty()) return false;
-  for (unsigned char c : name)
-    if (!is_tchar(c)) return false;
-  return true;
-}
 
 // Visible characters, space, tab and non-ASCII bytes; never CR, LF, NUL or another control.
 bool valid_header_value(std::string_view value) {
@@ -66,8 +51,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 
 class CurlHttpClient : public HttpClient {
  public:
-  explicit CurlHttpClient(CURL* handle) : handle_(handle) {}
-  ~CurlHttpClient() override { curl_easy_cleanup(handle_); }
+  explicit CurlHttpClient(CurlHandle handle) : handle_(std::move(handle)) {}
 
   std::expected<HttpResponse, HttpError> send(std::string_view method, std::string_view url,
                                               const std::vector<std::pair<std::string, std::string>>& headers,
@@ -91,7 +75,7 @@ class CurlHttpClient : public HttpClient {
       ~ListGuard() { curl_slist_free_all(l); }
     } guard{list};
     for (const auto& [name, value] : headers) {
-      if (!valid_header_name(name)) return request_error("invalid HTTP header name");
+      if (!is_http_token(name)) return request_error("invalid HTTP header name");
       if (!valid_header_value(value)) return request_error("invalid HTTP header value for " + name);
       has_content_type = has_content_type || ascii_iequals(name, "content-type");
       has_expect = has_expect || ascii_iequals(name, "expect");
@@ -103,7 +87,7 @@ class CurlHttpClient : public HttpClient {
     if (!has_content_type) list = curl_slist_append(list, "Content-Type:");
     if (!has_expect) list = curl_slist_append(list, "Expect:");
 
-    CURL* h = handle_;
+    CURL* h = handle_.get();
     const std::string method_text(method);
     curl_easy_setopt(h, CURLOPT_URL, target.c_str());
     if (method_text == "HEAD") {
@@ -138,40 +122,37 @@ class CurlHttpClient : public HttpClient {
   }
 
  private:
-  CURL* handle_;
+  CurlHandle handle_;
   bool used_ = false;
 };
 
 }  // namespace
 
-Result<std::unique_ptr<HttpClient>> build_http_client(std::uint64_t timeout_ms) {
-  global_init();
-  CURL* h = curl_easy_init();
-  if (!h) return fail("HTTP 客户端初始化失败：curl_easy_init failed");
-  auto client = std::make_unique<CurlHttpClient>(h);
+bool is_http_token(std::string_view text) {
+  if (text.empty()) return false;
+  for (unsigned char c : text) {
+    bool tchar = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                 std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+    if (!tchar) return false;
+  }
+  return true;
+}
 
-  auto pem = config::root_certificates_pem();
-  curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_COPY};
+Result<std::unique_ptr<HttpClient>> build_http_client(std::uint64_t timeout_ms) {
+  auto handle = https_handle(config::root_certificates_pem());
+  if (!handle) return fail("HTTP 客户端初始化失败：" + handle.error());
+  CURL* h = handle->get();
   const std::pair<CURLcode, const char*> steps[] = {
-      {curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L), "NOSIGNAL"},
-      {curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https"), "PROTOCOLS_STR"},
-      {curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https"), "REDIR_PROTOCOLS_STR"},
       {curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L), "FOLLOWLOCATION"},
       {curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<std::uint64_t>(timeout_ms, LONG_MAX))),
        "TIMEOUT_MS"},
-      {curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS)), "HTTP_VERSION"},
-      {curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L), "SSL_VERIFYPEER"},
-      {curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L), "SSL_VERIFYHOST"},
-      {curl_easy_setopt(h, CURLOPT_CAINFO, nullptr), "CAINFO"},
-      {curl_easy_setopt(h, CURLOPT_CAPATH, nullptr), "CAPATH"},
-      {curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob), "CAINFO_BLOB"},
       {curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L), "SUPPRESS_CONNECT_HEADERS"},
       {curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L), "FORBID_REUSE"},
       {curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, nullptr), "ACCEPT_ENCODING"},
   };
   for (const auto& [code, name] : steps)
     if (code != CURLE_OK) return fail(std::string("HTTP 客户端初始化失败：") + name + ": " + curl_easy_strerror(code));
-  return std::unique_ptr<HttpClient>(std::move(client));
+  return std::unique_ptr<HttpClient>(std::make_unique<CurlHttpClient>(std::move(*handle)));
 }
 
 }  // namespace murvex::auth

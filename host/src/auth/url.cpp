@@ -307,6 +307,11 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
+std::string trim_trailing_slashes(std::string_view text) {
+  while (text.ends_with('/')) text.remove_suffix(1);
+  return std::string(text);
+}
+
 std::string form_urlencode(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {
@@ -394,10 +399,10 @@ Result<Url> parse_url(std::string_view input) {
     }
     if (host_text.empty()) return fail("缺少主机名");
     auto host = parse_special_host(host_text);
-    if (!host) return fail(host.error());
+    MURVEX_TRY(host);
     url.host = *host;
     auto port = parse_port(port_text, url.scheme);
-    if (!port) return fail(port.error());
+    MURVEX_TRY(port);
     url.port = *port;
     std::string_view path_part;
     split_query_fragment(path_part, Set::SpecialQuery);
@@ -412,7 +417,7 @@ Result<Url> parse_url(std::string_view input) {
       auto host_text = take_authority(true);
       if (!host_text.empty()) {
         auto host = parse_special_host(host_text);
-        if (!host) return fail(host.error());
+        MURVEX_TRY(host);
         if (*host != "localhost") url.host = *host;
       }
     }
@@ -445,13 +450,13 @@ Result<Url> parse_url(std::string_view input) {
     }
     if (!host_text.empty()) {
       auto host = parse_opaque_host(host_text);
-      if (!host) return fail(host.error());
+      MURVEX_TRY(host);
       url.host = *host;
     } else if (!port_text.empty() || at != std::string_view::npos) {
       return fail("缺少主机名");
     }
     auto port = parse_port(port_text, url.scheme);
-    if (!port) return fail(port.error());
+    MURVEX_TRY(port);
     url.port = *port;
   }
   std::string_view path_part;

@@ -31,6 +31,8 @@ Result<Url> parse_url(std::string_view input);
 
 // application/x-www-form-urlencoded serialisation of one name or value.
 std::string form_urlencode(std::string_view text);
+// Every trailing "/" removed (a base address before a path is appended).
+std::string trim_trailing_slashes(std::string_view text);
 // Percent-decodes bytes; malformed escapes stay as they are.
 std::string percent_decode(std::string_view text);
 

@@ -10,6 +10,7 @@
 
 #include "common/crypto.hpp"
 #include "common/encoding.hpp"
+#include "common/system_error.hpp"
 
 namespace murvex {
 
@@ -19,11 +20,11 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
   random_bytes(rnd);
   const auto tmp = path.parent_path() / ("." + path.filename().string() + "." + hex_lower(rnd) + ".tmp");
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exact_mode.value_or(0666));
-  if (fd < 0) return fail(std::strerror(errno));
+  if (fd < 0) return fail(errno_text(errno));
   auto abandon = [&](int err) {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
-    return fail(std::strerror(err));
+    return fail(errno_text(err));
   };
   if (exact_mode && ::fchmod(fd, *exact_mode) != 0) return abandon(errno);
   std::size_t off = 0;

@@ -39,7 +39,6 @@ class EmbeddedAssetTable {
   std::vector<std::pair<std::string_view, std::span<const std::uint8_t>>> iter() const;
   // The global script hashes, then those stored for this page.
   std::vector<std::string> csp_hashes(std::string_view key) const;
-  void setup() const {}
 
   static const EmbeddedAssetTable& embedded();
 

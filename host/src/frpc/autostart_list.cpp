@@ -16,6 +16,8 @@
 #include "common/atomic_file.hpp"
 #include "common/crypto.hpp"
 #include "common/encoding.hpp"
+#include "common/private_directory.hpp"
+#include "common/regular_file.hpp"
 
 namespace murvex::frpc {
 namespace {
@@ -29,22 +31,16 @@ std::mutex& autostart_mutex() {
 std::vector<std::string> read_list_unlocked(shell::App& app) {
   auto path = autostart_list_path(app);
   if (!path) return {};
-  int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return {};
-  }
+  auto file = open_regular_file(*path, O_RDONLY);
+  if (!file) return {};
   std::string text;
   std::array<char, 8192> buf;
   for (;;) {
-    ssize_t n = ::read(fd, buf.data(), buf.size());
+    ssize_t n = ::read(file->fd.get(), buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     text.append(buf.data(), static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return parse_autostart_list(text);
 }
 
@@ -57,7 +53,7 @@ Result<void> write_list(const std::filesystem::path& path, const std::vector<std
 
 Result<std::filesystem::path> autostart_list_path(shell::App& app) {
   auto dir = app.app_data_dir();
-  if (!dir) return fail(dir.error());
+  MURVEX_TRY(dir);
   return *dir / "autostart.json";
 }
 
@@ -90,12 +86,9 @@ Result<Json> frpc_set_autostart(shell::App& app, std::string tunnel_id, bool on)
   else
     std::erase(list, tunnel_id);
   auto path = autostart_list_path(app);
-  if (!path) return fail(path.error());
-  std::error_code ec;
-  std::filesystem::create_directories(path->parent_path(), ec);
-  if (ec) return fail(ec.message());
-  ::chmod(path->parent_path().c_str(), 0700);
-  if (auto w = write_list(*path, list); !w) return fail(w.error());
+  MURVEX_TRY(path);
+  MURVEX_TRY(create_private_directory(path->parent_path()));
+  MURVEX_TRY(write_list(*path, list));
   return Json(nullptr);
 }
 

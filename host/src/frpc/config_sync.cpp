@@ -1,10 +1,7 @@
 #include "frpc/config_sync.hpp"
 
-#include <curl/curl.h>
-
-#include <memory>
-
 #include "auth/http.hpp"
+#include "auth/url.hpp"
 #include "common/json.hpp"
 #include "frpc/config_store.hpp"
 #include "frpc/lifecycle.hpp"
@@ -15,12 +12,6 @@ namespace murvex::frpc {
 namespace {
 
 auto frpc_log() { return shell::log::logger(shell::log::kFrpc); }
-
-std::string form_encode(std::string_view s) {
-  std::unique_ptr<char, decltype(&curl_free)> e(curl_easy_escape(nullptr, s.data(), static_cast<int>(s.size())),
-                                                &curl_free);
-  return e ? std::string(e.get()) : std::string();
-}
 
 bool signed_in(auth::Session& session) {
   return session.with([](const std::optional<std::string>& token) { return token.has_value(); });
@@ -61,10 +52,10 @@ ConfigReply interpret_config_reply(std::string_view tunnel_id, long status, std:
 }
 
 Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunnel_id, std::string base_url) {
-  while (!base_url.empty() && base_url.back() == '/') base_url.pop_back();
+  base_url = auth::trim_trailing_slashes(base_url);
   const std::string url = base_url + "/user/tunnel/config";
   frpc_log()->info("[frpc] sync 拉取配置 tunnel={}", tunnel_id);
-  if (auto ok = auth::ensure_allowed_url(url); !ok) return fail(ok.error());
+  MURVEX_TRY(auth::ensure_allowed_url(url));
 
   auto token = session.get();
   if (!token || token->empty()) return fail("未登录或登录已失效");
@@ -73,10 +64,10 @@ Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunn
 
   auto factory = app.state().get<FrpcRegistry>().http_client_factory();
   auto client = factory ? factory(kSyncTimeoutMs) : auth::build_http_client(kSyncTimeoutMs);
-  if (!client) return fail(client.error());
+  MURVEX_TRY(client);
 
-  auto resp =
-      (*client)->send("GET", url + "?tunnel_id=" + form_encode(tunnel_id), {{"Authorization", *token}}, std::nullopt);
+  auto resp = (*client)->send("GET", url + "?tunnel_id=" + auth::form_urlencode(tunnel_id), {{"Authorization", *token}},
+                              std::nullopt);
   if (!resp) {
     if (resp.error().stage == auth::HttpError::Stage::ReadBody) return fail("读取响应失败：" + resp.error().text);
     return fail("请求失败：" + resp.error().text);
@@ -89,14 +80,14 @@ Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunn
     frpc_log()->warn("[frpc] sync 期间检测到已登出，取消本次启动 tunnel={}", tunnel_id);
     return fail("已登出，已取消本次启动");
   }
-  if (auto saved = save_tunnel_config(app, tunnel_id, config); !saved) return fail(saved.error());
+  MURVEX_TRY(save_tunnel_config(app, tunnel_id, config));
   frpc_log()->info("[frpc] sync 配置已落盘 tunnel={}，启动中…", tunnel_id);
   auto restarted = restart_tunnel(app, tunnel_id);
   if (!signed_in(session)) {
     frpc_log()->warn("[frpc] sync 完成后检测到已登出，回收本次启动 tunnel={}", tunnel_id);
     logout_cleanup(app);
   }
-  if (!restarted) return fail(restarted.error());
+  MURVEX_TRY(restarted);
   return Json(nullptr);
 }
 

@@ -35,15 +35,15 @@ Json proxies_payload(std::string_view id, const std::map<std::string, bool>& pro
 
 void emit_tunnel_status(shell::App& app, std::string_view id, TunnelStatus status,
                         const std::optional<std::string>& detail, const std::optional<std::string>& cause) {
-  (void)app.emit_to(kConsoleLabel, kStatusEvent, status_payload(id, status, detail, cause));
+  app.emit_to(kConsoleLabel, kStatusEvent, status_payload(id, status, detail, cause));
 }
 
 void emit_tunnel_log(shell::App& app, std::string_view id, std::int64_t t, std::string_view lv, std::string_view m) {
-  (void)app.emit_to(kConsoleLabel, kLogEvent, log_payload(id, t, lv, m));
+  app.emit_to(kConsoleLabel, kLogEvent, log_payload(id, t, lv, m));
 }
 
 void emit_tunnel_proxies(shell::App& app, std::string_view id, const std::map<std::string, bool>& proxies) {
-  (void)app.emit_to(kConsoleLabel, kProxiesEvent, proxies_payload(id, proxies));
+  app.emit_to(kConsoleLabel, kProxiesEvent, proxies_payload(id, proxies));
 }
 
 }  // namespace murvex::frpc

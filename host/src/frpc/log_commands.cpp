@@ -17,7 +17,7 @@ std::uint64_t size_or_zero(const std::filesystem::path& p) {
 Result<Json> frpc_log_tail(shell::App& app, std::string tunnel_id, std::optional<std::uint64_t> limit) {
   const std::uint64_t want = std::min(limit.value_or(kTailDefault), kTailMax);
   auto path = tunnel_log_path(app, tunnel_id);
-  if (!path) return fail(path.error());
+  MURVEX_TRY(path);
   Json out = Json::array();
   for (auto& r : read_tail(*path, want)) {
     Json rec = Json::object();
@@ -37,7 +37,7 @@ Result<Json> frpc_log_size(shell::App& app, std::string tunnel_id) {
 
 Result<Json> frpc_log_clear(shell::App& app, std::string tunnel_id) {
   auto path = tunnel_log_path(app, tunnel_id);
-  if (!path) return fail(path.error());
+  MURVEX_TRY(path);
   std::error_code ec;
   std::filesystem::remove(rotated_log_path(*path), ec);
   std::filesystem::remove(*path, ec);
@@ -46,7 +46,7 @@ Result<Json> frpc_log_clear(shell::App& app, std::string tunnel_id) {
 
 Result<Json> frpc_log_reveal(shell::App& app, std::string tunnel_id) {
   auto path = tunnel_log_path(app, tunnel_id);
-  if (!path) return fail(path.error());
+  MURVEX_TRY(path);
   std::error_code ec;
   Result<void> r;
   if (std::filesystem::exists(*path, ec)) {
@@ -55,10 +55,10 @@ Result<Json> frpc_log_reveal(shell::App& app, std::string tunnel_id) {
     r = app.opener().open_url(path->parent_path().string());
   } else {
     auto dir = app.app_log_dir();
-    if (!dir) return fail(dir.error());
+    MURVEX_TRY(dir);
     r = app.opener().open_url(dir->string());
   }
-  if (!r) return fail(r.error());
+  MURVEX_TRY(r);
   return Json(nullptr);
 }
 
@@ -72,8 +72,8 @@ Result<Json> clear_logs(shell::App& app) {
 
 Result<Json> open_tunnels_log_dir(shell::App& app) {
   auto dir = tunnels_log_dir(app);
-  if (!dir) return fail(dir.error());
-  if (auto opened = shell::open_dir_in_file_manager(app, *dir); !opened) return fail(opened.error());
+  MURVEX_TRY(dir);
+  MURVEX_TRY(shell::open_dir_in_file_manager(app, *dir));
   return Json(nullptr);
 }
 

@@ -12,13 +12,13 @@ Result<Json> frpc_start(shell::App& app, std::string tunnel_id) {
   auto& reg = registry(app);
   reg.with([&](FrpcRegistry::Map&) { reg.entry_locked(tunnel_id).attempts = 0; });
   auto r = start_tunnel(app, tunnel_id);
-  if (!r) return fail(r.error());
+  MURVEX_TRY(r);
   return Json(nullptr);
 }
 
 Result<Json> frpc_stop(shell::App& app, std::string tunnel_id) {
   auto r = stop_tunnel(app, tunnel_id);
-  if (!r) return fail(r.error());
+  MURVEX_TRY(r);
   return Json(nullptr);
 }
 

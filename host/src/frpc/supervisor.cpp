@@ -10,6 +10,7 @@
 #include "frpc/text.hpp"
 #include "frpc/tunnel_log.hpp"
 #include "shell/log.hpp"
+#include "shell/runtime.hpp"
 
 namespace murvex::frpc {
 namespace {

@@ -8,6 +8,8 @@
 #include <deque>
 
 #include "common/encoding.hpp"
+#include "common/private_directory.hpp"
+#include "common/regular_file.hpp"
 #include "common/time.hpp"
 #include "frpc/config_store.hpp"
 #include "frpc/events.hpp"
@@ -22,25 +24,20 @@ constexpr off_t kReadLimit = 4 << 20;
 // The whole text of a regular file (its last kReadLimit bytes, from the first full line), or
 // nothing when it is missing, not a regular file, unreadable or not valid UTF-8.
 std::optional<std::string> read_log_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  const bool cut = st.st_size > kReadLimit;
-  const off_t start = cut ? st.st_size - kReadLimit : 0;
+  auto file = open_regular_file(path, O_RDONLY | O_NOFOLLOW);
+  if (!file) return std::nullopt;
+  const auto size = static_cast<off_t>(file->size);
+  const bool cut = size > kReadLimit;
+  const off_t start = cut ? size - kReadLimit : 0;
   std::string text;
-  text.resize(static_cast<std::size_t>(st.st_size - start));
+  text.resize(static_cast<std::size_t>(size - start));
   std::size_t got = 0;
   while (got < text.size()) {
-    ssize_t n = ::pread(fd, text.data() + got, text.size() - got, start + static_cast<off_t>(got));
+    ssize_t n = ::pread(file->fd.get(), text.data() + got, text.size() - got, start + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   text.resize(got);
   if (cut) {
     auto nl = text.find('\n');
@@ -66,15 +63,13 @@ void split_lines(std::string_view text, std::deque<std::string_view>& out, std::
 }  // namespace
 
 Result<std::filesystem::path> tunnels_log_dir(shell::App& app) {
-  auto dir = app.app_log_dir();
-  if (!dir) return fail(dir.error());
-  return *dir / "tunnels";
+  MURVEX_TRY_VALUE(logs, app.app_log_dir());
+  return logs / "tunnels";
 }
 
 Result<std::filesystem::path> tunnel_log_path(shell::App& app, std::string_view tunnel_id) {
-  auto dir = tunnels_log_dir(app);
-  if (!dir) return dir;
-  return *dir / (tunnel_file_stem(tunnel_id) + ".log");
+  MURVEX_TRY_VALUE(dir, tunnels_log_dir(app));
+  return dir / (tunnel_file_stem(tunnel_id) + ".log");
 }
 
 std::filesystem::path rotated_log_path(const std::filesystem::path& path) {
@@ -87,20 +82,13 @@ void append_tunnel_log(shell::App& app, std::string_view tunnel_id, std::int64_t
                        std::string_view m) {
   auto path = tunnel_log_path(app, tunnel_id);
   if (!path) return;
-  std::error_code ec;
-  std::filesystem::create_directories(path->parent_path(), ec);
-  if (ec) return;
-  ::chmod(path->parent_path().c_str(), 0700);
+  if (!create_private_directory(path->parent_path())) return;
   struct stat st{};
   if (::stat(path->c_str(), &st) == 0 && static_cast<std::uintmax_t>(st.st_size) >= kRotateAtBytes)
     ::rename(path->c_str(), rotated_log_path(*path).c_str());
-  // Non-blocking and no-follow: a FIFO or a link planted at the path cannot stall or redirect us.
-  int fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return;
-  }
+  // No-follow and regular files only: a FIFO or a link planted at the path cannot stall or redirect us.
+  auto file = open_regular_file(*path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW);
+  if (!file) return;
   std::string record = std::to_string(t);
   record.reserve(record.size() + lv.size() + m.size() + 3);
   record += '\t';
@@ -108,8 +96,7 @@ void append_tunnel_log(shell::App& app, std::string_view tunnel_id, std::int64_t
   record += '\t';
   record += m;
   record += '\n';
-  (void)!::write(fd, record.data(), record.size());
-  ::close(fd);
+  (void)!::write(file->fd.get(), record.data(), record.size());
 }
 
 void log_tunnel_line(shell::App& app, std::string_view tunnel_id, std::string_view lv, std::string_view m) {

@@ -13,12 +13,13 @@
 #include "common/result.hpp"
 #include "shell/command.hpp"
 #include "shell/plugins.hpp"
-#include "shell/runtime.hpp"
 #include "shell/state.hpp"
 #include "shell/tray.hpp"
 #include "shell/window.hpp"
 
 namespace murvex::shell {
+
+class Runtime;
 
 class App {
  public:
@@ -28,11 +29,11 @@ class App {
   virtual std::vector<std::shared_ptr<WebviewWindow>> webview_windows() = 0;
 
   // Events to every window, or to the windows with this label.
-  virtual Result<void> emit(std::string_view event, const Json& payload) = 0;
-  virtual Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload) = 0;
+  virtual void emit(std::string_view event, const Json& payload) = 0;
+  virtual void emit_to(std::string_view label, std::string_view event, const Json& payload) = 0;
 
   // Posts the task to the main thread; never waits for it.
-  virtual Result<void> run_on_main_thread(std::function<void()> task) = 0;
+  virtual void run_on_main_thread(std::function<void()> task) = 0;
   virtual bool on_main_thread() const = 0;
   // Asks the event loop to end with this exit code (the Exit run event follows).
   virtual void exit(int code) = 0;
@@ -50,7 +51,7 @@ class App {
   virtual ProcessRunner& processes() = 0;
   virtual Runtime& runtime() = 0;
 
-  virtual Result<void> build_tray(TraySpec spec) = 0;
+  virtual Result<void> build_tray(TrayIconSettings spec) = 0;
 };
 
 // ---- assembly ----
@@ -94,13 +95,13 @@ struct KeyBlocker {
 };
 }  // namespace plugin
 
-using PluginSpec =
+using PluginSettings =
     std::variant<plugin::SingleInstance, plugin::Log, plugin::Opener, plugin::Dialog, plugin::ChildProcess,
                  plugin::WindowState, plugin::Autostart, plugin::Updater, plugin::Process, plugin::KeyBlocker>;
 
 class Builder {
  public:
-  Builder& plugin(PluginSpec spec) {
+  Builder& plugin(PluginSettings spec) {
     plugins_.push_back(std::move(spec));
     return *this;
   }
@@ -114,12 +115,12 @@ class Builder {
     return *this;
   }
 
-  const std::vector<PluginSpec>& plugins() const { return plugins_; }
+  const std::vector<PluginSettings>& plugins() const { return plugins_; }
   StateRegistry& states() { return states_; }
   Hooks& hooks() { return hooks_; }
 
  private:
-  std::vector<PluginSpec> plugins_;
+  std::vector<PluginSettings> plugins_;
   StateRegistry states_;
   Hooks hooks_;
 };

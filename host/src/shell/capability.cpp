@@ -15,8 +15,8 @@ bool command_allowed(const config::AppConfig& config, std::string_view name, std
 
 namespace {
 
-// A pattern is a literal text with "*" standing for any run of characters. The scheme part compares
-// without case, as URL schemes do.
+// A pattern is a literal text with "*" standing for any run of characters. Letters compare without
+// regard to ASCII case throughout the address, not only in its scheme.
 bool glob_match(std::string_view pattern, std::string_view text) {
   std::size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
   auto eq = [](char a, char b) {

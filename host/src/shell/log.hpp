@@ -14,7 +14,6 @@ namespace murvex::shell::log {
 inline constexpr std::string_view kLib = "murvex_client_v2_lib";
 inline constexpr std::string_view kFrpc = "murvex_client_v2_lib::frpc";
 inline constexpr std::string_view kSso = "murvex_client_v2_lib::sso";
-inline constexpr std::string_view kAuth = "murvex_client_v2_lib::auth";
 
 // The logger for a target; created on first use, at level info.
 std::shared_ptr<spdlog::logger> logger(std::string_view target);

@@ -1,12 +1,9 @@
 // The async runtime: worker threads for tasks and timers, and a separate pool for blocking work.
+// Asio stays inside runtime.cpp: this header is included wherever a task is started.
 #pragma once
-#include <asio/io_context.hpp>
-#include <asio/thread_pool.hpp>
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
-#include <vector>
 
 namespace murvex::shell {
 
@@ -24,13 +21,9 @@ class Runtime {
   // Runs the task on a worker after the delay.
   void after(std::chrono::milliseconds delay, std::function<void()> task);
 
-  asio::io_context& io() { return io_; }
-
  private:
-  asio::io_context io_;
-  std::unique_ptr<asio::executor_work_guard<asio::io_context::executor_type>> guard_;
-  std::vector<std::thread> workers_;
-  asio::thread_pool blocking_;
+  struct Pools;
+  std::unique_ptr<Pools> pools_;
 };
 
 }  // namespace murvex::shell

@@ -23,7 +23,7 @@ struct TrayIconEvent {
   ButtonState state = ButtonState::Up;
 };
 
-struct TraySpec {
+struct TrayIconSettings {
   std::string id;
   std::string tooltip;
   std::vector<std::uint8_t> icon_rgba;

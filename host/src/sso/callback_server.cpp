@@ -15,6 +15,7 @@
 
 #include "auth/url.hpp"
 #include "common/encoding.hpp"
+#include "shell/runtime.hpp"
 #include "sso/exchange.hpp"
 #include "sso/result_page.hpp"
 #include "sso/sso_state.hpp"

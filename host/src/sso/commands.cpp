@@ -12,6 +12,8 @@
 #include <system_error>
 #include <thread>
 
+#include "auth/url.hpp"
+#include "common/system_error.hpp"
 #include "shell/log.hpp"
 #include "sso/callback_server.hpp"
 #include "sso/login_url.hpp"
@@ -19,8 +21,6 @@
 
 namespace murvex::sso {
 namespace {
-
-std::string errno_text() { return std::strerror(errno); }
 
 struct Socket {
   int fd = -1;
@@ -37,7 +37,7 @@ Result<void> open_in_browser(shell::App& app, const std::string& url) { return a
 Result<Json> sso_begin(shell::App& app, SsoState& state, std::string dashboard_url, std::string api_url) {
   Socket listener;
   listener.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (listener.fd < 0) return fail("本地端口监听失败：" + errno_text());
+  if (listener.fd < 0) return fail("本地端口监听失败：" + errno_text(errno));
   int on = 1;
   ::setsockopt(listener.fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in addr{};
@@ -45,24 +45,24 @@ Result<Json> sso_begin(shell::App& app, SsoState& state, std::string dashboard_u
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
   if (::bind(listener.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener.fd, 128) != 0)
-    return fail("本地端口监听失败：" + errno_text());
+    return fail("本地端口监听失败：" + errno_text(errno));
   socklen_t len = sizeof addr;
   if (::getsockname(listener.fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-    return fail("读取本地端口失败：" + errno_text());
+    return fail("读取本地端口失败：" + errno_text(errno));
   const std::uint16_t port = ntohs(addr.sin_port);
   int flags = ::fcntl(listener.fd, F_GETFL);
   if (flags < 0 || ::fcntl(listener.fd, F_SETFL, flags | O_NONBLOCK) != 0)
-    return fail("设置监听模式失败：" + errno_text());
+    return fail("设置监听模式失败：" + errno_text(errno));
 
   auto expected_state = random_b64url_32();
-  if (!expected_state) return fail(expected_state.error());
+  MURVEX_TRY(expected_state);
   auto code_verifier = random_b64url_32();
-  if (!code_verifier) return fail(code_verifier.error());
+  MURVEX_TRY(code_verifier);
   const std::string challenge = pkce_challenge(*code_verifier);
   auto cancel = std::make_shared<std::atomic<bool>>(false);
-  const std::string api_base = trim_trailing_slashes(api_url);
+  const std::string api_base = auth::trim_trailing_slashes(api_url);
   auto login_url = build_login_url(dashboard_url, port, *expected_state, challenge);
-  if (!login_url) return fail(login_url.error());
+  MURVEX_TRY(login_url);
 
   state.with([&](std::optional<PendingSso>& pending) {
     if (pending) pending->cancelled->store(true, std::memory_order_release);
@@ -106,7 +106,7 @@ Result<Json> sso_cancel(SsoState& state) {
 Result<Json> sso_reopen(shell::App& app, SsoState& state) {
   auto pending = state.get();
   if (!pending) return fail("没有进行中的授权流程");
-  if (auto opened = open_in_browser(app, pending->login_url); !opened) return fail(opened.error());
+  MURVEX_TRY(open_in_browser(app, pending->login_url));
   return Json(nullptr);
 }
 

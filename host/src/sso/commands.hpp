@@ -14,6 +14,6 @@ Result<Json> sso_cancel(SsoState& state);
 Result<Json> sso_reopen(shell::App& app, SsoState& state);
 
 // Sends "session-restored" with a null payload to every window.
-Result<void> emit_session_restored(shell::App& app);
+void emit_session_restored(shell::App& app);
 
 }  // namespace murvex::sso

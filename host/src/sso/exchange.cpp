@@ -5,6 +5,7 @@
 #include "auth/http.hpp"
 #include "auth/secret_key_store.hpp"
 #include "auth/session.hpp"
+#include "auth/url.hpp"
 #include "shell/log.hpp"
 #include "sso/commands.hpp"
 #include "sso/login_url.hpp"
@@ -30,7 +31,7 @@ std::optional<long long> integer_code(const Json& reply) {
 }
 
 ExchangeOutcome request_key(const ExchangeJob& job) {
-  const std::string url = trim_trailing_slashes(job.api_base) + "/public/oidc/exchange";
+  const std::string url = auth::trim_trailing_slashes(job.api_base) + "/public/oidc/exchange";
   if (auto allowed = auth::ensure_allowed_url(url); !allowed) return ExchangeFailed{allowed.error()};
   auto client = auth::build_http_client(kExchangeTimeoutMs);
   if (!client) return ExchangeFailed{client.error()};
@@ -51,7 +52,7 @@ void report(shell::App& app, const ExchangeOutcome& outcome) {
   if (std::holds_alternative<ExchangeKey>(outcome)) {
     log->info("[sso] 换 SecretKey 成功，切到控制台");
     if (auto* signed_in = app.state().try_get<SignedInHook>()) signed_in->run(app);
-    (void)emit_session_restored(app);
+    emit_session_restored(app);
   } else if (std::holds_alternative<ExchangeRateLimited>(outcome)) {
     log->warn("[sso] 换 SecretKey 被限频（20009）");
     emit_sso_error(app, "rate_limited");
@@ -106,9 +107,9 @@ void exchange_secret_key(ExchangeJob job) {
 void emit_sso_error(shell::App& app, std::string_view code) {
   Json payload = Json::object();
   payload["code"] = std::string(code);
-  (void)app.emit("sso-error", payload);
+  app.emit("sso-error", payload);
 }
 
-Result<void> emit_session_restored(shell::App& app) { return app.emit("session-restored", Json(nullptr)); }
+void emit_session_restored(shell::App& app) { app.emit("session-restored", Json(nullptr)); }
 
 }  // namespace murvex::sso

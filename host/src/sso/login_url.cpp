@@ -6,14 +6,9 @@
 
 namespace murvex::sso {
 
-std::string trim_trailing_slashes(std::string_view text) {
-  while (text.ends_with('/')) text.remove_suffix(1);
-  return std::string(text);
-}
-
 Result<std::string> build_login_url(std::string_view dashboard_url, std::uint16_t callback_port, std::string_view state,
                                     std::string_view challenge) {
-  auto url = auth::parse_url(trim_trailing_slashes(dashboard_url) + "/login");
+  auto url = auth::parse_url(auth::trim_trailing_slashes(dashboard_url) + "/login");
   if (!url) return fail("拼接登录地址失败：" + url.error());
   const std::string redirect = fmt::format("http://127.0.0.1:{}/callback", callback_port);
   std::string pairs = "app_callback=" + auth::form_urlencode(redirect) + "&state=" + auth::form_urlencode(state) +

@@ -8,8 +8,6 @@
 
 namespace murvex::sso {
 
-// Every trailing "/" removed.
-std::string trim_trailing_slashes(std::string_view text);
 // "{dashboard}/login" with app_callback, state, code_challenge and code_challenge_method "S256"
 // appended to its query, form-encoded; "拼接登录地址失败：{}" when it is not a URL.
 Result<std::string> build_login_url(std::string_view dashboard_url, std::uint16_t callback_port, std::string_view state,

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <future>
 
+#include "app/app_states.hpp"
 #include "app/states.hpp"
 #include "auth/session.hpp"
 #include "support/fake_app.hpp"
@@ -43,12 +44,7 @@ Outcome call(shell::App& app, const std::string& name, shell::Payload payload) {
 
 class DispatcherTest : public ::testing::Test {
  protected:
-  DispatcherTest() {
-    app.states.manage<LastActive>();
-    app.states.manage<WebviewSuspend>();
-    app.states.manage<AppPrefsState>();
-    app.states.manage<auth::Session>();
-  }
+  DispatcherTest() { testing::manage_app_states(app); }
   testing::FakeApp app;
 };
 

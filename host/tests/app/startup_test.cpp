@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/app_states.hpp"
 #include "app/states.hpp"
 #include "auth/session.hpp"
 #include "support/fake_app.hpp"
@@ -22,12 +23,7 @@ namespace fs = std::filesystem;
 
 class StartupTest : public ::testing::Test {
  protected:
-  StartupTest() {
-    app.states.manage<LastActive>();
-    app.states.manage<WebviewSuspend>();
-    app.states.manage<AppPrefsState>();
-    app.states.manage<auth::Session>();
-  }
+  StartupTest() { testing::manage_app_states(app); }
   testing::FakeApp app;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_commands.hpp"
+#include "app/app_states.hpp"
 #include "app/states.hpp"
 #include "app/tray.hpp"
 #include "support/fake_app.hpp"
@@ -14,11 +15,7 @@ using Calls = std::vector<std::string>;
 
 class WindowsTest : public ::testing::Test {
  protected:
-  WindowsTest() {
-    app.states.manage<LastActive>();
-    app.states.manage<WebviewSuspend>();
-    app.states.manage<AppPrefsState>();
-  }
+  WindowsTest() { testing::manage_app_states(app); }
   std::optional<bool> recorded(const std::string& label) {
     auto map = app.states.get<WebviewSuspend>().get();
     auto it = map.find(label);
@@ -180,7 +177,7 @@ TEST_F(WindowsTest, WindowThemeFollowsExactWords) {
 
 TEST(Tray, SpecHasTheMenuAndATemplateIcon) {
   testing::FakeApp app;
-  auto spec = tray_spec(app);
+  auto spec = tray_icon_settings(app);
   EXPECT_EQ(spec.id, "main-tray");
   EXPECT_EQ(spec.tooltip, "Murvex");
   ASSERT_EQ(spec.menu.size(), 3u);

@@ -14,15 +14,8 @@ namespace {
 using testing::FakeApp;
 using testing::FakeService;
 
-class ApiRequest : public ::testing::Test {
+class ApiRequest : public testing::WithFakeService {
  protected:
-  static void SetUpTestSuite() { service = new FakeService(); }
-  static void TearDownTestSuite() {
-    delete service;
-    service = nullptr;
-  }
-  void SetUp() override { service->reset(); }
-
   Result<Json> request(const std::string& path, const std::string& method = "GET",
                        std::map<std::string, std::string> headers = {}, std::optional<std::string> body = std::nullopt,
                        std::optional<std::uint64_t> timeout = std::nullopt) {
@@ -39,11 +32,9 @@ class ApiRequest : public ::testing::Test {
   }
   size_t requests_seen() { return service->requests().size(); }
 
-  static FakeService* service;
   FakeApp app;
   Session session;
 };
-FakeService* ApiRequest::service = nullptr;
 
 TEST_F(ApiRequest, AnswersStatusAndBodyForEveryStatus) {
   for (int status : {200, 401, 404, 500}) {

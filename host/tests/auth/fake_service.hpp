@@ -2,6 +2,7 @@
 // development root that the dev build trusts, plus small helpers to steer it and to read what it saw.
 #pragma once
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -73,6 +74,19 @@ class FakeService {
  private:
   pid_t pid_ = -1;
   int port_ = 0;
+};
+
+// A test suite sharing one development service: started once for the suite, reset before each test.
+class WithFakeService : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { service = new FakeService(); }
+  static void TearDownTestSuite() {
+    delete service;
+    service = nullptr;
+  }
+  void SetUp() override { service->reset(); }
+
+  static inline FakeService* service = nullptr;
 };
 
 }  // namespace murvex::testing

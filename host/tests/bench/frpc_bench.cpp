@@ -23,13 +23,12 @@ using namespace murvex;
 // Counts the log events instead of keeping them.
 class BenchApp : public testing::FakeApp {
  public:
-  Result<void> emit_to(std::string_view, std::string_view event, const Json&) override {
+  void emit_to(std::string_view, std::string_view event, const Json&) override {
     if (event == "frpc://log") {
       std::lock_guard l(m);
       ++log_events;
       cv.notify_all();
     }
-    return {};
   }
   std::mutex m;
   std::condition_variable cv;

@@ -72,12 +72,11 @@ class TunnelTestApp : public testing::FakeApp {
     bin_runner.wait_all_ended();
   }
 
-  Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload) override {
+  void emit_to(std::string_view label, std::string_view event, const Json& payload) override {
     if (on_emit) on_emit(label, event, payload);
-    auto r = testing::FakeApp::emit_to(label, event, payload);
+    testing::FakeApp::emit_to(label, event, payload);
     std::lock_guard l(m_);
     cv_.notify_all();
-    return r;
   }
   shell::ProcessRunner& processes() override { return *runner; }
 

@@ -59,7 +59,7 @@ TEST_F(FrpcSync, StoresTheConfigurationAndStartsTheTunnel) {
   auto reqs = config_requests();
   ASSERT_EQ(reqs.size(), 1u);
   EXPECT_EQ(reqs[0]["method"], "GET");
-  EXPECT_EQ(reqs[0]["query"], "?tunnel_id=t%201%2F%C3%A9");
+  EXPECT_EQ(reqs[0]["query"], "?tunnel_id=t+1%2F%C3%A9");
   EXPECT_EQ(reqs[0]["headers"]["authorization"], "sk-1");
 
   // A second sync restarts it: "stopped", then "starting".

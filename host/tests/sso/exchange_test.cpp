@@ -15,15 +15,8 @@ using testing::FakeApp;
 using testing::FakeService;
 const std::pair<std::string, std::string> kItem{auth::kKeychainService, auth::kKeychainAccount};
 
-class Exchange : public ::testing::Test {
+class Exchange : public testing::WithFakeService {
  protected:
-  static void SetUpTestSuite() { service = new FakeService(); }
-  static void TearDownTestSuite() {
-    delete service;
-    service = nullptr;
-  }
-  void SetUp() override { service->reset(); }
-
   struct Run {
     std::vector<testing::EmittedEvent> events;
     std::string log;
@@ -39,10 +32,7 @@ class Exchange : public ::testing::Test {
     testing::manage_sign_in_states(*app);
     return app;
   }
-
-  static FakeService* service;
 };
-FakeService* Exchange::service = nullptr;
 
 TEST_F(Exchange, ReplyTable) {
   struct Case {

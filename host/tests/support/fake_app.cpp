@@ -53,22 +53,19 @@ std::vector<std::shared_ptr<shell::WebviewWindow>> FakeApp::webview_windows() {
   return out;
 }
 
-Result<void> FakeApp::emit(std::string_view event, const Json& payload) {
+void FakeApp::emit(std::string_view event, const Json& payload) {
   std::lock_guard lock(mutex_);
   events_.push_back({"*", std::string(event), payload});
-  return {};
 }
 
-Result<void> FakeApp::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+void FakeApp::emit_to(std::string_view label, std::string_view event, const Json& payload) {
   std::lock_guard lock(mutex_);
   events_.push_back({std::string(label), std::string(event), payload});
-  return {};
 }
 
-Result<void> FakeApp::run_on_main_thread(std::function<void()> task) {
+void FakeApp::run_on_main_thread(std::function<void()> task) {
   std::lock_guard lock(mutex_);
   main_queue_.push_back(std::move(task));
-  return {};
 }
 
 bool FakeApp::on_main_thread() const {
@@ -126,7 +123,7 @@ shell::Runtime& FakeApp::runtime() {
   return *runtime_;
 }
 
-Result<void> FakeApp::build_tray(shell::TraySpec spec) {
+Result<void> FakeApp::build_tray(shell::TrayIconSettings spec) {
   if (tray_error) return fail(*tray_error);
   tray = std::move(spec);
   return {};

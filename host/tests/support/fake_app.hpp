@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/app.hpp"
+#include "shell/runtime.hpp"
 
 namespace murvex::testing {
 
@@ -152,9 +153,9 @@ class FakeApp : public shell::App {
 
   std::shared_ptr<shell::WebviewWindow> webview_window(std::string_view label) override;
   std::vector<std::shared_ptr<shell::WebviewWindow>> webview_windows() override;
-  Result<void> emit(std::string_view event, const Json& payload) override;
-  Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload) override;
-  Result<void> run_on_main_thread(std::function<void()> task) override;
+  void emit(std::string_view event, const Json& payload) override;
+  void emit_to(std::string_view label, std::string_view event, const Json& payload) override;
+  void run_on_main_thread(std::function<void()> task) override;
   bool on_main_thread() const override;
   void exit(int code) override;
   void activate() override;
@@ -167,7 +168,7 @@ class FakeApp : public shell::App {
   shell::CredentialStore& credentials() override { return credentials_fake; }
   shell::ProcessRunner& processes() override;
   shell::Runtime& runtime() override;
-  Result<void> build_tray(shell::TraySpec spec) override;
+  Result<void> build_tray(shell::TrayIconSettings spec) override;
 
   // Runs the tasks posted to the main thread (on the calling thread, which then counts as main),
   // including tasks those tasks post; returns how many ran.
@@ -185,7 +186,7 @@ class FakeApp : public shell::App {
   std::unique_ptr<shell::ProcessRunner> process_runner;  // the real runner unless a test replaces it
   std::optional<int> exit_code;
   int activations = 0;
-  std::optional<shell::TraySpec> tray;
+  std::optional<shell::TrayIconSettings> tray;
   std::optional<std::string> tray_error;
   bool data_dir_unknown = false, log_dir_unknown = false;
   std::filesystem::path root;  // temporary directory holding data/ and logs/

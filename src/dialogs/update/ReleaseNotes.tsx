@@ -29,7 +29,7 @@ export function parse_release_notes(notes: string): NoteBlock[] {
 }
 
 /** Text with each shortest **…** run in bold. */
-export function rich(text: string): ReactNode {
+function rich(text: string): ReactNode {
   const parts: ReactNode[] = [];
   const re = /\*\*(.+?)\*\*/g;
   let last = 0;

@@ -1,11 +1,6 @@
 // Carries the page's HTTP requests through the host's api_request command.
 import { AxiosError, AxiosHeaders, type AxiosAdapter, type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
-import { invoke } from '../host';
-
-interface ApiRequestAnswer {
-  status: number;
-  body: string;
-}
+import { host, type ApiRequestAnswer } from '../host/commands';
 
 function encode_params(params: unknown): string {
   if (params == null) return '';
@@ -18,7 +13,7 @@ function encode_params(params: unknown): string {
   return search.toString();
 }
 
-export function request_url(config: InternalAxiosRequestConfig): string {
+function request_url(config: InternalAxiosRequestConfig): string {
   let url = `${config.baseURL ?? ''}${config.url ?? ''}`;
   const query = encode_params(config.params);
   if (query) url += (url.includes('?') ? '&' : '?') + query;
@@ -43,7 +38,7 @@ function body_text(data: unknown): string | null {
 export const api_request_adapter: AxiosAdapter = async (config) => {
   let answer: ApiRequestAnswer;
   try {
-    answer = await invoke<ApiRequestAnswer>('api_request', {
+    answer = await host.api_request({
       url: request_url(config),
       method: (config.method ?? 'get').toUpperCase(),
       headers: flat_headers(config),

@@ -7,7 +7,7 @@ import { api_request_adapter } from './adapter';
 import { API_BASE_URL, API_OK, ApiCodes } from './config';
 import type { ApiEnvelope } from './records';
 
-export const API_TIMEOUT_MS = 10_000;
+const API_TIMEOUT_MS = 10_000;
 
 /** Interceptors that apply around one request only. */
 export interface RequestInterceptors {

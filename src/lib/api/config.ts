@@ -11,4 +11,3 @@ export const DASHBOARD_ROOT = `${DASHBOARD_URL}/`;
 
 export const API_OK = 10000;
 export const ApiCodes = { secretKeyNil: 30001, secretKeyInvalid: 30005 } as const;
-export const AUTH_VERIFIED = 1;

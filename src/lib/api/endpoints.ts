@@ -6,7 +6,7 @@ import type {
   TunnelConnsPoint, TunnelRecord, TunnelTrafficPoint, UserInfo,
 } from './records';
 
-export const DOMAIN_ADD_TIMEOUT_MS = 30_000;
+const DOMAIN_ADD_TIMEOUT_MS = 30_000;
 
 export const get_user_info = () => api().get<UserInfo>('/user/userInfo');
 export const get_dash_chart = () => api().get<DailyTrafficPoint[]>('/user/dashChart');

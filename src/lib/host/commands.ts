@@ -9,6 +9,9 @@ export interface LogLine { t: number; lv: string; m: string }
 export interface LogEvent extends LogLine { tunnelId: string }
 export interface ProxiesEvent { tunnelId: string; proxies: Record<string, boolean> }
 export interface AppPrefs { hideOnStart: boolean; closeAction: string }
+export interface ApiRequestArgs { url: string; method: string; headers: Record<string, string>; body: string | null; timeoutMs?: number }
+export interface ApiRequestAnswer { status: number; body: string }
+export interface UpdateAnswer { version: string; currentVersion?: string; date?: string; body?: string; rid?: number }
 
 function call<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {
   const clean = args ? Object.fromEntries(Object.entries(args).filter(([, v]) => v !== undefined)) : undefined;
@@ -16,6 +19,9 @@ function call<T>(cmd: string, args?: Record<string, unknown>): Promise<T> {
 }
 
 export const host = {
+  api_request: (args: ApiRequestArgs) => call<ApiRequestAnswer>('api_request', { ...args }),
+  switch_window: (target: string) => call<null>('switch_window', { target }),
+  set_window_theme: (mode: string) => call<null>('set_window_theme', { mode }),
   has_session: () => call<boolean>('has_session'),
   logout: () => call<null>('logout'),
   sso_begin: (dashboardUrl: string, apiUrl: string) => call<null>('sso_begin', { dashboardUrl, apiUrl }),
@@ -50,6 +56,13 @@ export const host = {
   frpc_set_autostart: (tunnelId: string, on: boolean) => call<null>('frpc_set_autostart', { tunnelId, on }),
   node_ping: (hostName: string) => call<number | null>('node_ping', { host: hostName }),
   open_url: (url: string) => call<null>('plugin:opener|open_url', { url }),
+  start_dragging: () => call<null>('plugin:window|start_dragging'),
+  update_check: () => call<UpdateAnswer | null>('plugin:updater|check', {}),
+  /** Downloads and installs the checked update; progress arrives on the channel. */
+  update_download_and_install: (rid: number | undefined, onEvent: unknown) =>
+    call<null>('plugin:updater|download_and_install', { rid, onEvent }),
+  resources_close: (rid: number) => call<null>('plugin:resources|close', { rid }),
+  restart: () => call<null>('plugin:process|restart'),
   /** The native open-file dialog; answers the chosen path(s) or null. */
   open_dialog: <T = string | string[] | null>(options: Record<string, unknown>) =>
     call<T>('plugin:dialog|open', { options: Object.freeze({ ...options }) }),

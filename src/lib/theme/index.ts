@@ -2,12 +2,13 @@
 // "mx-dark" class with the inline script in index.html, keeps both windows in step through the
 // storage event, and tells the host so the native window appearance follows.
 import { useSyncExternalStore } from 'react';
-import { inShell, invoke } from '../host';
+import { inShell } from '../host';
+import { host } from '../host/commands';
 
 export type ThemeMode = 'light' | 'dark' | 'system';
 
-export const THEME_KEY = 'mx-theme';
-export const DARK_CLASS = 'mx-dark';
+const THEME_KEY = 'mx-theme';
+const DARK_CLASS = 'mx-dark';
 const DARK_QUERY = '(prefers-color-scheme: dark)';
 
 type Listener = () => void;
@@ -44,7 +45,7 @@ function apply_class(): void {
 
 function tell_host(m: ThemeMode): void {
   if (!inShell()) return;
-  invoke('set_window_theme', { mode: m }).catch(() => {});
+  host.set_window_theme(m).catch(() => {});
 }
 
 function notify(): void {

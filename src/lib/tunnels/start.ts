@@ -4,7 +4,7 @@ import { inShell } from '../host';
 import { host } from '../host/commands';
 import { mark_session_expired } from '../session';
 
-export const SESSION_EXPIRED_MARKER = '__SESSION_EXPIRED__';
+const SESSION_EXPIRED_MARKER = '__SESSION_EXPIRED__';
 
 export async function start_tunnel_via_sync(tunnelId: string): Promise<void> {
   try {

@@ -1,5 +1,6 @@
 // The shell's updater and restart, as the page drives them.
-import { createChannel, inShell, invoke } from '../host';
+import { createChannel, inShell } from '../host';
+import { host } from '../host/commands';
 
 export interface UpdateProgress { downloaded: number; total?: number; stage: 'download' | 'install' }
 
@@ -12,7 +13,6 @@ export interface PendingUpdate {
   close(): void;
 }
 
-interface UpdateAnswer { version: string; currentVersion?: string; date?: string; body?: string; rid?: number }
 
 type DownloadEvent =
   | { event: 'Started'; data: { contentLength?: number } }
@@ -38,7 +38,7 @@ export function progress_reporter(onProgress: (p: UpdateProgress) => void): (e: 
 
 export async function check_for_update(): Promise<PendingUpdate | null> {
   if (!inShell()) return null;
-  const answer = await invoke<UpdateAnswer | null>('plugin:updater|check', {});
+  const answer = await host.update_check();
   if (!answer) return null;
   return {
     version: answer.version,
@@ -47,18 +47,18 @@ export async function check_for_update(): Promise<PendingUpdate | null> {
     async downloadAndInstall(onProgress) {
       const channel = createChannel<DownloadEvent>(progress_reporter(onProgress));
       try {
-        await invoke('plugin:updater|download_and_install', { rid: answer.rid, onEvent: channel });
+        await host.update_download_and_install(answer.rid, channel);
       } finally {
         channel.close();
       }
     },
     close() {
-      if (answer.rid !== undefined) invoke('plugin:resources|close', { rid: answer.rid }).catch(() => {});
+      if (answer.rid !== undefined) host.resources_close(answer.rid).catch(() => {});
     },
   };
 }
 
 export async function relaunch_app(): Promise<void> {
   if (!inShell()) return;
-  await invoke('plugin:process|restart');
+  await host.restart();
 }

@@ -26,6 +26,7 @@
 #include "shell/linux/single_instance.hpp"
 #include "shell/linux/xdg_autostart.hpp"
 #include "shell/paths.hpp"
+#include "shell/runtime.hpp"
 #include "shell/window_state.hpp"
 
 namespace murvex::shell::gtk {
@@ -43,18 +44,11 @@ class GtkApp final : public App, public ipc::Backend {
     return nullptr;
   }
   std::vector<std::shared_ptr<WebviewWindow>> webview_windows() override { return {windows_.begin(), windows_.end()}; }
-  Result<void> emit(std::string_view event, const Json& payload) override {
-    router_->emit(event, payload);
-    return {};
-  }
-  Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload) override {
+  void emit(std::string_view event, const Json& payload) override { router_->emit(event, payload); }
+  void emit_to(std::string_view label, std::string_view event, const Json& payload) override {
     router_->emit_to(label, event, payload);
-    return {};
   }
-  Result<void> run_on_main_thread(std::function<void()> task) override {
-    post(std::move(task));
-    return {};
-  }
+  void run_on_main_thread(std::function<void()> task) override { post(std::move(task)); }
   bool on_main_thread() const override { return gtk::on_main_thread(); }
   void exit(int code) override {
     exit_code_ = code;
@@ -76,10 +70,10 @@ class GtkApp final : public App, public ipc::Backend {
   CredentialStore& credentials() override { return *credentials_; }
   ProcessRunner& processes() override { return *processes_; }
   Runtime& runtime() override { return *runtime_; }
-  Result<void> build_tray(TraySpec spec) override {
+  Result<void> build_tray(TrayIconSettings spec) override {
     return call_on_main<void>([this, spec = std::move(spec)]() mutable -> Result<void> {
       auto tray = TrayIndicator::build(std::move(spec), runtime_dir_ / "tray");
-      if (!tray) return std::unexpected(tray.error());
+      MURVEX_TRY(tray);
       tray_ = std::move(*tray);
       return {};
     });

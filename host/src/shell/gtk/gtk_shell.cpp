@@ -10,30 +10,15 @@
 
 #include "common/crypto.hpp"
 #include "common/encoding.hpp"
+#include "common/process_cmdline.hpp"
 #include "shell/gtk/gtk_app.hpp"
+#include "shell/linux/xdg_paths.hpp"
 #include "shell/log.hpp"
 #include "shell/updater/updater.hpp"
 
 namespace murvex::shell::gtk {
 namespace fs = std::filesystem;
 namespace {
-
-std::vector<std::string> own_command_line() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::vector<std::string> args;
-  std::string s = ss.str(), cur;
-  for (char c : s) {
-    if (c == '\0') {
-      args.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  return args;
-}
 
 std::string current_dir() {
   std::error_code ec;
@@ -67,7 +52,7 @@ bool GtkApp::init_plugins() {
         [&](const auto& p) {
           using T = std::decay_t<decltype(p)>;
           if constexpr (std::is_same_v<T, plugin::SingleInstance>) {
-            auto guard = SingleInstanceGuard::acquire(runtime_dir_, own_command_line(), current_dir());
+            auto guard = SingleInstanceGuard::acquire(runtime_dir_, read_process_cmdline("self"), current_dir());
             if (!guard) {
               // Without the guard the application still runs; a second copy may then start as well.
               std::fprintf(stderr, "single instance: %s\n", guard.error().c_str());

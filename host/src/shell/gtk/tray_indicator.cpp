@@ -22,10 +22,11 @@ void free_item_data(gpointer data, GClosure*) { delete static_cast<ItemData*>(da
 
 }  // namespace
 
-Result<std::unique_ptr<TrayIndicator>> TrayIndicator::build(TraySpec spec, const std::filesystem::path& icon_dir) {
+Result<std::unique_ptr<TrayIndicator>> TrayIndicator::build(TrayIconSettings spec,
+                                                            const std::filesystem::path& icon_dir) {
   std::unique_ptr<TrayIndicator> tray(new TrayIndicator());
-  tray->spec_ = std::move(spec);
-  const TraySpec& s = tray->spec_;
+  tray->settings_ = std::move(spec);
+  const TrayIconSettings& s = tray->settings_;
   if (s.icon_width <= 0 || s.icon_height <= 0 ||
       s.icon_rgba.size() != static_cast<std::size_t>(s.icon_width) * s.icon_height * 4)
     return fail("tray icon: the pixel data does not match its size");
@@ -55,7 +56,7 @@ Result<std::unique_ptr<TrayIndicator>> TrayIndicator::build(TraySpec spec, const
       item = gtk_menu_item_new_with_label(entry.text.c_str());
       gtk_widget_set_sensitive(item, entry.enabled);
       auto* data = new ItemData{tray.get(), entry.id,
-                                const_cast<std::function<void(std::string_view)>*>(&tray->spec_.on_menu_event)};
+                                const_cast<std::function<void(std::string_view)>*>(&tray->settings_.on_menu_event)};
       g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate), data, free_item_data, GConnectFlags(0));
     }
     gtk_widget_show(item);

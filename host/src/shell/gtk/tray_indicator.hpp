@@ -11,12 +11,12 @@ namespace murvex::shell::gtk {
 class TrayIndicator {
  public:
   // Main thread. The icon's pixels are written as a PNG into icon_dir.
-  static Result<std::unique_ptr<TrayIndicator>> build(TraySpec spec, const std::filesystem::path& icon_dir);
+  static Result<std::unique_ptr<TrayIndicator>> build(TrayIconSettings spec, const std::filesystem::path& icon_dir);
   ~TrayIndicator();
 
  private:
   TrayIndicator() = default;
-  TraySpec spec_;
+  TrayIconSettings settings_;
   void* indicator_ = nullptr;  // AppIndicator*
   void* menu_ = nullptr;       // GtkWidget*
 };

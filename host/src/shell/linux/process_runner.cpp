@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/system_error.hpp"
 #include "shell/paths.hpp"
 #include "shell/plugins.hpp"
 
@@ -27,8 +28,6 @@ namespace {
 // Output beyond this many bytes without a line feed is delivered as a line of its own, so that
 // a child cannot make the host buffer without limit.
 constexpr std::size_t kMaxLine = 1 << 20;
-
-std::string errno_text(int err) { return std::strerror(err); }
 
 // Process file descriptors through the system calls (this glibc's header lacks C linkage).
 int open_pidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }

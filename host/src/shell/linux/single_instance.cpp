@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/json.hpp"
+#include "common/system_error.hpp"
 
 namespace murvex::shell {
 namespace {
@@ -20,12 +21,12 @@ constexpr int kIoTimeoutMs = 2000;
 
 Result<void> ensure_private_dir(const std::filesystem::path& dir) {
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-    return fail("cannot create " + dir.string() + ": " + std::strerror(errno));
+    return fail("cannot create " + dir.string() + ": " + errno_text(errno));
   struct stat st{};
-  if (::lstat(dir.c_str(), &st) != 0) return fail("cannot inspect " + dir.string() + ": " + std::strerror(errno));
+  if (::lstat(dir.c_str(), &st) != 0) return fail("cannot inspect " + dir.string() + ": " + errno_text(errno));
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return fail(dir.string() + " is not a directory of this user");
   if ((st.st_mode & 0077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
-    return fail("cannot restrict " + dir.string() + ": " + std::strerror(errno));
+    return fail("cannot restrict " + dir.string() + ": " + errno_text(errno));
   return {};
 }
 
@@ -85,7 +86,7 @@ bool peer_uid_allowed(uid_t peer, uid_t self) { return peer == self; }
 Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(const std::filesystem::path& dir,
                                                                           const std::vector<std::string>& args,
                                                                           const std::string& cwd) {
-  if (auto r = ensure_private_dir(dir); !r) return std::unexpected(r.error());
+  MURVEX_TRY(ensure_private_dir(dir));
   auto path = dir / "instance.sock";
   const std::string message = Json{{"args", args}, {"cwd", cwd}}.dump();
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -102,12 +103,12 @@ Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(const 
     sockaddr_un addr;
     if (!fill_address(path, addr)) return fail("socket path too long: " + path.string());
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return fail(std::string("socket: ") + std::strerror(errno));
+    if (fd < 0) return fail(std::string("socket: ") + errno_text(errno));
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 8) == 0)
       return std::unique_ptr<SingleInstanceGuard>(new SingleInstanceGuard(fd, path));
     int e = errno;
     ::close(fd);
-    if (e != EADDRINUSE) return fail(std::string("bind: ") + std::strerror(e));
+    if (e != EADDRINUSE) return fail(std::string("bind: ") + errno_text(e));
     // Another process bound it between our connect and bind: talk to it instead.
   }
   return fail("cannot settle the single-instance socket " + path.string());

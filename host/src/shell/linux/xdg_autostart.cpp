@@ -1,6 +1,5 @@
 #include "shell/linux/xdg_autostart.hpp"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,14 +51,6 @@ Result<void> XdgAutostart::disable() {
   std::filesystem::remove(entry_, ec);
   if (ec) return fail(ec.message());
   return {};
-}
-
-Result<std::filesystem::path> resolve_config_home() {
-  if (const char* v = std::getenv("XDG_CONFIG_HOME"); v && v[0] == '/') return std::filesystem::path(v);
-  if (const char* h = std::getenv("HOME"); h && h[0] == '/') return std::filesystem::path(h) / ".config";
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
-    return std::filesystem::path(pw->pw_dir) / ".config";
-  return fail("unknown path: config directory");
 }
 
 }  // namespace murvex::shell

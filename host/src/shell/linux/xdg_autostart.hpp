@@ -26,7 +26,4 @@ class XdgAutostart : public Autostart {
   std::filesystem::path executable_;
 };
 
-// $XDG_CONFIG_HOME when absolute, else ~/.config.
-Result<std::filesystem::path> resolve_config_home();
-
 }  // namespace murvex::shell

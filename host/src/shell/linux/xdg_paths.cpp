@@ -1,3 +1,5 @@
+#include "shell/linux/xdg_paths.hpp"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -37,6 +39,8 @@ Result<std::filesystem::path> resolve_app_log_dir(std::string_view identifier) {
   if (!base) return base;
   return *base / std::string(identifier) / "logs";
 }
+
+Result<std::filesystem::path> resolve_config_home() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }
 
 Result<std::filesystem::path> executable_dir() {
   std::error_code ec;

@@ -2,9 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <memory>
-#include <mutex>
-
+#include "common/https_handle.hpp"
 #include "murvex/build_settings.hpp"
 
 namespace murvex::shell::updater {
@@ -48,41 +46,26 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 Result<FetchResult> https_get(std::string_view url, std::string_view trust_pem, const FetchLimits& limits,
                               const FetchProgress& progress) {
-  global_init();
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+  auto curl = https_handle(trust_pem);
   if (!curl) return fail("无法创建 HTTP 请求");
   Transfer t;
-  t.curl = curl.get();
+  t.curl = curl->get();
   t.limits = &limits;
   t.progress = &progress;
   std::string address(url);
-  curl_blob trust{const_cast<char*>(trust_pem.data()), trust_pem.size(), CURL_BLOB_COPY};
-  CURL* c = curl.get();
+  CURL* c = curl->get();
   curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &trust);
-  curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_timeout.count()));
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall_timeout.count()));
   curl_easy_setopt(c, CURLOPT_USERAGENT, (std::string("murvex/") + std::string(config::kVersion)).c_str());
-  curl_easy_setopt(c, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_2TLS);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));

@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "common/system_error.hpp"
 #include "shell/updater/unpack.hpp"
 
 namespace murvex::shell::updater {
 namespace fs = std::filesystem;
 namespace {
-
-std::string errno_text(int err) { return std::strerror(err); }
 
 // Removes the staging directory however the installation ended.
 struct Staging {

@@ -107,27 +107,27 @@ Result<void> UpdaterService::install_archive(const config::UpdaterConfig& config
 
 Result<Json> UpdaterService::download(const Json& args, const ChannelSend& progress) {
   auto pending = find(args);
-  if (!pending) return std::unexpected(pending.error());
+  MURVEX_TRY(pending);
   std::lock_guard busy((*pending)->busy);
-  if (auto ok = fetch_archive(**pending, progress); !ok) return std::unexpected(ok.error());
+  MURVEX_TRY(fetch_archive(**pending, progress));
   return Json(nullptr);
 }
 
 Result<Json> UpdaterService::install(const config::UpdaterConfig& config, const Json& args) {
   auto pending = find(args);
-  if (!pending) return std::unexpected(pending.error());
+  MURVEX_TRY(pending);
   std::lock_guard busy((*pending)->busy);
-  if (auto ok = install_archive(config, **pending); !ok) return std::unexpected(ok.error());
+  MURVEX_TRY(install_archive(config, **pending));
   return Json(nullptr);
 }
 
 Result<Json> UpdaterService::download_and_install(const config::UpdaterConfig& config, const Json& args,
                                                   const ChannelSend& progress) {
   auto pending = find(args);
-  if (!pending) return std::unexpected(pending.error());
+  MURVEX_TRY(pending);
   std::lock_guard busy((*pending)->busy);
-  if (auto ok = fetch_archive(**pending, progress); !ok) return std::unexpected(ok.error());
-  if (auto ok = install_archive(config, **pending); !ok) return std::unexpected(ok.error());
+  MURVEX_TRY(fetch_archive(**pending, progress));
+  MURVEX_TRY(install_archive(config, **pending));
   return Json(nullptr);
 }
 

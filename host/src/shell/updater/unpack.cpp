@@ -80,7 +80,7 @@ Result<void> unpack_tar_gz(std::string_view bytes, const fs::path& target) {
 
     const char* raw_name = archive_entry_pathname(entry);
     auto name = safe_member_path(raw_name ? raw_name : "");
-    if (!name) return std::unexpected(name.error());
+    MURVEX_TRY(name);
     auto type = archive_entry_filetype(entry);
     const char* hard = archive_entry_hardlink(entry);
     if (!hard && type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
@@ -91,7 +91,7 @@ Result<void> unpack_tar_gz(std::string_view bytes, const fs::path& target) {
     }
     if (hard) {
       auto hard_path = safe_member_path(hard);
-      if (!hard_path) return std::unexpected(hard_path.error());
+      MURVEX_TRY(hard_path);
       archive_entry_set_hardlink(entry, (root / *hard_path).c_str());
     }
     archive_entry_set_pathname(entry, (root / *name).c_str());

@@ -19,9 +19,9 @@ class Minisign : public ::testing::Test {
 
   Result<void> check(std::string_view data, std::string_view sig_text, std::string_view key_text) {
     auto key = parse_minisign_public_key(key_text);
-    if (!key) return std::unexpected(key.error());
+    MURVEX_TRY(key);
     auto sig = parse_minisign_signature(sig_text);
-    if (!sig) return std::unexpected(sig.error());
+    MURVEX_TRY(sig);
     return verify_minisign(data, *sig, *key);
   }
 

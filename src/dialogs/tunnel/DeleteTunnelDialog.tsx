@@ -1,0 +1,58 @@
+// Deleting a tunnel with all its port mappings.
+import { Button } from 'antd';
+import { delete_tunnel } from '../../lib/api/endpoints';
+import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
+import { useDropLate } from '../../lib/hooks/use_drop_late';
+import { toast } from '../../lib/toast';
+import { forget_tunnel_locally } from '../../lib/tunnels/forget';
+import { DialogFrame } from '../DialogFrame';
+import { reply_outcome, report_failure } from './outcome';
+import './tunnel_dialogs.css';
+
+export interface DeleteTunnelDialogProps {
+  open: boolean;
+  tunnelId: string;
+  /** The tunnel's name. */
+  name: string;
+  /** Its number of port mappings. */
+  maps: number;
+  onClose: () => void;
+  /** The tunnel is gone: the opener leaves its screen, which closes this dialog with it. */
+  onDone: () => void;
+}
+
+export function DeleteTunnelDialog({ open, tunnelId, name, maps, onClose, onDone }: DeleteTunnelDialogProps) {
+  const { busy, run } = useBusyGuard(open);
+  const keep = useDropLate(open);
+
+  const submit = () =>
+    run(async () => {
+      const outcome = await reply_outcome(keep(delete_tunnel(tunnelId)));
+      if (outcome.ok) {
+        toast().success('隧道已删除');
+        forget_tunnel_locally(tunnelId);
+        onDone();
+      } else report_failure(outcome, '删除失败');
+    });
+
+  return (
+    <DialogFrame
+      open={open}
+      title={`删除隧道“${name}”？`}
+      width={420}
+      onClose={onClose}
+      footer={
+        <>
+          <Button onClick={onClose}>取消</Button>
+          <Button type="primary" danger loading={busy} onClick={submit}>
+            删除
+          </Button>
+        </>
+      }
+    >
+      <p className="mx-dlg-text">
+        隧道及其 <b>{maps} 条端口映射</b>将被一并删除，此操作无法恢复。
+      </p>
+    </DialogFrame>
+  );
+}

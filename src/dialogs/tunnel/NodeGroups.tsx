@@ -1,0 +1,40 @@
+// The node list of the node pickers: the nodes that match the search, under a line per area.
+import { Input } from 'antd';
+import { Fragment, type ReactNode } from 'react';
+import type { NodeOption } from '../../lib/view_models';
+import { Icon } from '../../ui/Icon';
+import { group_nodes_by_area } from './nodes';
+
+export function NodeSearch({ value, onChange }: { value: string; onChange: (text: string) => void }) {
+  return (
+    <Input
+      className="tn-node-search"
+      value={value}
+      onChange={(e) => onChange(e.target.value)}
+      placeholder="搜索城市 / 节点…"
+      prefix={<Icon name="search" size={15} />}
+      allowClear
+      aria-label="搜索节点"
+    />
+  );
+}
+
+export function NodeGroups({ nodes, search, row }: { nodes: NodeOption[]; search: string; row: (node: NodeOption) => ReactNode }) {
+  const groups = group_nodes_by_area(nodes, search);
+  if (!groups.length) return <div className="tn-node-empty">{nodes.length ? '无匹配节点' : '暂无可用节点'}</div>;
+  return (
+    <>
+      {groups.map(([area, list]) => (
+        <Fragment key={area}>
+          <div className="tn-node-area">
+            <span>{area}</span>
+            <span>{list.length} 个</span>
+          </div>
+          {list.map((n) => (
+            <Fragment key={n.nodeID}>{row(n)}</Fragment>
+          ))}
+        </Fragment>
+      ))}
+    </>
+  );
+}

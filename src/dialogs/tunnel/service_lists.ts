@@ -1,0 +1,23 @@
+// The service lists that the tunnel dialogs load while they are open.
+import { get_able_nodes, get_domains } from '../../lib/api/endpoints';
+import type { DomainRecord } from '../../lib/api/records';
+import { useServiceData } from '../../lib/hooks/use_service_data';
+import { to_node_options, type NodeOption } from '../../lib/view_models';
+
+const NO_DOMAINS: DomainRecord[] = [];
+const NO_NODES: NodeOption[] = [];
+const to_domains = (data: DomainRecord[] | null | undefined) => (Array.isArray(data) ? data : NO_DOMAINS);
+
+// The hooks carry their names as exported bindings; the functions' own names mark them as hooks.
+
+/** The account's root domains, loaded each time `enabled` turns true. */
+export const use_user_domains = function useUserDomains(enabled: boolean): { domains: DomainRecord[]; loading: boolean } {
+  const { value, loading } = useServiceData(enabled, get_domains, to_domains, NO_DOMAINS);
+  return { domains: value, loading };
+};
+
+/** The access nodes the account may use, loaded each time `enabled` turns true. */
+export const use_able_nodes = function useAbleNodes(enabled: boolean): { nodes: NodeOption[]; loading: boolean } {
+  const { value, loading } = useServiceData(enabled, get_able_nodes, to_node_options, NO_NODES);
+  return { nodes: value, loading };
+};

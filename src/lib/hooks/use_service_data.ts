@@ -1,0 +1,40 @@
+// A service list that a dialog loads each time it opens.
+import { useEffect, useState } from 'react';
+import { API_OK } from '../api/config';
+import type { ApiEnvelope } from '../api/records';
+import { inShell } from '../host';
+
+/**
+ * Each time `enabled` turns true (inside the shell) `fetch` runs once; a reply with code 10000
+ * replaces the value with `to(data)`, any other outcome keeps the earlier value (`initial` at first).
+ * A reply that arrives after `enabled` changed again is ignored.
+ */
+export function useServiceData<R, T>(
+  enabled: boolean,
+  fetch: () => Promise<ApiEnvelope<R>>,
+  to: (data: R | null | undefined) => T,
+  initial: T,
+): { value: T; loading: boolean } {
+  const [value, setValue] = useState(initial);
+  const [loading, setLoading] = useState(false);
+  useEffect(() => {
+    if (!enabled || !inShell()) return;
+    let live = true;
+    setLoading(true);
+    fetch()
+      .then((reply) => {
+        if (live && reply && typeof reply === 'object' && reply.code === API_OK) setValue(to(reply.data));
+      })
+      .catch(() => {})
+      .finally(() => {
+        if (live) setLoading(false);
+      });
+    return () => {
+      live = false;
+      setLoading(false);
+    };
+    // The fetch and mapping are fixed per caller; only the flag starts a load.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [enabled]);
+  return { value, loading };
+}
