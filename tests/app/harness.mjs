@@ -368,10 +368,12 @@ export async function startDevService({ scenario = 'default' } = {}) {
     throw e;
   }
   const ca = fs.readFileSync(path.join(DEV_CA, 'root.pem'));
+  // One connection per call: a kept-alive socket that the server closes for idleness just as the
+  // next call reuses it ends that call with "socket hang up".
   const control = (module, body) =>
     new Promise((resolve, reject) => {
       const req = https.request(
-        { host: '127.0.0.1', port: SERVICE_PORT, path: `/__control/${module}`, method: 'POST', ca, servername: 'api.murvex.localhost' },
+        { host: '127.0.0.1', port: SERVICE_PORT, path: `/__control/${module}`, method: 'POST', ca, servername: 'api.murvex.localhost', agent: false },
         (res) => {
           const chunks = [];
           res.on('data', (c) => chunks.push(c));

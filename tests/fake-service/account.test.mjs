@@ -19,7 +19,7 @@ let ca;
 function request(method, urlPath, body) {
   return new Promise((resolve, reject) => {
     const req = https.request(
-      { host: '127.0.0.1', port: service.port, method, path: urlPath, ca, servername: 'api.murvex.localhost',
+      { host: '127.0.0.1', port: service.port, method, path: urlPath, ca, servername: 'api.murvex.localhost', agent: false,
         headers: body ? { 'Content-Type': 'application/json' } : {} },
       (res) => {
         const chunks = [];

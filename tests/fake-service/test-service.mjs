@@ -20,7 +20,7 @@ export async function start_service({ scenario = 'default' } = {}) {
       const u = new URL(url);
       const length = body === null ? {} : { 'content-length': Buffer.byteLength(body) };
       const req = https.request(
-        { host: '127.0.0.1', port, servername: u.hostname, path: u.pathname + u.search, method, headers: { ...headers, ...length, host: u.host }, ca, timeout: timeoutMs },
+        { host: '127.0.0.1', port, servername: u.hostname, path: u.pathname + u.search, method, headers: { ...headers, ...length, host: u.host }, ca, timeout: timeoutMs, agent: false },
         (res) => {
           const chunks = [];
           res.on('data', (c) => chunks.push(c));
