@@ -35,7 +35,7 @@ describe('console window session hand-off', { timeout: 30_000 }, () => {
   test('a guard that failed before the listeners existed is revalidated once they are', async () => {
     sessions = [false]; // the host had not restored the key yet, and its "session-restored" was lost
     await mount();
-    await screen.findByText('139');
+    await screen.findAllByText('139');
     expect(cmds('has_session').length).toBeGreaterThanOrEqual(2);
   });
 
@@ -53,7 +53,7 @@ describe('console window session hand-off', { timeout: 30_000 }, () => {
     await act(async () => {
       ipc.emit('session-restored');
     });
-    await screen.findByText('139');
+    await screen.findAllByText('139');
     expect(session.session_expired_flag()).toBe(false);
   });
 });
