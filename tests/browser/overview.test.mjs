@@ -82,6 +82,14 @@ test('live data: the link follows the tunnels running here, three nodes a page; 
       assert.equal(await card.locator('[data-tunnel="tn a&b"] .mx-dot').getAttribute('title'), '其他设备连接');
       assert.equal(await card.locator('[data-tunnel="tn-banned"] .mx-dot').getAttribute('title'), '已封禁');
       assert.equal(await card.locator('[data-tunnel="tn-nonode"]').textContent(), '待分配— · TCP');
+      // The space before "·" is drawn, not swallowed at the start of the line's tail.
+      const gap = await card.locator('[data-tunnel="tn-nonode"] .ov-trail').evaluate((line) => {
+        const dot = document.createRange();
+        dot.setStart(line.lastElementChild.firstChild, 1);
+        dot.setEnd(line.lastElementChild.firstChild, 2);
+        return dot.getBoundingClientRect().left - line.firstElementChild.getBoundingClientRect().right;
+      });
+      assert.ok(gap >= 2, `"·" follows the node name ${gap}px after it`);
       assert.equal(await card.locator('[data-tunnel="tn-hidden"]').count(), 0);
 
       // Nodes: by availability, tier and load; the search narrows by name or city.
