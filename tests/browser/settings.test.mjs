@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { beforeEach, test } from 'node:test';
-import { with_console_screen } from './console-screen.mjs';
+import { dialog_settled, with_console_screen } from './console-screen.mjs';
 import { ARTIFACTS, browser_fixture } from './harness.mjs';
 
 const fx = browser_fixture();
@@ -178,6 +178,7 @@ test('logs: five quick clicks open a folder, clearing asks first and reads the s
       await tunnels.getByText('2.0 KB').waitFor();
       await tunnels.getByRole('button', { name: '清空' }).click();
       await dialog(page).getByText('将删除全部隧道的运行日志（不影响隧道与配置）。确定继续？').waitFor();
+      await dialog_settled(page);
       await shot(page, `clear-logs-${theme}`);
       if (theme === 'dark') return;
       await dialog(page).getByRole('button', { name: '取消' }).click();
@@ -289,6 +290,7 @@ test('logging out from settings asks first; confirming logs out and hands over t
       await logout.click();
       await dialog(page).getByText('确认退出登录？').waitFor();
       await dialog(page).getByText('退出后本机运行中的隧道将全部停止，需重新登录后再启动。').waitFor();
+      await dialog_settled(page);
       await shot(page, `logout-${theme}`);
       if (theme === 'dark') return;
       await dialog(page).getByRole('button', { name: '取消' }).click();
