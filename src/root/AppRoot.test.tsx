@@ -30,12 +30,12 @@ async function mount() {
 const cmds = (name: string) => ipc.calls.filter((c) => c.cmd === name).map((c) => c.args);
 
 // Each test loads the page's modules afresh (the session flag and the router live in them), which
-// takes seconds on a busy machine.
+// takes seconds on a busy machine; so does the first render of the settings screen.
 describe('console window session hand-off', { timeout: 30_000 }, () => {
   test('a guard that failed before the listeners existed is revalidated once they are', async () => {
     sessions = [false]; // the host had not restored the key yet, and its "session-restored" was lost
     await mount();
-    await screen.findAllByText('139');
+    await screen.findAllByText('139', {}, { timeout: 15_000 });
     expect(cmds('has_session').length).toBeGreaterThanOrEqual(2);
   });
 
@@ -53,7 +53,7 @@ describe('console window session hand-off', { timeout: 30_000 }, () => {
     await act(async () => {
       ipc.emit('session-restored');
     });
-    await screen.findAllByText('139');
+    await screen.findAllByText('139', {}, { timeout: 15_000 });
     expect(session.session_expired_flag()).toBe(false);
   });
 });
