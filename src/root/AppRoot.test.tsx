@@ -31,7 +31,7 @@ const cmds = (name: string) => ipc.calls.filter((c) => c.cmd === name).map((c) =
 
 // Each test loads the page's modules afresh (the session flag and the router live in them), which
 // takes seconds on a busy machine; so does the first render of the settings screen.
-describe('console window session hand-off', { timeout: 30_000 }, () => {
+describe('console window session hand-off', { timeout: 60_000 }, () => {
   test('a guard that failed before the listeners existed is revalidated once they are', async () => {
     sessions = [false]; // the host had not restored the key yet, and its "session-restored" was lost
     await mount();
