@@ -52,7 +52,7 @@ test: lint
 run: host-dev
 	SCENARIO=$(SCENARIO) scripts/run-dev.sh
 
-bench: host-dev
+bench: host-dev host-release
 	scripts/bench.sh
 
 # The installable packages of the release build: build/package/*.tar.gz and *.deb.

@@ -18,6 +18,8 @@ export interface DialogFrameProps {
   hideClose?: boolean;
   /** Close button, backdrop and Escape. */
   onClose: () => void;
+  /** Once the dialog has opened, e.g. to focus its first field. */
+  afterOpen?: () => void;
   children?: ReactNode;
 }
 
@@ -31,10 +33,11 @@ export function DialogFrame({
   className,
   hideClose = false,
   onClose,
+  afterOpen,
   children,
 }: DialogFrameProps) {
   return (
-    <ModalShell open={open} width={width} onClose={onClose} className={className}>
+    <ModalShell open={open} width={width} onClose={onClose} className={className} afterOpen={afterOpen}>
       <header className="mx-dlg-head">
         <div className="mx-dlg-titles">
           <h3 className="mx-dlg-title">{title}</h3>

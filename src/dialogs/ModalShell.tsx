@@ -9,10 +9,12 @@ export interface ModalShellProps {
   /** Backdrop click and Escape. */
   onClose: () => void;
   className?: string;
+  /** Once the dialog has opened (after its opening animation), e.g. to focus its first field. */
+  afterOpen?: () => void;
   children: ReactNode;
 }
 
-export function ModalShell({ open, width, onClose, className, children }: ModalShellProps) {
+export function ModalShell({ open, width, onClose, className, afterOpen, children }: ModalShellProps) {
   return (
     <Modal
       open={open}
@@ -23,6 +25,9 @@ export function ModalShell({ open, width, onClose, className, children }: ModalS
       closable={false}
       destroyOnHidden
       onCancel={onClose}
+      afterOpenChange={(opened) => {
+        if (opened) afterOpen?.();
+      }}
       mask={{ blur: true, closable: true }}
       classNames={{ container: className ? `mx-dlg ${className}` : 'mx-dlg', mask: 'mx-dlg-mask', body: 'mx-dlg-shell' }}
     >

@@ -30,12 +30,16 @@ async function mount() {
 const cmds = (name: string) => ipc.calls.filter((c) => c.cmd === name).map((c) => c.args);
 
 // Each test loads the page's modules afresh (the session flag and the router live in them), which
-// takes seconds on a busy machine; so does the first render of the settings screen.
+// takes seconds on a busy machine; the console's router and screens load on first use, which here
+// means transforming them on the spot: waits allow for that. The settings screen shows the phone
+// number in more than one place.
+const LOADED = { timeout: 20000 };
+
 describe('console window session hand-off', { timeout: 60_000 }, () => {
   test('a guard that failed before the listeners existed is revalidated once they are', async () => {
     sessions = [false]; // the host had not restored the key yet, and its "session-restored" was lost
     await mount();
-    await screen.findAllByText('139', {}, { timeout: 15_000 });
+    await screen.findAllByText('139', undefined, LOADED);
     expect(cmds('has_session').length).toBeGreaterThanOrEqual(2);
   });
 
@@ -45,15 +49,15 @@ describe('console window session hand-off', { timeout: 60_000 }, () => {
     session.mark_session_expired();
     const { AppRoot } = await import('./AppRoot');
     render(<AppRoot />);
-    await waitFor(() => expect(cmds('switch_window')).toEqual([{ target: 'login' }]));
+    await waitFor(() => expect(cmds('switch_window')).toEqual([{ target: 'login' }]), LOADED);
     await waitFor(() => expect(cmds('plugin:event|emit_to')).toContainEqual({ target: 'login', event: 'session-expired', payload: null }));
-    expect(await screen.findByTestId('window-spinner')).toBeTruthy();
+    expect(await screen.findByTestId('window-spinner', undefined, LOADED)).toBeTruthy();
 
     // A new sign-in: "session-restored" clears the flag and the console comes back.
     await act(async () => {
       ipc.emit('session-restored');
     });
-    await screen.findAllByText('139', {}, { timeout: 15_000 });
+    await screen.findAllByText('139', undefined, LOADED);
     expect(session.session_expired_flag()).toBe(false);
   });
 });

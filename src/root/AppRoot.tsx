@@ -1,7 +1,7 @@
 // The page's root: the login screen in the "login" window, the console router in "console", and
-// the session hand-off between the two windows.
-import { useCallback, useEffect, useMemo, useState } from 'react';
-import { RouterProvider } from 'react-router';
+// the session hand-off between the two windows. The console's router, layout and screens (and the
+// router library) load only in the console window, so the login window loads the login screen alone.
+import { lazy, Suspense, useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { emitTo, inShell, listenOwnWindow, type UnlistenFn } from '../lib/host';
 import { host } from '../lib/host/commands';
 import {
@@ -10,8 +10,9 @@ import {
 import { toast } from '../lib/toast';
 import { current_window_label, switch_to_window } from '../lib/window';
 import { ConsoleActionsContext, type ConsoleActions } from '../lib/console_actions';
-import { console_router } from './console_router';
+import type { console_router } from './console_router';
 import { LoginScreen } from '../screens/login/LoginScreen';
+import { CenterSpinner } from '../ui/Spinner';
 
 function keep_listeners(registrations: Promise<UnlistenFn>[], onAllReady?: () => void): () => void {
   let alive = true;
@@ -54,9 +55,7 @@ function revalidate_once_if_failed(router: ConsoleRouter): () => void {
   return unsubscribe;
 }
 
-function ConsoleRoot() {
-  const router = console_router();
-
+function ConsoleRoot({ router, children }: { router: ConsoleRouter; children: ReactNode }) {
   const handoff = useCallback(() => {
     void (async () => {
       await switch_to_window('login');
@@ -111,12 +110,24 @@ function ConsoleRoot() {
     [router],
   );
 
-  return (
-    <ConsoleActionsContext.Provider value={actions}>
-      <RouterProvider router={router} />
-    </ConsoleActionsContext.Provider>
-  );
+  return <ConsoleActionsContext.Provider value={actions}>{children}</ConsoleActionsContext.Provider>;
 }
+
+// The console's code, fetched when the console window first renders: its router (created here, once
+// per page) and the router library.
+const ConsoleWindow = lazy(async () => {
+  const [{ console_router }, { RouterProvider }] = await Promise.all([import('./console_router'), import('react-router')]);
+  const router = console_router();
+  return {
+    default: function ConsoleWindowLoaded() {
+      return (
+        <ConsoleRoot router={router}>
+          <RouterProvider router={router} />
+        </ConsoleRoot>
+      );
+    },
+  };
+});
 
 function LoginRoot() {
   const [generation, setGeneration] = useState(0);
@@ -134,5 +145,10 @@ function LoginRoot() {
 }
 
 export function AppRoot() {
-  return current_window_label() === 'console' ? <ConsoleRoot /> : <LoginRoot />;
+  if (current_window_label() !== 'console') return <LoginRoot />;
+  return (
+    <Suspense fallback={<CenterSpinner full />}>
+      <ConsoleWindow />
+    </Suspense>
+  );
 }

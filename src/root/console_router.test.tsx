@@ -74,7 +74,7 @@ describe('error views', { timeout: 30_000 }, () => {
       throw new Error('render failed');
     };
     const table = [
-      { ...console_routes[0], children: children.map((r): RouteObject => (r.index ? { ...r, Component: Broken } : r)) } as RouteObject,
+      { ...console_routes[0], children: children.map((r): RouteObject => (r.index ? { ...r, lazy: undefined, Component: Broken } : r)) } as RouteObject,
     ];
     mount(table, '/');
     expect(await screen.findByTestId('screen-error', {}, SLOW)).toBeTruthy();

@@ -1,5 +1,5 @@
 // The console window's data router over the address's hash. Each screen is a route module of its
-// own folder (loader and component), so a route can load it lazily without other changes. Every
+// own folder (loader and component), loaded when its route is first opened. Every
 // screen route has its own error element, shown in the content pane beside the sidebar; the
 // console root's error element (the session guard refusing) is the full-window spinner.
 import { createHashRouter, Navigate, type RouteObject } from 'react-router';
@@ -7,12 +7,6 @@ import { session_guard } from '../lib/session';
 import { load_account_summary } from '../screens/console/loader';
 import { ConsoleLayout } from '../screens/console/ConsoleLayout';
 import { ScreenError } from '../screens/console/ScreenError';
-import * as domains from '../screens/domains/route';
-import * as overview from '../screens/overview/route';
-import * as settings from '../screens/settings/route';
-import * as store from '../screens/store/route';
-import * as tunnel_detail from '../screens/tunnel_detail/route';
-import * as tunnels from '../screens/tunnels/route';
 import { CenterSpinner } from '../ui/Spinner';
 
 const screen_error = <ScreenError />;
@@ -27,12 +21,12 @@ export const console_routes: RouteObject[] = [
     errorElement: <CenterSpinner full />,
     hydrateFallbackElement: <CenterSpinner full />,
     children: [
-      { index: true, errorElement: screen_error, ...overview },
-      { path: 'tunnels', errorElement: screen_error, ...tunnels },
-      { path: 'tunnels/:id', errorElement: screen_error, ...tunnel_detail },
-      { path: 'domains', errorElement: screen_error, ...domains },
-      { path: 'store', errorElement: screen_error, ...store },
-      { path: 'settings', errorElement: screen_error, ...settings },
+      { index: true, errorElement: screen_error, lazy: () => import('../screens/overview/route') },
+      { path: 'tunnels', errorElement: screen_error, lazy: () => import('../screens/tunnels/route') },
+      { path: 'tunnels/:id', errorElement: screen_error, lazy: () => import('../screens/tunnel_detail/route') },
+      { path: 'domains', errorElement: screen_error, lazy: () => import('../screens/domains/route') },
+      { path: 'store', errorElement: screen_error, lazy: () => import('../screens/store/route') },
+      { path: 'settings', errorElement: screen_error, lazy: () => import('../screens/settings/route') },
       { path: '*', errorElement: screen_error, element: <Navigate to="/" replace /> },
     ],
   },

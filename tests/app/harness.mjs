@@ -1,6 +1,7 @@
 // Whole-app test helpers: an isolated desktop home per test, the development build, a plain-HTTP
 // WebDriver client for WebKitWebDriver, X11 window queries and screenshots.
 import { spawn, execFileSync, spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import https from 'node:https';
 import net from 'node:net';
@@ -391,3 +392,29 @@ export async function startDevService({ scenario = 'default' } = {}) {
     },
   };
 }
+
+/** Stores a tunnel's frpc configuration where the app keeps it, as its configuration sync would. */
+export function storeTunnelConfig(home, tunnelId, text) {
+  const dir = path.join(home.dataDir, 'frpc');
+  fs.mkdirSync(dir, { recursive: true, mode: 0o700 });
+  const name = crypto.createHash('sha256').update(tunnelId).digest('hex');
+  fs.writeFileSync(path.join(dir, `${name}.toml`), text, { mode: 0o600 });
+}
+
+/** The window handles of a WebDriver session by the label of the window's page. */
+export async function windowsByLabel(s) {
+  const out = {};
+  for (const handle of await s.handles()) {
+    await s.switchTo(handle);
+    out[await s.execute('return window.__MURVEX_IPC__.label')] = handle;
+  }
+  return out;
+}
+
+/** Calls a command from the current window's page: {value} or {error}. */
+export const invoke = (s, cmd, payload) =>
+  s.executeAsync(
+    'const [cmd, payload, done] = arguments;' +
+      'window.__MURVEX_IPC__.invoke(cmd, payload).then((value) => done({ value }), (error) => done({ error }));',
+    [cmd, payload],
+  );

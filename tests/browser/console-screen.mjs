@@ -22,10 +22,3 @@ export async function with_console_screen(fx, { screen, hash = '', theme = 'ligh
     await context.close();
   }
 }
-
-/** Waits until the kit's opening animation of a dialog has ended: its motion classes are gone and it is fully opaque. */
-export const dialog_settled = (page) =>
-  page.waitForFunction(() => {
-    const modal = document.querySelector('.ant-modal');
-    return !!modal && getComputedStyle(modal).opacity === '1' && !document.querySelector('[class*="-appear"], [class*="-enter"]');
-  });

@@ -175,6 +175,37 @@ export function browser_fixture() {
   return fixture;
 }
 
+/**
+ * The console window alone, in a fresh context that closes when the test `t` ends, in `theme`
+ * ("light" or "dark") and opened at `hash`; the development service first loads `scenario` afresh.
+ */
+export async function open_console(fx, t, { scenario = 'default', theme = 'light', hash = '', handlers = {} } = {}) {
+  await fx.service.control('api', { scenario });
+  const context = await fx.browser.open_context();
+  t.after(() => context.close());
+  await context.addInitScript((mode) => localStorage.setItem('mx-theme', mode), theme);
+  const host = await open_windows(context, { pageUrl: fx.site.url, service: fx.service, labels: ['console'], hash, handlers });
+  return { host, page: host.pages.get('console') };
+}
+
+/** Resolves once the open dialog's opening animation has ended: no motion classes, fully opaque. */
+export function dialog_settled(page) {
+  return page.waitForFunction(() => {
+    const modal = document.querySelector('.ant-modal');
+    return !!modal && getComputedStyle(modal).opacity === '1' && !document.querySelector('[class*="-appear"], [class*="-enter"]');
+  });
+}
+
 export async function violations(page) {
   return page.evaluate(() => window.__violations ?? []);
+}
+
+/** The page's own files a window has loaded so far (its document and every resource), by path. */
+export async function loaded_files(page) {
+  return page.evaluate(() => {
+    const entries = [...performance.getEntriesByType('navigation'), ...performance.getEntriesByType('resource')];
+    return entries
+      .filter((e) => e.name.startsWith(location.origin))
+      .map((e) => ({ path: new URL(e.name).pathname, bytes: e.decodedBodySize }));
+  });
 }

@@ -4,8 +4,8 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { beforeEach, test } from 'node:test';
-import { dialog_settled, with_console_screen } from './console-screen.mjs';
-import { ARTIFACTS, browser_fixture } from './harness.mjs';
+import { with_console_screen } from './console-screen.mjs';
+import { ARTIFACTS, browser_fixture, dialog_settled } from './harness.mjs';
 
 const fx = browser_fixture();
 beforeEach(() => fx.service.reset());

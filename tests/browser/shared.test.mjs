@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ARTIFACTS, browser_fixture, open_windows, serve_test_page, violations } from './harness.mjs';
+import { ARTIFACTS, browser_fixture, dialog_settled, open_windows, serve_test_page, violations } from './harness.mjs';
 
 const fx = browser_fixture();
 let gallery;
@@ -52,13 +52,8 @@ describe('shared dialogs and widgets', () => {
         await page.evaluate((n) => (location.hash = `dialog=${n}`), name);
         await page.locator(`[data-dialog="${name}"]`).waitFor({ state: 'attached' });
       };
-      // Screenshots once the kit's opening animation has ended: its motion classes are gone and
-      // the dialog is fully opaque.
-      const settled = () =>
-        page.waitForFunction(() => {
-          const modal = document.querySelector('.ant-modal');
-          return !!modal && getComputedStyle(modal).opacity === '1' && !document.querySelector('[class*="-appear"], [class*="-enter"]');
-        });
+      // Screenshots once the kit's opening animation has ended.
+      const settled = () => dialog_settled(page);
       for (const [name, title] of DIALOGS) {
         await show(name);
         await page.getByText(title, { exact: true }).waitFor();

@@ -4,6 +4,7 @@ import { afterEach, describe, expect, test, vi } from 'vitest';
 import { useBusyGuard } from './use_busy_guard';
 import { useDropLate } from './use_drop_late';
 import { useRevalidate } from './use_revalidate';
+import { useShownTarget } from './use_shown_target';
 
 afterEach(cleanup);
 
@@ -123,4 +124,18 @@ describe('useRevalidate', () => {
     await screen.findByText('failed');
     vi.restoreAllMocks();
   });
+});
+
+test('useShownTarget keeps the last target after it is cleared and follows a new one', () => {
+  const a = { id: 1 };
+  const b = { id: 2 };
+  const { result, rerender } = renderHook(({ target }: { target: { id: number } | null }) => useShownTarget(target), {
+    initialProps: { target: null as { id: number } | null },
+  });
+  const seen = [result.current];
+  for (const target of [a, null, b, null]) {
+    rerender({ target });
+    seen.push(result.current);
+  }
+  expect(seen).toEqual([null, a, a, b, b]);
 });

@@ -10,6 +10,9 @@ export interface DomainView {
   isSystem: boolean;
   createdTime?: number;
 }
+/** The domain a dialog acts on. */
+export type DomainTarget = Pick<DomainView, 'id' | 'domain'>;
+
 export interface DomainsPageData {
   domains: DomainView[];
 }
@@ -17,7 +20,7 @@ export interface DomainsPageData {
 export async function load_domains_page(): Promise<DomainsPageData> {
   const list = await api_data_or_null(get_domains());
   return {
-    domains: (list ?? []).map((d) => ({
+    domains: (Array.isArray(list) ? list : []).map((d) => ({
       id: d.id,
       domain: d.domain,
       note: d.note ?? '',

@@ -1,10 +1,78 @@
-// The service's catalogue and gift-card redemption.
+// The service's catalogue: plans by tier and traffic packs, bought in the browser, and the
+// redemption of gift cards and codes.
+import { useState } from 'react';
+import { useLoaderData } from 'react-router';
+import { useBrowserHandoff } from '../../dialogs/BrowserHandoff';
 import { ScreenHeader } from '../../ui/ScreenHeader';
+import { SegmentedControl } from '../../ui/SegmentedControl';
+import { Dot } from '../../ui/StatusDot';
+import type { StorePageData } from './page_data';
+import { RedeemCodeBox } from './RedeemCodeBox';
+import { StorePlanCard } from './StorePlanCard';
+import { TrafficPackCard } from './TrafficPackCard';
+import './store.css';
+
+type Tab = 'plans' | 'packs';
+const TABS = [
+  { value: 'plans' as const, label: '套餐订阅' },
+  { value: 'packs' as const, label: '流量包' },
+];
 
 export function StoreScreen() {
+  const { tiers, plans, packs, current, defaultTierKey } = useLoaderData() as StorePageData;
+  const [tab, setTab] = useState<Tab>('plans');
+  const [tier, setTier] = useState(defaultTierKey);
+  const handoff = useBrowserHandoff();
+
   return (
     <div className="mx-screen" data-screen="store">
-      <ScreenHeader title="商店" />
+      <ScreenHeader title="商店" right={<SegmentedControl options={TABS} value={tab} onChange={setTab} />} />
+      <div className="mx-screen-body">
+        <div className="mx-store-panel mx-store-bar">
+          <span className="mx-store-current" data-testid="store-current">
+            <Dot color="var(--mx-green)" />
+            {current.hasPlan ? (
+              <span>
+                当前订阅 <b>{current.planName}</b> · 剩余 {current.daysLeft} 天
+              </span>
+            ) : (
+              <span>当前未订阅套餐</span>
+            )}
+          </span>
+          {tab === 'plans' && tiers.length > 0 && (
+            <div className="mx-store-tiers" role="group" aria-label="套餐等级">
+              {tiers.map((t) => (
+                <button
+                  key={t.key}
+                  type="button"
+                  className={t.key === tier ? 'mx-store-tier on' : 'mx-store-tier'}
+                  aria-pressed={t.key === tier}
+                  onClick={() => setTier(t.key)}
+                >
+                  <img src={t.badge} alt="" />
+                  {t.label}
+                </button>
+              ))}
+            </div>
+          )}
+        </div>
+        {tab === 'plans' ? (
+          <div className="mx-store-grid" data-testid="store-plans">
+            {plans
+              .filter((p) => p.tierKey === tier)
+              .map((p) => (
+                <StorePlanCard key={p.id} plan={p} onSubscribe={() => handoff('order')} />
+              ))}
+          </div>
+        ) : (
+          <div className="mx-store-grid" data-testid="store-packs">
+            {packs.map((p) => (
+              <TrafficPackCard key={p.id} pack={p} onBuy={() => handoff('traffic')} />
+            ))}
+          </div>
+        )}
+        <RedeemCodeBox />
+      </div>
     </div>
   );
 }

@@ -1,18 +1,11 @@
-// The store's data: the catalogue and the account, as the service gave them.
+// The store's data: the catalogue and the account's plan, built into what the screen shows.
 import { api_data_or_null } from '../../lib/api/client';
 import { get_plans } from '../../lib/api/endpoints';
-import type { PlanRecord, UserInfo } from '../../lib/api/records';
 import { fetch_user_info_shared } from '../../lib/user_info';
+import { build_store_page, type StorePageData } from './page_data';
 
-/** The store's raw data; the store screen builds its tiers, plans and packs from it. */
-export interface StoreLoaderData {
-  plans: PlanRecord[];
-  user: UserInfo | null;
-  now: number;
-}
-
-export async function load_store_page(): Promise<StoreLoaderData> {
+export async function load_store_page(): Promise<StorePageData> {
   const now = Date.now();
   const [plans, user] = await Promise.all([api_data_or_null(get_plans()), fetch_user_info_shared()]);
-  return { plans: plans ?? [], user, now };
+  return build_store_page(Array.isArray(plans) ? plans : [], user, now);
 }

@@ -25,6 +25,7 @@
 #include "shell/ipc.hpp"
 #include "shell/linux/single_instance.hpp"
 #include "shell/linux/xdg_autostart.hpp"
+#include "shell/page_message_queue.hpp"
 #include "shell/paths.hpp"
 #include "shell/runtime.hpp"
 #include "shell/window_state.hpp"
@@ -81,12 +82,8 @@ class GtkApp final : public App, public ipc::Backend {
 
   // ---- ipc::Backend ----
   void dispatch_to(const std::string& label, const Json& message) override {
-    std::string script = "window.__MURVEX_IPC__&&window.__MURVEX_IPC__.dispatch(" + message.dump() + ")";
-    post([this, label, script = std::move(script)] {
-      if (auto w = find(label))
-        webkit_web_view_evaluate_javascript(w->web_view(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                            nullptr);
-    });
+    if (page_messages_.push(label, message.dump(-1, ' ', false, Json::error_handler_t::replace)))
+      post([this, label] { deliver_page_messages(label); });
   }
   bool host_command(CommandCall call) override {
     return builder_.hooks().command ? builder_.hooks().command(*this, std::move(call)) : false;
@@ -121,6 +118,9 @@ class GtkApp final : public App, public ipc::Backend {
   void create_context();
   void create_window(const config::WindowConfig& wc);
   void save_window_states_now();
+  // Hands the window's next batch of waiting messages to its page; the end of that evaluation
+  // hands over the batch after it. Main thread.
+  void deliver_page_messages(const std::string& label);
   void exec_self();
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
@@ -132,12 +132,14 @@ class GtkApp final : public App, public ipc::Backend {
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
   static void on_automation_will_close(WebKitAutomationSession*, gpointer self);
   static gboolean on_unix_signal(gpointer self);
+  static void on_page_messages_delivered(GObject* view, GAsyncResult* result, gpointer delivery);
 
   Builder& builder_;
   config::AppConfig config_;
   const config::EmbeddedAssetTable& assets_;
   std::string token_;
   std::unique_ptr<ipc::Router> router_;
+  PageMessageQueue page_messages_;
 
   std::filesystem::path data_dir_, runtime_dir_, executable_;
   std::unique_ptr<SingleInstanceGuard> guard_;

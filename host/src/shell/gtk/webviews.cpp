@@ -1,4 +1,7 @@
-// The windows' webviews: the injected scripts, the page bridge's message handler and its replies.
+// The windows' webviews: the injected scripts, the page bridge's message handler and its replies,
+// and the messages (events, channel messages) delivered to the pages in batches.
+#include <memory>
+
 #include "common/json.hpp"
 #include "shell/asset_server.hpp"
 #include "shell/gtk/gtk_app.hpp"
@@ -59,9 +62,20 @@ void GtkApp::create_window(const config::WindowConfig& wc) {
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, config_.automation_allowed);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                            content, "settings", settings, "is-controlled-by-automation",
-                                            gboolean(config_.automation_allowed), nullptr));
+  // The pages are flat documents that software rendering draws well; GL compositing would give the
+  // web process a GL context and layer textures, tens of MiB (through llvmpipe where there is no GPU).
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Every window after the first is related to it: one web process renders both pages (they are
+  // one origin with one storage), which saves a process's memory and start-up. Each view keeps its
+  // own content manager, so its bridge, its label and the messages it posts stay its own. A related
+  // view takes its web context from the view it is related to.
+  const gboolean automation = config_.automation_allowed;
+  auto* view = WEBKIT_WEB_VIEW(
+      windows_.empty()
+          ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, "settings",
+                         settings, "is-controlled-by-automation", automation, nullptr)
+          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", windows_.front()->web_view(), "user-content-manager",
+                         content, "settings", settings, "is-controlled-by-automation", automation, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
 
@@ -85,7 +99,9 @@ void GtkApp::create_window(const config::WindowConfig& wc) {
                      // A new document: listeners of the old one are gone with it.
                      if (e != WEBKIT_LOAD_COMMITTED) return;
                      auto* app = static_cast<GtkApp*>(g_object_get_data(G_OBJECT(v), "murvex-app"));
-                     app->router_->forget_window(static_cast<GtkWebviewWindow*>(w)->label());
+                     const std::string& label = static_cast<GtkWebviewWindow*>(w)->label();
+                     app->router_->forget_window(label);
+                     app->page_messages_.forget(label);
                    }),
                    window.get());
   if (blocks_context_menu(key_flags_))
@@ -96,6 +112,47 @@ void GtkApp::create_window(const config::WindowConfig& wc) {
   std::string page = wc.page.empty() ? "/index.html" : wc.page;
   if (page.front() != '/') page.insert(page.begin(), '/');
   window->load(std::string(kAppOrigin) + page);
+}
+
+namespace {
+struct PageMessageDelivery {
+  GtkApp* app;
+  std::string label;
+};
+}  // namespace
+
+void GtkApp::deliver_page_messages(const std::string& label) {
+  auto batch = page_messages_.take(label);
+  if (!batch) return;
+  auto w = find(label);
+  if (!w) {
+    // No such window: nothing will ever take its messages.
+    page_messages_.forget(label);
+    (void)page_messages_.take(label);
+    return;
+  }
+  // One constant function body, compiled once; the batch travels as its argument (JSON text), so
+  // a delivery leaves no script of its own behind in the page.
+  static constexpr std::string_view kDeliver = "if (window.__MURVEX_IPC__) window.__MURVEX_IPC__.dispatch(batch);";
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(batch->c_str()));
+  // WebKit takes the arguments without consuming a floating reference: ours is sunk and dropped here.
+  GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&args));
+  webkit_web_view_call_async_javascript_function(w->web_view(), kDeliver.data(), static_cast<gssize>(kDeliver.size()),
+                                                 arguments, nullptr, nullptr, nullptr, on_page_messages_delivered,
+                                                 new PageMessageDelivery{this, label});
+  g_variant_unref(arguments);
+}
+
+void GtkApp::on_page_messages_delivered(GObject* view, GAsyncResult* result, gpointer p) {
+  std::unique_ptr<PageMessageDelivery> delivery(static_cast<PageMessageDelivery*>(p));
+  GError* error = nullptr;
+  // A page that went away or threw ends the evaluation with an error; the next batch goes anyway.
+  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+    g_object_unref(value);
+  if (error) g_error_free(error);
+  delivery->app->deliver_page_messages(delivery->label);
 }
 
 gboolean GtkApp::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

@@ -7,8 +7,8 @@
 //                                  A Uint8Array or ArrayBuffer payload is sent as a raw byte body.
 //   channel(onMessage)             a channel object to pass inside a payload; the host sends it messages
 //   listen(event, handler, target) Promise of an unlisten function; target: undefined (any) or a label
-// Host-facing (called by the shell with one JSON value):
-//   dispatch({kind: "event", event, payload, ids}) | dispatch({kind: "channel", id, payload})
+// Host-facing (called by the shell with the JSON text of an array of messages, oldest first):
+//   dispatch('[message, ...]'), each {kind: "event", event, payload, ids} or {kind: "channel", id, payload}
 //   (an event goes to the listeners whose ids the host names: it decides who hears an event sent
 //   to one window)
 (function () {
@@ -18,6 +18,7 @@
   var listeners = new Map(); // id -> {event, handler}
   var channels = new Map(); // id -> onMessage
   var nextChannel = 1;
+  var parse = JSON.parse; // as it was before any page script ran
 
   function bytesToBase64(bytes) {
     var s = '';
@@ -56,16 +57,29 @@
     });
   }
 
-  function dispatch(message) {
+  // A handler that throws is reported and the rest of the batch still arrives.
+  function run(fn, arg) {
+    try { fn(arg); } catch (e) { console.error(e); }
+  }
+
+  function dispatch(text) {
+    var messages;
+    try { messages = parse(text); } catch (e) { console.error(e); return; }
+    if (!Array.isArray(messages)) return;
+    for (var i = 0; i < messages.length; i++) deliver(messages[i]);
+  }
+
+  function deliver(message) {
+    if (!message) return;
     if (message.kind === 'channel') {
       var onMessage = channels.get(message.id);
-      if (onMessage) onMessage(message.payload);
+      if (onMessage) run(onMessage, message.payload);
       return;
     }
     var ids = Array.isArray(message.ids) ? message.ids : [];
     listeners.forEach(function (entry, id) {
       if (entry.event !== message.event || ids.indexOf(id) < 0) return;
-      try { entry.handler({ event: message.event, id: id, payload: message.payload }); } catch (e) { console.error(e); }
+      run(entry.handler, { event: message.event, id: id, payload: message.payload });
     });
   }
 
