@@ -31,13 +31,6 @@ const frpcs = (home) =>
     }
   });
 
-const invoke = (s, cmd, payload) =>
-  s.executeAsync(
-    'const [cmd, payload, done] = arguments;' +
-      'window.__MURVEX_IPC__.invoke(cmd, payload).then((value) => done({ value }), (error) => done({ error: String(error) }));',
-    [cmd, payload],
-  );
-
 test('logging out from settings after confirming stops every frpc', { timeout: 240000 }, async (t) => {
   if (!process.env.DBUS_SESSION_BUS_ADDRESS) return t.skip('needs the session bus of scripts/with-desktop.sh');
   const home = h.isolatedHome('settings-logout');
@@ -51,16 +44,13 @@ test('logging out from settings after confirming stops every frpc', { timeout: 2
       await s.setTimeouts({ script: 30000 });
       const pid = h.childPid(s.driver.pid, h.EXE);
       const win = await h.waitFor(() => h.mappedWindow(pid, 'console'), 30000, 'console window');
-      for (const handle of await s.handles()) {
-        await s.switchTo(handle);
-        if ((await s.execute('return window.__MURVEX_IPC__.label')) === 'console') break;
-      }
+      await s.switchTo((await h.windowsByLabel(s)).console);
 
       // Two tunnels that connect and one that drops and reconnects again and again.
       for (const id of ['tn-dev', 'tn-web', 'tn-flaky'])
-        assert.deepEqual(await invoke(s, 'frpc_sync', { tunnelId: id, baseUrl: API }), { value: null });
+        assert.deepEqual(await h.invoke(s, 'frpc_sync', { tunnelId: id, baseUrl: API }), { value: null });
       await h.waitFor(() => frpcs(home).length >= 2, 20000, 'frpc processes of the started tunnels');
-      await h.waitFor(async () => (await invoke(s, 'frpc_status_all', {})).value?.['tn-dev'] === 'running', 20000, 'tn-dev running');
+      await h.waitFor(async () => (await h.invoke(s, 'frpc_status_all', {})).value?.['tn-dev'] === 'running', 20000, 'tn-dev running');
 
       await s.execute('location.hash = "#/settings"');
       await h.waitFor(() => s.execute('return !!document.querySelector(".st-logout")'), 20000, 'the settings screen');
@@ -75,7 +65,7 @@ test('logging out from settings after confirming stops every frpc', { timeout: 2
       await h.waitFor(() => h.mappedWindow(pid, 'login'), 15000, 'the login window');
       assert.equal(storedKey(home), null);
       assert.equal(fs.existsSync(path.join(home.dataDir, 'frpc')), false, 'stored configurations deleted');
-      const statuses = await invoke(s, 'frpc_status_all', {});
+      const statuses = await h.invoke(s, 'frpc_status_all', {});
       assert.ok(
         Object.values(statuses.value).every((st) => st === 'stopped'),
         JSON.stringify(statuses),
