@@ -327,6 +327,10 @@ export async function webdriverSession(h, { newSessionTimeoutMs = 30000, binary 
     executeAsync: (script, args = [], t) => s('POST', '/execute/async', { script, args }, t),
     setTimeouts: (t) => s('POST', '/timeouts', t),
     url: () => s('GET', '/url'),
+    /** The first element matching the XPath expression; its reference for click() and type(). */
+    element: async (xpath) => Object.values(await s('POST', '/element', { using: 'xpath', value: xpath }))[0],
+    click: (element) => s('POST', `/element/${element}/click`, {}),
+    type: (element, text) => s('POST', `/element/${element}/value`, { text }),
     async close() {
       try {
         await call('DELETE', `/session/${id}`, undefined, 10000);

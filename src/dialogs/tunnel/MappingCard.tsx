@@ -6,6 +6,7 @@ import type { DomainRecord } from '../../lib/api/records';
 import { default_port_mapping, type MappingProtocol, type PortMappingInput } from '../../lib/api/port_relation';
 import { Icon } from '../../ui/Icon';
 import { SegmentedControl, type SegOption } from '../../ui/SegmentedControl';
+import { ProtoChip } from './ProtoChip';
 import type { MappingErrors } from './rules';
 
 export interface MappingEntry extends PortMappingInput {
@@ -50,7 +51,7 @@ export function MappingCard({ entry, open, onToggle, remove, hasError, children 
           }
         }}
       >
-        <span className={`tn-proto tn-proto-${entry.protocol}`}>{entry.protocol.toUpperCase()}</span>
+        <ProtoChip protocol={entry.protocol} />
         <span className="tn-map-addr">{summary_address(entry)}</span>
         {entry.remark && (
           <span className="tn-map-remark">

@@ -66,13 +66,14 @@ function AddMappings({
   const { busy, run } = useBusyGuard(open);
   const keep = useDropLate(open);
 
-  const submit = () =>
-    run(async () => {
-      const failing = mappings.validate({ kind: 'range' });
-      if (failing) {
-        mappings.setOpenKey(failing.key);
-        return;
-      }
+  // The check runs before the busy guard, so that a refused form never flashes the busy state.
+  const submit = () => {
+    const failing = mappings.validate({ kind: 'range' });
+    if (failing) {
+      mappings.setOpenKey(failing.key);
+      return;
+    }
+    void run(async () => {
       const outcome = await reply_outcome(keep(add_port_mappings(tunnelId, build_port_relation(entries))));
       if (outcome.ok) {
         toast().success('端口已添加');
@@ -80,6 +81,7 @@ function AddMappings({
         onClose();
       } else report_failure(outcome, '操作失败');
     });
+  };
 
   const remove = (key: number) => {
     mappings.remove(key);
@@ -178,11 +180,11 @@ function EditMapping({ open, edit, onClose, onDone }: PortMappingDialogProps & {
     status: errors[field] ? ('error' as const) : undefined,
   });
 
-  const save = () =>
-    saving.run(async () => {
-      const found = validate_mapping_edit(fields, protocol);
-      setErrors(found);
-      if (has_errors(found)) return;
+  const save = () => {
+    const found = validate_mapping_edit(fields, protocol);
+    setErrors(found);
+    if (has_errors(found)) return;
+    void saving.run(async () => {
       const remote = fields.remote_port.trim();
       const remark = fields.remark.trim();
       const outcome = await reply_outcome(
@@ -203,6 +205,7 @@ function EditMapping({ open, edit, onClose, onDone }: PortMappingDialogProps & {
         onClose();
       } else report_failure(outcome, '操作失败');
     });
+  };
 
   const remove = () =>
     deleting.run(async () => {

@@ -41,12 +41,12 @@ function RenameForm({ open, tunnelId, current, onClose, onDone }: RenameTunnelDi
     return () => clearTimeout(t);
   }, [open]);
 
-  const submit = () =>
-    run(async () => {
-      const trimmed = name.trim();
-      const message = rename_rule(trimmed);
-      setError(message);
-      if (message) return;
+  const submit = () => {
+    const trimmed = name.trim();
+    const message = rename_rule(trimmed);
+    setError(message);
+    if (message) return;
+    void run(async () => {
       const outcome = await reply_outcome(keep(rename_tunnel(tunnelId, trimmed)));
       if (outcome.ok) {
         toast().success('已重命名');
@@ -54,6 +54,7 @@ function RenameForm({ open, tunnelId, current, onClose, onDone }: RenameTunnelDi
         onClose();
       } else report_failure(outcome, '重命名失败');
     });
+  };
 
   return (
     <DialogFrame

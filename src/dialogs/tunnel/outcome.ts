@@ -1,5 +1,5 @@
 // The outcome of a change sent to the service, as the dialogs report it.
-import { API_OK } from '../../lib/api/config';
+import { api_outcome } from '../../lib/api/outcome';
 import type { ApiEnvelope } from '../../lib/api/records';
 import { toast } from '../../lib/toast';
 
@@ -10,16 +10,9 @@ export interface Outcome {
 }
 
 /** Code 10000 is a success; any other code, a reply that is no envelope and a failed request are not. */
-export async function reply_outcome(call: Promise<ApiEnvelope<unknown> | unknown>): Promise<Outcome> {
-  try {
-    const reply = await call;
-    if (!reply || typeof reply !== 'object') return { ok: false, msg: '' };
-    const { code, msg } = reply as Partial<ApiEnvelope<unknown>>;
-    if (code === API_OK) return { ok: true, msg: '' };
-    return { ok: false, msg: typeof msg === 'string' ? msg : '' };
-  } catch {
-    return { ok: false, msg: '' };
-  }
+export async function reply_outcome(call: Promise<ApiEnvelope<unknown>>): Promise<Outcome> {
+  const outcome = await api_outcome(call);
+  return { ok: outcome.kind === 'ok', msg: outcome.kind === 'refused' ? outcome.msg : '' };
 }
 
 /** The error toast of a failure: the service's message, else the dialog's own text. */

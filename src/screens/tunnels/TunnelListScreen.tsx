@@ -1,10 +1,149 @@
-// The tunnel list.
+// The tunnel list: every tunnel of the account with its status on this machine, filtered, searched,
+// as a table or as cards; the entry to creating a tunnel behind the plan and real-name gates.
+import { Button, Input } from 'antd';
+import { useState } from 'react';
+import { useLoaderData, useNavigate } from 'react-router';
+import { PlanGateDialog, RealNameGateDialog } from '../../dialogs/GateDialog';
+import { inShell } from '../../lib/host';
+import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
+import { useRevalidate } from '../../lib/hooks/use_revalidate';
+import { use_stored_state } from '../../lib/hooks/use_stored_state';
+import { AppRoutes, tunnel_path } from '../../lib/routes';
+import { toast } from '../../lib/toast';
+import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
+import { SegmentedControl } from '../../ui/SegmentedControl';
+import { CreateTunnelDialog } from './create/CreateTunnelDialog';
+import type { TunnelsPageData } from './loader';
+import { count_rows, filter_rows, list_subtitle, to_list_rows, type TunnelFilter, type TunnelViewMode } from './rows';
+import { TunnelCards } from './TunnelCards';
+import { TunnelsIntro } from './TunnelsIntro';
+import { TunnelTable } from './TunnelTable';
+import { useLocalSnapshot } from './use_local_snapshot';
+import './tunnels.css';
+
+export const VIEW_KEY = 'mx.tunnels.view';
+const is_view = (v: unknown): v is TunnelViewMode => v === 'table' || v === 'cards';
+
+type Gate = 'none' | 'plan' | 'realname';
+
+const FilterLabel = ({ text, count }: { text: string; count: number }) => (
+  <>
+    {text}
+    <span className="tn-fcount">{count}</span>
+  </>
+);
 
 export function TunnelListScreen() {
+  const data = useLoaderData() as TunnelsPageData;
+  const navigate = useNavigate();
+  const revalidate = useRevalidate();
+  const { snapshot, refresh: refreshSnapshot } = useLocalSnapshot();
+  const [view, setView] = use_stored_state<TunnelViewMode>(VIEW_KEY, 'table', is_view);
+  const [filter, setFilter] = useState<TunnelFilter>('all');
+  const [query, setQuery] = useState('');
+  const [creating, setCreating] = useState(false);
+  const [gate, setGate] = useState<Gate>('none');
+  const refreshing = useBusyGuard();
+
+  const rows = to_list_rows(data.tunnels, snapshot, inShell(), data.localOs, Date.now());
+  const counts = count_rows(rows);
+  const shown = filter_rows(rows, filter, query);
+  const open_detail = (id: string) => navigate(tunnel_path(id));
+
+  const create = () => {
+    if (!data.hasActivePlan) setGate('plan');
+    else if (!data.hasVerifiedIdentity) setGate('realname');
+    else setCreating(true);
+  };
+
+  const refresh = () =>
+    refreshing.run(async () => {
+      const [routes, local] = await Promise.all([revalidate().catch(() => false), refreshSnapshot()]);
+      if (routes && local) toast().success('已刷新');
+    });
+
   return (
-    <div className="mx-screen" data-screen="tunnels">
-      <ScreenHeader title="隧道" />
+    <div className="mx-screen tn-screen" data-screen="tunnels">
+      <ScreenHeader title="隧道" sub={list_subtitle(counts)} />
+      <div className="mx-screen-body">
+        {rows.length === 0 ? (
+          <TunnelsIntro onCreate={create} />
+        ) : (
+          <>
+            <div className="tn-toolbar">
+              <Input
+                className="tn-search"
+                value={query}
+                onChange={(e) => setQuery(e.target.value)}
+                placeholder="搜索隧道名称 / 端口…"
+                prefix={<Icon name="search" size={15} />}
+                allowClear
+                aria-label="搜索隧道"
+              />
+              <SegmentedControl<TunnelFilter>
+                variant="filter"
+                value={filter}
+                onChange={setFilter}
+                options={[
+                  { value: 'all', label: <FilterLabel text="全部" count={counts.all} /> },
+                  { value: 'online', label: <FilterLabel text="在线" count={counts.online} /> },
+                  { value: 'offline', label: <FilterLabel text="离线" count={counts.offline} /> },
+                ]}
+              />
+              <span className="tn-toolbar-gap" />
+              <SegmentedControl<TunnelViewMode>
+                variant="view"
+                value={view}
+                onChange={setView}
+                options={[
+                  { value: 'table', label: '表格视图' },
+                  { value: 'cards', label: '卡片视图' },
+                ]}
+              />
+              <Button icon={<Icon name="refresh" size={15} />} loading={refreshing.busy} onClick={refresh}>
+                刷新
+              </Button>
+              <Button type="primary" icon={<Icon name="plus" size={15} />} onClick={create}>
+                新建隧道
+              </Button>
+            </div>
+            {view === 'cards' ? (
+              <TunnelCards rows={shown} onOpen={open_detail} />
+            ) : (
+              <TunnelTable rows={shown} total={rows.length} onOpen={open_detail} />
+            )}
+          </>
+        )}
+      </div>
+      <CreateTunnelDialog
+        open={creating}
+        nodes={data.nodes}
+        hasActivePlan={data.hasActivePlan}
+        hasVerifiedIdentity={data.hasVerifiedIdentity}
+        onClose={() => setCreating(false)}
+        onDone={() => void revalidate().catch(() => {})}
+        onNeedRealname={() => {
+          setCreating(false);
+          setGate('realname');
+        }}
+      />
+      <PlanGateDialog
+        open={gate === 'plan'}
+        onClose={() => setGate('none')}
+        onProceed={() => {
+          setGate('none');
+          navigate(AppRoutes.store);
+        }}
+      />
+      <RealNameGateDialog
+        open={gate === 'realname'}
+        onClose={() => setGate('none')}
+        onProceed={() => {
+          setGate('none');
+          navigate(AppRoutes.settings);
+        }}
+      />
     </div>
   );
 }

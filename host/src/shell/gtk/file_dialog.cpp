@@ -33,6 +33,20 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 }  // namespace
 
+GtkFileFilter* make_file_filter(const Json& entry) {
+  GtkFileFilter* filter = gtk_file_filter_new();
+  if (entry.contains("name") && entry["name"].is_string())
+    gtk_file_filter_set_name(filter, entry["name"].get<std::string>().c_str());
+  if (entry.contains("extensions") && entry["extensions"].is_array())
+    for (const auto& e : entry["extensions"]) {
+      if (!e.is_string()) continue;
+      // "*" stands for every file, also one without a dot in its name.
+      const std::string ext = e.get<std::string>();
+      gtk_file_filter_add_pattern(filter, ext == "*" ? "*" : ("*." + ext).c_str());
+    }
+  return filter;
+}
+
 void open_file_dialog(GtkWindow* parent, const Json& options, std::function<void(Json)> done) {
   auto flag = [&](const char* k) { return options.contains(k) && options[k].is_boolean() && options[k].get<bool>(); };
   bool directory = flag("directory");
@@ -47,13 +61,7 @@ void open_file_dialog(GtkWindow* parent, const Json& options, std::function<void
   if (options.contains("filters") && options["filters"].is_array()) {
     for (const auto& f : options["filters"]) {
       if (!f.is_object()) continue;
-      GtkFileFilter* filter = gtk_file_filter_new();
-      if (f.contains("name") && f["name"].is_string())
-        gtk_file_filter_set_name(filter, f["name"].get<std::string>().c_str());
-      if (f.contains("extensions") && f["extensions"].is_array())
-        for (const auto& e : f["extensions"])
-          if (e.is_string()) gtk_file_filter_add_pattern(filter, ("*." + e.get<std::string>()).c_str());
-      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), make_file_filter(f));
     }
   }
   auto* pending = new Pending{std::move(done), flag("multiple")};

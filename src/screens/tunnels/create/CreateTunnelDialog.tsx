@@ -1,0 +1,169 @@
+// Creating a tunnel: an access node (or the service's choice), a name, and its port mappings.
+import { Button, Input } from 'antd';
+import { useState } from 'react';
+import { add_tunnel } from '../../../lib/api/endpoints';
+import { build_port_relation } from '../../../lib/api/port_relation';
+import { useBusyGuard } from '../../../lib/hooks/use_busy_guard';
+import { useDropLate } from '../../../lib/hooks/use_drop_late';
+import { useOpening } from '../../../lib/hooks/use_opening';
+import type { DomainRecord } from '../../../lib/api/records';
+import { toast } from '../../../lib/toast';
+import type { NodeOption } from '../../../lib/view_models';
+import { Icon } from '../../../ui/Icon';
+import { TierChip } from '../../../ui/TierChip';
+import { DialogFrame } from '../../../dialogs/DialogFrame';
+import { Field } from '../../../dialogs/tunnel/Field';
+import { load_percent } from '../../../dialogs/tunnel/nodes';
+import { reply_outcome, report_failure } from '../../../dialogs/tunnel/outcome';
+import { mentions_realname, tunnel_name_rule } from '../../../dialogs/tunnel/rules';
+import { use_user_domains } from '../../../dialogs/tunnel/service_lists';
+import { useMappingEntries } from '../../../dialogs/tunnel/use_mapping_entries';
+import { NodePicker, type NodeChoice } from './NodePicker';
+import { PortMappingList } from './PortMappingList';
+import '../../../dialogs/tunnel/tunnel_dialogs.css';
+
+export const CREATE_DIALOG_WIDTH = 900;
+
+export interface CreateTunnelDialogProps {
+  open: boolean;
+  nodes: NodeOption[];
+  hasActivePlan: boolean;
+  hasVerifiedIdentity: boolean;
+  /** The service asked for real-name verification: the opener closes this dialog and shows its gate. */
+  onNeedRealname: () => void;
+  onClose: () => void;
+  /** A tunnel was created: the opener reloads its data. */
+  onDone: () => void;
+}
+
+export function CreateTunnelDialog(props: CreateTunnelDialogProps) {
+  const opening = useOpening(props.open);
+  const { domains, loading } = use_user_domains(props.open && props.hasActivePlan && props.hasVerifiedIdentity);
+  return <CreateTunnelForm key={opening} {...props} domains={domains} domainsLoading={loading} />;
+}
+
+function PickSummary({ choice, nodes }: { choice: NodeChoice; nodes: NodeOption[] }) {
+  if (choice === 'auto') {
+    return (
+      <span className="tn-pick">
+        <Icon name="route" size={15} />
+        自动分配最优节点
+      </span>
+    );
+  }
+  const node = nodes.find((n) => n.nodeID === choice);
+  if (!node) return <span className="tn-pick">请选择接入节点</span>;
+  const pct = load_percent(node.load);
+  return (
+    <span className="tn-pick">
+      已选{'\u00a0'}
+      <TierChip label={node.tier} />
+      <b className="tn-pick-name">{node.name}</b>
+      {node.online && (
+        <span className="tn-pick-stat">
+          {` ${node.onlineCount ?? 0} 在线`}
+          {pct !== null && ` · 负载 ${pct}%`}
+        </span>
+      )}
+    </span>
+  );
+}
+
+function CreateTunnelForm({
+  open,
+  nodes,
+  hasActivePlan,
+  hasVerifiedIdentity,
+  onNeedRealname,
+  onClose,
+  onDone,
+  domains,
+  domainsLoading,
+}: CreateTunnelDialogProps & { domains: DomainRecord[]; domainsLoading: boolean }) {
+  const [choice, setChoice] = useState<NodeChoice>('auto');
+  const [search, setSearch] = useState('');
+  const [name, setName] = useState('');
+  const [nameError, setNameError] = useState<string | null>(null);
+  const mappings = useMappingEntries();
+  const { busy, run } = useBusyGuard(open);
+  const keep = useDropLate(open);
+  const node = choice === 'auto' ? null : (nodes.find((n) => n.nodeID === choice) ?? null);
+
+  // The checks run before the busy guard, so that a refused form never flashes the busy state; a
+  // press while the request runs is ignored by the guard.
+  const submit = () => {
+    if (!hasActivePlan) {
+      toast().warning('请先购买订阅后再创建隧道');
+      return;
+    }
+    if (!hasVerifiedIdentity) {
+      onNeedRealname();
+      return;
+    }
+    const nameMessage = tunnel_name_rule(name);
+    setNameError(nameMessage);
+    const failing = mappings.validate({ kind: 'node', node });
+    if (nameMessage || failing) {
+      toast().warning('请完善隧道名称与端口必填项');
+      return;
+    }
+    void run(async () => {
+      const outcome = await reply_outcome(
+        keep(
+          add_tunnel({
+            tunnel_name: name,
+            node_id: choice === 'auto' ? undefined : choice,
+            port_relation: build_port_relation(mappings.entries),
+          }),
+        ),
+      );
+      if (outcome.ok) {
+        toast().success('隧道创建成功');
+        onDone();
+        onClose();
+      } else if (mentions_realname(outcome.msg)) onNeedRealname();
+      else report_failure(outcome, '创建失败');
+    });
+  };
+
+  return (
+    <DialogFrame
+      open={open}
+      title="创建隧道"
+      width={CREATE_DIALOG_WIDTH}
+      className="tn-create"
+      onClose={onClose}
+      footerStart={<PickSummary choice={choice} nodes={nodes} />}
+      footer={
+        <>
+          <Button onClick={onClose}>取消</Button>
+          <Button type="primary" loading={busy} onClick={submit}>
+            创建
+          </Button>
+        </>
+      }
+    >
+      <div className="tn-create-body">
+        <NodePicker nodes={nodes} choice={choice} onChoose={setChoice} search={search} onSearch={setSearch} />
+        <div className="tn-create-form">
+          <Field label="隧道名称" required error={nameError}>
+            <Input
+              value={name}
+              onChange={(e) => {
+                setName(e.target.value);
+                setNameError(null);
+              }}
+              placeholder="如 homelab"
+              status={nameError ? 'error' : undefined}
+              aria-label="隧道名称"
+            />
+          </Field>
+          <div className="tn-col-title tn-section-title">
+            端口映射<span className="tn-req">*</span>
+          </div>
+          <PortMappingList mappings={mappings} udpDisabled={!!node?.disabledUdp} domains={domains} domainsLoading={domainsLoading} />
+        </div>
+      </div>
+    </DialogFrame>
+  );
+}

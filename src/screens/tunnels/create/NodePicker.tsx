@@ -1,0 +1,68 @@
+// The creation dialog's left column: the automatic choice and the nodes by area.
+import type { NodeOption } from '../../../lib/view_models';
+import { Icon } from '../../../ui/Icon';
+import { LoadBar } from '../../../ui/LoadBar';
+import { TierChip } from '../../../ui/TierChip';
+import { NodeGroups, NodeSearch } from '../../../dialogs/tunnel/NodeGroups';
+
+export type NodeChoice = 'auto' | number;
+
+interface Props {
+  nodes: NodeOption[];
+  choice: NodeChoice;
+  onChoose: (choice: NodeChoice) => void;
+  search: string;
+  onSearch: (text: string) => void;
+}
+
+export function NodePicker({ nodes, choice, onChoose, search, onSearch }: Props) {
+  return (
+    <div className="tn-create-nodes">
+      <div className="tn-col-head">
+        <span className="tn-col-title">
+          接入节点<span className="tn-req">*</span>
+        </span>
+        <NodeSearch value={search} onChange={onSearch} />
+      </div>
+      <div className="tn-node-list">
+        <button
+          type="button"
+          className={choice === 'auto' ? 'tn-node tn-node-auto on' : 'tn-node tn-node-auto'}
+          onClick={() => onChoose('auto')}
+        >
+          <Icon name="route" size={16} />
+          <span className="tn-node-auto-text">
+            <span className="tn-node-name">自动分配</span>
+            <span className="tn-node-line">按负载与在线择优</span>
+          </span>
+        </button>
+        <NodeGroups
+          nodes={nodes}
+          search={search}
+          row={(n) => (
+            <button
+              type="button"
+              className={['tn-node', choice === n.nodeID ? 'on' : '', n.online ? '' : 'off'].filter(Boolean).join(' ')}
+              aria-disabled={!n.online}
+              aria-pressed={choice === n.nodeID}
+              onClick={() => {
+                if (n.online) onChoose(n.nodeID);
+              }}
+            >
+              <TierChip label={n.tier} />
+              <span className="tn-node-main">
+                <span className="tn-node-name" title={n.name}>
+                  {n.name}
+                </span>
+                <span className="tn-node-line">
+                  <span className="tn-node-stat">{n.online ? `${n.onlineCount ?? 0} 在线` : '离线'}</span>
+                  {n.online && n.load != null && <LoadBar load={n.load} />}
+                </span>
+              </span>
+            </button>
+          )}
+        />
+      </div>
+    </div>
+  );
+}

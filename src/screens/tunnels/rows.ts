@@ -1,0 +1,79 @@
+// The tunnel list's rows: each tunnel with its status on this machine, filtered and searched.
+import type { TunnelHostStatus } from '../../lib/host/commands';
+import { format_uptime } from '../../lib/format';
+import { is_live_status, tunnel_display_status, type TunnelDisplayStatus } from '../../lib/tunnels/display_status';
+import type { PortMapView, TunnelView } from '../../lib/view_models';
+
+/** The host's status and start time of each tunnel it knows. */
+export interface LocalSnapshot {
+  status: Record<string, TunnelHostStatus>;
+  startedAt: Record<string, number>;
+}
+
+export const EMPTY_SNAPSHOT: LocalSnapshot = { status: {}, startedAt: {} };
+
+export interface TunnelListRow extends TunnelView {
+  ds: TunnelDisplayStatus;
+  /** The client system: this machine's while the tunnel runs here. */
+  os: string;
+  /** Time since the local start, or "—". */
+  uptimeText: string;
+}
+
+export type TunnelFilter = 'all' | 'online' | 'offline';
+export type TunnelViewMode = 'table' | 'cards';
+
+const own = <T>(map: Record<string, T>, id: string): T | undefined => (Object.hasOwn(map, id) ? map[id] : undefined);
+
+const RUNS_HERE = new Set<TunnelDisplayStatus>(['connected', 'connecting', 'errored']);
+
+/**
+ * Rows for the tunnels. Outside the shell there is no local status: an online tunnel counts as
+ * running here, any other as stopped.
+ */
+export function to_list_rows(
+  tunnels: TunnelView[],
+  snapshot: LocalSnapshot,
+  shell: boolean,
+  localOs: string,
+  now: number,
+): TunnelListRow[] {
+  return tunnels.map((t) => {
+    const local = shell ? own(snapshot.status, t.id) : t.online ? 'running' : 'stopped';
+    const ds = tunnel_display_status(t.locked, local, t.online);
+    const started = own(snapshot.startedAt, t.id);
+    return {
+      ...t,
+      ds,
+      os: RUNS_HERE.has(ds) ? localOs : t.online ? t.os : '—',
+      uptimeText: typeof started === 'number' ? format_uptime(now - started) : '—',
+    };
+  });
+}
+
+export function filter_rows(rows: TunnelListRow[], filter: TunnelFilter, query: string): TunnelListRow[] {
+  const q = query.toLowerCase();
+  return rows.filter((r) => {
+    if (filter === 'online' && !is_live_status(r.ds)) return false;
+    if (filter === 'offline' && is_live_status(r.ds)) return false;
+    if (!q) return true;
+    const text = [r.name, r.node, ...r.maps.flatMap((m) => [m.local, m.remote])].join(' ').toLowerCase();
+    return text.includes(q);
+  });
+}
+
+export function count_rows(rows: TunnelListRow[]): Record<TunnelFilter, number> {
+  const online = rows.filter((r) => is_live_status(r.ds)).length;
+  return { all: rows.length, online, offline: rows.length - online };
+}
+
+/** The header's line under the title. */
+export function list_subtitle(counts: Record<TunnelFilter, number>): string {
+  return counts.all === 0 ? '还没有隧道 · 创建后在这里统一管理' : `${counts.online} 条在线 · 共 ${counts.all} 条`;
+}
+
+/** A mapping's local port as the table shows it: ":" and what follows the last ":" of its address. */
+export function local_port_text(m: PortMapView): string {
+  const at = m.local.lastIndexOf(':');
+  return at >= 0 ? `:${m.local.slice(at + 1)}` : m.local;
+}

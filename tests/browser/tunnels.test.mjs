@@ -1,0 +1,281 @@
+// The tunnel list and the creation dialog in the console (the built page in Chromium with the
+// host's policy, the mocked host and the development service). Screenshots tunnels-<what>-<theme>.png
+// in test-artifacts/.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { beforeEach, describe, test } from 'node:test';
+import { ARTIFACTS, browser_fixture, open_windows, violations } from './harness.mjs';
+
+const fx = browser_fixture();
+beforeEach(() => fx.service.reset());
+
+/** The console at the tunnel list in a fresh context; closed when the test ends. */
+async function open_list(t, { theme = 'light', handlers = {}, before } = {}) {
+  const context = await fx.browser.open_context();
+  t.after(() => context.close());
+  await context.addInitScript((mode) => localStorage.setItem('mx-theme', mode), theme);
+  const host = await open_windows(context, { pageUrl: fx.site.url, service: fx.service, labels: ['console'], hash: '#/tunnels', handlers });
+  before?.(host);
+  const page = host.pages.get('console');
+  await page.locator('[data-screen="tunnels"]').waitFor();
+  return { host, page };
+}
+
+const toast = (page, text) => page.locator('.ant-message-notice', { hasText: text });
+const create_dialog = (page) => page.locator('.mx-dlg.tn-create');
+const sub = (page) => page.locator('.mx-screen-sub').textContent();
+const settled = (page) =>
+  page.waitForFunction(() => {
+    const modal = document.querySelector('.ant-modal');
+    return !!modal && getComputedStyle(modal).opacity === '1' && !document.querySelector('[class*="-appear"], [class*="-enter"]');
+  });
+
+function sent(host, pathname) {
+  return host
+    .calls_of('api_request')
+    .filter((c) => new URL(c.args.url).pathname === pathname)
+    .map((c) => (c.args.body ? JSON.parse(c.args.body) : null));
+}
+
+const open_card_tab = (page, name) =>
+  page.locator('.tn-map-card.open .tn-fields .seg-slide').first().getByRole('tab', { name, exact: true });
+
+describe('creation', () => {
+  test('a failed check, then a tunnel on a chosen node that the list shows', async (t) => {
+    const { host, page } = await open_list(t);
+    assert.equal(await sub(page), '2 条在线 · 共 12 条');
+    await page.getByRole('button', { name: '新建隧道' }).click();
+    const dialog = create_dialog(page);
+    await dialog.getByText('自动分配最优节点').waitFor();
+    assert.equal(await dialog.locator('.tn-map-add').textContent(), '添加新端口 （1 / 20）');
+    assert.equal(await dialog.getByTitle('删除端口').count(), 0);
+
+    await dialog.getByRole('button', { name: '创建', exact: true }).click();
+    await toast(page, '请完善隧道名称与端口必填项').waitFor();
+    await dialog.getByText('请填写隧道名称').waitFor();
+    await dialog.getByText('请填本地端口').waitFor();
+
+    // A node without UDP: the choice is disabled there and enabled again with the automatic one.
+    await dialog.getByRole('button', { name: /杭州 2/ }).click();
+    assert.equal(await dialog.locator('.mx-dlg-foot-start').textContent(), '已选\u00a0Corvo杭州 2 150 在线 · 负载 75%');
+    assert.ok(await open_card_tab(page, 'UDP').isDisabled());
+    await dialog
+      .getByRole('button', { name: /自动分配/ })
+      .first()
+      .click();
+    assert.ok(await open_card_tab(page, 'UDP').isEnabled());
+    await dialog.getByRole('button', { name: /杭州 2/ }).click();
+    // Offline nodes cannot be chosen.
+    await dialog.getByRole('button', { name: /广州 1/ }).click({ force: true });
+    assert.match(await dialog.locator('.mx-dlg-foot-start').textContent(), /杭州 2/);
+
+    await dialog.getByLabel('隧道名称').fill('相机');
+    await dialog.getByLabel('本地端口').fill('22');
+    await dialog.getByLabel('远程端口').fill('8080');
+    await dialog.getByRole('button', { name: '创建', exact: true }).click();
+    await dialog.getByText('需在 20000-30000').waitFor();
+    await dialog.getByLabel('远程端口').fill('20022');
+    await dialog.getByLabel('备注').fill('SSH');
+
+    await dialog.getByRole('button', { name: /添加新端口/ }).click();
+    await open_card_tab(page, 'HTTP').click();
+    await dialog.getByLabel('子域名').fill('cam');
+    await dialog.locator('.tn-map-card.open .tn-domain-select').click();
+    await page.locator('.ant-select-item-option', { hasText: '例子.中国（中文域名）' }).click();
+    await dialog.getByLabel('本地端口').fill('8081');
+    assert.equal(await dialog.locator('.tn-map-add').textContent(), '添加新端口 （2 / 20）');
+
+    // Two presses in one frame send one request.
+    await dialog.locator('.mx-dlg-foot .ant-btn-primary').evaluate((button) => {
+      button.click();
+      button.click();
+    });
+    await toast(page, '隧道创建成功').waitFor();
+    await create_dialog(page).waitFor({ state: 'detached' });
+    await page.locator('.tn-row', { hasText: '相机' }).waitFor();
+    assert.equal(await sub(page), '2 条在线 · 共 13 条');
+    const bodies = sent(host, '/user/tunnel/add');
+    assert.equal(bodies.length, 1);
+    assert.deepEqual(bodies[0], {
+      tunnel_name: '相机',
+      node_id: 12,
+      port_relation: [
+        { protocol: 'tcp', local_ip: '127.0.0.1', local_port: 22, remote_port: 20022, remark: 'SSH' },
+        { protocol: 'http', local_ip: '127.0.0.1', local_port: 8081, sub_domain: 'cam', domain_id: 3 },
+      ],
+    });
+    assert.match(await page.locator('.tn-row', { hasText: '相机' }).textContent(), /杭州 2.*TCPHTTP:22:8081已停止/);
+    assert.deepEqual(await violations(page), []);
+  });
+
+  test('a real-name message from the service opens the real-name gate, not a toast', async (t) => {
+    const { host, page } = await open_list(t);
+    await fx.service.control('api', { answers: { 'POST /user/tunnel/add': { code: 40010, msg: '根据监管要求，请先完成身份认证' } } });
+    await page.getByRole('button', { name: '新建隧道' }).click();
+    const dialog = create_dialog(page);
+    await dialog.getByLabel('隧道名称').fill(' homelab ');
+    await dialog.getByLabel('本地端口').fill('3389');
+    await dialog.getByRole('button', { name: '创建', exact: true }).click();
+    await page.getByText('请先完成实名认证').waitFor();
+    await create_dialog(page).waitFor({ state: 'detached' });
+    assert.equal(await toast(page, '身份认证').count(), 0);
+    // The automatic choice sends no node; the name goes as typed.
+    assert.deepEqual(sent(host, '/user/tunnel/add'), [
+      { tunnel_name: ' homelab ', port_relation: [{ protocol: 'tcp', local_ip: '127.0.0.1', local_port: 3389 }] },
+    ]);
+    await page.getByRole('button', { name: '前往认证' }).click();
+    await page.locator('[data-screen="settings"]').waitFor();
+
+    // Another refusal is a toast and the dialog stays.
+    await page.goto(`${fx.site.url}#/tunnels`);
+    await fx.service.control('api', { answers: { 'POST /user/tunnel/add': { code: 40000, msg: '<b>节点</b>已满' } } });
+    await page.getByRole('button', { name: '新建隧道' }).click();
+    await create_dialog(page).getByLabel('隧道名称').fill('x');
+    await create_dialog(page).getByLabel('本地端口').fill('1');
+    await create_dialog(page).getByRole('button', { name: '创建', exact: true }).click();
+    await toast(page, '<b>节点</b>已满').waitFor();
+    assert.equal(await create_dialog(page).count(), 1);
+  });
+});
+
+describe('gates and the empty account', () => {
+  test('a new account sees the introduction; creation stops at the plan gate, then the real-name gate', async (t) => {
+    await fx.service.control('api', { scenario: 'new' });
+    const { host, page } = await open_list(t);
+    await page.locator('[data-testid="tunnels-intro"]').waitFor();
+    assert.equal(await sub(page), '还没有隧道 · 创建后在这里统一管理');
+    assert.equal(await page.locator('.tn-toolbar').count(), 0);
+    await page.getByRole('button', { name: '快速上手指南' }).click();
+    await toast(page, '已在浏览器中打开上手指南').waitFor();
+    assert.deepEqual(
+      host.calls_of('plugin:opener|open_url').map((c) => c.args.url),
+      ['https://dash.murvex.localhost:18443/'],
+    );
+
+    await page.getByRole('button', { name: '新建隧道' }).click();
+    await page.getByText('请先购买订阅套餐').waitFor();
+    await page.getByRole('button', { name: '前往商店购买' }).click();
+    await page.locator('[data-screen="store"]').waitFor();
+
+    // With a plan but no verified identity: the real-name gate; "稍后处理" only closes it.
+    const info = JSON.parse((await fx.service.request('https://api.murvex.localhost/user/userInfo')).body).data;
+    info.plan_info = { plan_name: 'Corvo 标准版', plan_status: 1, expire_date: Date.now() + 86_400_000 };
+    await fx.service.control('api', { userInfo: info });
+    await page.goto(`${fx.site.url}#/tunnels`);
+    await page.locator('[data-testid="tunnels-intro"]').waitFor();
+    await page.getByRole('button', { name: '新建隧道' }).click();
+    await page.getByText('请先完成实名认证').waitFor();
+    await page.getByRole('button', { name: '稍后处理' }).click();
+    await page.getByText('请先完成实名认证').waitFor({ state: 'hidden' });
+    assert.equal(await create_dialog(page).count(), 0);
+    assert.deepEqual(sent(host, '/user/tunnel/add'), []);
+  });
+});
+
+describe('list', () => {
+  test('local status, filter and search, the remembered view, refresh and the way to a tunnel', async (t) => {
+    let statusFails = false;
+    const { host, page } = await open_list(t, {
+      handlers: {
+        frpc_status_all: (_, { host: h }) => {
+          if (statusFails) throw '读取失败';
+          return Object.fromEntries(h.status);
+        },
+      },
+      before: (h) => {
+        h.status.set('tn-dev', 'running');
+        h.startedAt.set('tn-dev', Date.now() - 3_700_000);
+        h.status.set('tn-banned', 'running');
+        h.status.set('tn-flaky', 'errored');
+      },
+    });
+    await page.locator('.tn-row[data-tunnel="tn-dev"]', { hasText: '已连接' }).waitFor();
+    assert.equal(await sub(page), '3 条在线 · 共 12 条');
+    assert.match(await page.locator('.tn-row[data-tunnel="tn-banned"]').textContent(), /已封禁/);
+    assert.match(await page.locator('.tn-row[data-tunnel="tn-flaky"]').textContent(), /异常/);
+    assert.match(await page.locator('.tn-row[data-tunnel="tn-web"]').textContent(), /其他设备/);
+    assert.deepEqual(await page.locator('.tn-fbtn').allTextContents(), ['全部12', '在线3', '离线9']);
+
+    await page.getByRole('tab', { name: /在线/ }).click();
+    assert.deepEqual(await page.locator('.tn-row').evaluateAll((rows) => rows.map((r) => r.dataset.tunnel)), [
+      'tn-web',
+      'tn-dev',
+      'tn a&b',
+    ]);
+    await page.getByRole('tab', { name: /全部/ }).click();
+    await page.getByLabel('搜索隧道').fill('12022');
+    assert.deepEqual(await page.locator('.tn-row').evaluateAll((rows) => rows.map((r) => r.dataset.tunnel)), ['tn-web']);
+    assert.equal(await page.locator('.tn-table-foot').textContent(), '显示 1 / 12 条隧道');
+    assert.deepEqual(await page.locator('.tn-fbtn').allTextContents(), ['全部12', '在线3', '离线9']);
+    await page.getByLabel('搜索隧道').fill('');
+
+    await page.getByRole('tab', { name: '卡片视图' }).click();
+    const card = page.locator('.tn-card[data-tunnel="tn-dev"]');
+    assert.match(await card.textContent(), /深圳 1 · 已运行 01:01/);
+    assert.match(await card.textContent(), /本地服务3 个端口127\.0\.0\.1:3000/);
+    assert.match(await card.textContent(), /客户端Linux端口数3运行时长—/);
+    assert.equal(await page.evaluate(() => localStorage.getItem('mx.tunnels.view')), '"cards"');
+    await page.reload();
+    await page.locator('.tn-card').first().waitFor();
+
+    await page.getByRole('button', { name: '刷新' }).click();
+    await toast(page, '已刷新').waitFor();
+    statusFails = true;
+    const before = host.calls_of('frpc_started_at_all').length;
+    await page.getByRole('button', { name: '刷新' }).click();
+    await page.waitForFunction(() => !document.querySelector('.tn-toolbar .ant-btn-loading'));
+    assert.equal(host.calls_of('frpc_started_at_all').length, before + 1);
+    assert.equal(await toast(page, '已刷新').count(), 1);
+    await page.locator('.tn-card[data-tunnel="tn-dev"]', { hasText: '已连接' }).waitFor();
+
+    await page.evaluate(() => localStorage.setItem('mx.tunnels.view', '"grid"'));
+    await page.reload();
+    await page.locator('.tn-row[data-tunnel="tn a&b"]').click();
+    await page.locator('[data-screen="tunnel-detail"]').waitFor();
+    assert.ok(page.url().endsWith('#/tunnels/tn%20a%26b'));
+    assert.deepEqual(await violations(page), []);
+  });
+});
+
+describe('screenshots', () => {
+  for (const theme of ['light', 'dark']) {
+    test(`list, cards, creation and introduction, default and long texts, ${theme}`, async (t) => {
+      for (const scenario of ['default', 'long']) {
+        await fx.service.control('api', { scenario });
+        const { page } = await open_list(t, {
+          theme,
+          before: (h) => {
+            h.status.set(scenario === 'long' ? 'tn-long-2' : 'tn-dev', 'running');
+            h.startedAt.set(scenario === 'long' ? 'tn-long-2' : 'tn-dev', Date.now() - 90_061_000);
+          },
+        });
+        await page.locator('.tn-row').first().waitFor();
+        await page.screenshot({ path: path.join(ARTIFACTS, `tunnels-table-${scenario}-${theme}.png`) });
+        await page.getByRole('tab', { name: '卡片视图' }).click();
+        await page.screenshot({ path: path.join(ARTIFACTS, `tunnels-cards-${scenario}-${theme}.png`) });
+        await page.getByRole('tab', { name: '表格视图' }).click();
+
+        await page.getByRole('button', { name: '新建隧道' }).click();
+        const dialog = create_dialog(page);
+        if (scenario === 'long') {
+          await dialog.getByLabel('隧道名称').fill('家庭影音服务器远程访问线路');
+          await dialog.getByRole('button', { name: /上海电信/ }).click();
+          await dialog.getByLabel('备注').fill('客厅电视机顶盒的远程管理端口备用');
+          await dialog.getByRole('button', { name: /添加新端口/ }).click();
+          await open_card_tab(page, 'HTTPS').click();
+          await dialog.getByLabel('子域名').fill('-bad-');
+          await dialog.getByRole('button', { name: '创建', exact: true }).click();
+          await dialog.getByText('子域名格式不正确').waitFor();
+        }
+        await settled(page);
+        await page.screenshot({ path: path.join(ARTIFACTS, `tunnels-create-${scenario}-${theme}.png`) });
+        await page.getByTitle('关闭').click();
+        await create_dialog(page).waitFor({ state: 'detached' });
+      }
+      await fx.service.control('api', { scenario: 'new' });
+      const { page } = await open_list(t, { theme });
+      await page.locator('[data-testid="tunnels-intro"]').waitFor();
+      await page.screenshot({ path: path.join(ARTIFACTS, `tunnels-intro-${theme}.png`) });
+    });
+  }
+});
