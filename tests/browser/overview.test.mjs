@@ -203,7 +203,8 @@ test('message center: badge, tabs, read marks kept across visits, outside markup
       await drawer.getByRole('tab', { name: '未读', exact: true }).click();
       await drawer.getByText('暂无未读公告').waitFor();
       assert.equal(await drawer.getByRole('button', { name: '全部已读' }).count(), 0);
-      assert.equal(await bell.locator('.ant-badge-count').count(), 0);
+      // The badge leaves with the kit's animation.
+      await bell.locator('.ant-badge-count').waitFor({ state: 'detached' });
       const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('murvex-overview-notice-read-ids')));
       assert.equal(stored.length, 120);
     });
