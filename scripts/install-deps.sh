@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang-format-19 clang-tidy-19
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libsecret-1-dev
-  libcurl4-openssl-dev libidn2-dev nlohmann-json3-dev libssl-dev libbrotli-dev libasio-dev
+  libcurl4-openssl-dev libidn2-dev libicu-dev nlohmann-json3-dev libssl-dev libbrotli-dev libasio-dev
   libspdlog-dev libfmt-dev libarchive-dev libgtest-dev libgmock-dev googletest
   xvfb xauth openbox x11-utils xdotool imagemagick
   webkit2gtk-driver gnome-keyring dbus dbus-x11 libsecret-tools

@@ -23,6 +23,26 @@ export interface DialogFrameProps {
   children?: ReactNode;
 }
 
+/** The "关闭" button of the page's own dialog and panel headers. */
+export function CloseButton({ onClick }: { onClick: () => void }) {
+  return (
+    <button type="button" className="mx-dlg-close" title="关闭" aria-label="关闭" onClick={onClick}>
+      <svg
+        width="16"
+        height="16"
+        viewBox="0 0 24 24"
+        fill="none"
+        stroke="currentColor"
+        strokeWidth="2"
+        strokeLinecap="round"
+        aria-hidden="true"
+      >
+        <path d="M6 6l12 12M18 6L6 18" />
+      </svg>
+    </button>
+  );
+}
+
 export function DialogFrame({
   open,
   title,
@@ -43,22 +63,7 @@ export function DialogFrame({
           <h3 className="mx-dlg-title">{title}</h3>
           {subtitle && <div className="mx-dlg-sub">{subtitle}</div>}
         </div>
-        {!hideClose && (
-          <button type="button" className="mx-dlg-close" title="关闭" aria-label="关闭" onClick={onClose}>
-            <svg
-              width="16"
-              height="16"
-              viewBox="0 0 24 24"
-              fill="none"
-              stroke="currentColor"
-              strokeWidth="2"
-              strokeLinecap="round"
-              aria-hidden="true"
-            >
-              <path d="M6 6l12 12M18 6L6 18" />
-            </svg>
-          </button>
-        )}
+        {!hideClose && <CloseButton onClick={onClose} />}
       </header>
       {children !== undefined && <div className="mx-dlg-body">{children}</div>}
       {(footer || footerStart) && (

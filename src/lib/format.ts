@@ -53,14 +53,16 @@ export function format_date_time(ms: number | null | undefined): string {
   return `${format_date(ms)} ${pad(d.getHours())}:${pad(d.getMinutes())}`;
 }
 
+/** A duration's whole days and its hours, minutes and seconds within the day, as two-digit texts. */
+export function duration_parts(ms: number): { days: number; hh: string; mm: string; ss: string } {
+  const s = Math.floor(ms / 1000);
+  return { days: Math.floor(s / 86_400), hh: pad(Math.floor((s % 86_400) / 3600)), mm: pad(Math.floor((s % 3600) / 60)), ss: pad(s % 60) };
+}
+
 export function format_uptime(ms: number): string {
   if (!Number.isFinite(ms) || ms <= 0) return '—';
-  const s = Math.floor(ms / 1000);
-  const days = Math.floor(s / 86_400);
-  const hours = Math.floor((s % 86_400) / 3600);
-  const minutes = Math.floor((s % 3600) / 60);
-  const hm = `${pad(hours)}:${pad(minutes)}`;
-  return days > 0 ? `${days}天 ${hm}` : hm;
+  const { days, hh, mm } = duration_parts(ms);
+  return days > 0 ? `${days}天 ${hh}:${mm}` : `${hh}:${mm}`;
 }
 
 const present = (v: unknown) => v !== undefined && v !== null && v !== '';

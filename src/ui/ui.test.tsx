@@ -62,14 +62,14 @@ test('the suspended attribute follows the document visibility', () => {
 });
 
 describe('icons', () => {
-  test('the whole set: 51 names, each drawn', () => {
+  test('the whole set: 52 names, each drawn', () => {
     const names = Object.keys(ICON_PATHS) as IconName[];
-    expect(names).toHaveLength(51);
+    expect(names).toHaveLength(52);
     const { container } = render(<>{names.map((n) => <Icon key={n} name={n} />)}</>);
     const drawn = [...container.querySelectorAll('svg')].map((svg) => [svg.dataset.icon, svg.querySelector('path')?.getAttribute('d')?.length ?? 0]);
     expect(drawn.map(([n]) => n)).toEqual(names);
     for (const [name, length] of drawn) expect(length, String(name)).toBeGreaterThan(8);
-    expect(new Set(names.map((n) => ICON_PATHS[n])).size).toBe(51);
+    expect(new Set(names.map((n) => ICON_PATHS[n])).size).toBe(52);
   });
 
   test('an unknown name fails loudly instead of drawing nothing', () => {

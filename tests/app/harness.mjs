@@ -54,6 +54,16 @@ export function isolatedHome(name) {
   };
 }
 
+/** Runs `fn` with a fresh isolated home, cleaned up afterwards whatever happens. */
+export async function withHome(name, fn) {
+  const home = isolatedHome(name);
+  try {
+    await fn(home);
+  } finally {
+    await home.cleanup();
+  }
+}
+
 /** Ends a child (SIGTERM, then SIGKILL) and waits for it. */
 export async function stop(child, graceMs = 5000) {
   if (child.exitCode !== null || child.signalCode !== null) return;
@@ -123,18 +133,21 @@ export function exited(child, timeoutMs) {
 
 /**
  * Starts the app inside its own session bus with an unlocked Secret Service keyring; with a secret, the
- * key is stored first (service com.murvex.client, account secret_key). The returned child is the bus
- * wrapper, whose exit status is the app's; `appPid()` finds the app itself.
+ * key is stored first (service com.murvex.client, account secret_key). With `locked`, the keyring's
+ * collection is locked (the Secret Service's Lock method) before the app starts. The returned child is
+ * the bus wrapper, whose exit status is the app's; `appPid()` finds the app itself.
  */
-export function launchInSession(h, { secret } = {}) {
+export function launchInSession(h, { secret, locked = false } = {}) {
   const script = [
     'eval "$(printf murvex-test | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"',
     'export GNOME_KEYRING_CONTROL',
     'if [ -n "$MURVEX_TEST_SECRET" ]; then printf %s "$MURVEX_TEST_SECRET" | secret-tool store --label=Murvex service com.murvex.client account secret_key || exit 97; fi',
     'unset MURVEX_TEST_SECRET',
+    'if [ -n "$MURVEX_TEST_LOCK" ]; then gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets --method org.freedesktop.Secret.Service.Lock "[\'/org/freedesktop/secrets/collection/login\']" >/dev/null || exit 96; fi',
+    'unset MURVEX_TEST_LOCK',
     'exec "$0"',
   ].join('\n');
-  const env = { ...h.env, MURVEX_TEST_SECRET: secret || '' };
+  const env = { ...h.env, MURVEX_TEST_SECRET: secret || '', MURVEX_TEST_LOCK: locked ? '1' : '' };
   delete env.DBUS_SESSION_BUS_ADDRESS;
   const child = spawn('dbus-run-session', ['--', 'bash', '-c', script, EXE], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   child.output = '';
@@ -395,6 +408,34 @@ export async function startDevService({ scenario = 'default' } = {}) {
       await release();
     },
   };
+}
+
+/**
+ * Registers the stand-in browser (./stand-in-browser.mjs) as the default handler of http and https
+ * URLs for this home; it appends what it saw to logFile.
+ */
+export function registerStandInBrowser(home, logFile) {
+  const apps = path.join(home.env.XDG_DATA_HOME, 'applications');
+  fs.mkdirSync(apps, { recursive: true });
+  fs.writeFileSync(
+    path.join(apps, 'murvex-stand-in-browser.desktop'),
+    [
+      '[Desktop Entry]',
+      'Type=Application',
+      'Name=Stand-in browser',
+      `Exec=env MURVEX_DEV_CA=${path.join(DEV_CA, 'root.pem')} MURVEX_BROWSER_LOG=${logFile} ${process.execPath} ${path.join(ROOT, 'tests/app/stand-in-browser.mjs')} %u`,
+      'MimeType=x-scheme-handler/https;x-scheme-handler/http;',
+      'NoDisplay=true',
+      '',
+    ].join('\n'),
+  );
+  for (const scheme of ['https', 'http'])
+    execFileSync('xdg-mime', ['default', 'murvex-stand-in-browser.desktop', `x-scheme-handler/${scheme}`], { env: home.env });
+}
+
+/** Removes the account's key from the Secret Service this home's processes reach. */
+export function clearStoredKey(home) {
+  spawnSync('secret-tool', ['clear', 'service', IDENTIFIER, 'account', 'secret_key'], { env: home.env });
 }
 
 /** Stores a tunnel's frpc configuration where the app keeps it, as its configuration sync would. */

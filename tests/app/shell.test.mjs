@@ -12,17 +12,8 @@ import * as h from './harness.mjs';
 const LOGIN = { width: 440, height: 640 };
 const CONSOLE = { width: 1180, height: 720 };
 
-async function withHome(name, fn) {
-  const home = h.isolatedHome(name);
-  try {
-    await fn(home);
-  } finally {
-    await home.cleanup();
-  }
-}
-
 test('without a stored key the login window is mapped and the console is not', async () => {
-  await withHome('login', async (home) => {
+  await h.withHome('login', async (home) => {
     const app = h.launchInSession(home);
     const pid = await app.appPid();
     const login = await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
@@ -35,7 +26,7 @@ test('without a stored key the login window is mapped and the console is not', a
 });
 
 test('with a key in the Secret Service the console window comes up', async () => {
-  await withHome('console', async (home) => {
+  await h.withHome('console', async (home) => {
     const app = h.launchInSession(home, { secret: 'sk-test-0123456789' });
     const pid = await app.appPid();
     const win = await h.waitFor(() => h.mappedWindow(pid, 'console'), 30000, 'console window');
@@ -48,7 +39,7 @@ test('with a key in the Secret Service the console window comes up', async () =>
 });
 
 test('a second launch exits 0 and the first instance stays', async () => {
-  await withHome('second', async (home) => {
+  await h.withHome('second', async (home) => {
     const first = h.launchInSession(home);
     const pid = await first.appPid();
     await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
@@ -62,7 +53,7 @@ test('a second launch exits 0 and the first instance stays', async () => {
 });
 
 test('closing with the close action "tray" hides the window and the process lives on', async () => {
-  await withHome('tray', async (home) => {
+  await h.withHome('tray', async (home) => {
     const app = h.launchInSession(home);
     const pid = await app.appPid();
     const win = await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
@@ -75,7 +66,7 @@ test('closing with the close action "tray" hides the window and the process live
 });
 
 test('closing with the close action "quit" ends the process with 0', async () => {
-  await withHome('quit', async (home) => {
+  await h.withHome('quit', async (home) => {
     fs.mkdirSync(home.dataDir, { recursive: true });
     fs.writeFileSync(path.join(home.dataDir, 'prefs.json'), JSON.stringify({ hideOnStart: false, closeAction: 'quit' }));
     const app = h.launchInSession(home);
@@ -88,7 +79,7 @@ test('closing with the close action "quit" ends the process with 0', async () =>
 });
 
 test('a stale frpc of this app is killed at start; a process that only mentions the directory survives', async () => {
-  await withHome('orphans', async (home) => {
+  await h.withHome('orphans', async (home) => {
     const frpcDir = path.join(home.dataDir, 'frpc');
     fs.mkdirSync(frpcDir, { recursive: true });
     const config = path.join(frpcDir, 'x.toml');
@@ -111,7 +102,7 @@ test('a stale frpc of this app is killed at start; a process that only mentions 
 });
 
 test('the page is served with the policy header and invoke round-trips', async () => {
-  await withHome('webdriver', async (home) => {
+  await h.withHome('webdriver', async (home) => {
     const s = await h.webdriverSession(home);
     try {
       await s.setTimeouts({ script: 20000 });
@@ -182,7 +173,7 @@ test('the page is served with the policy header and invoke round-trips', async (
 });
 
 test('a window comes back at its saved size and position, never maximised', async () => {
-  await withHome('window-state', async (home) => {
+  await h.withHome('window-state', async (home) => {
     const start = async () => {
       const app = h.launchInSession(home);
       const pid = await app.appPid();
@@ -229,7 +220,7 @@ test('a window comes back at its saved size and position, never maximised', asyn
 });
 
 test('plugin:process|restart leaves through the exit path and starts the executable again', async () => {
-  await withHome('restart', async (home) => {
+  await h.withHome('restart', async (home) => {
     const s = await h.webdriverSession(home);
     const pid = h.childPid(s.driver.pid, h.EXE);
     assert.ok(pid);

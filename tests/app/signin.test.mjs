@@ -4,7 +4,7 @@
 // Service, the console comes up and "session-restored" reaches the page. A restart goes straight
 // to the console, and logout removes the item.
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -16,33 +16,9 @@ const KEY = 'sk-whole-app-5d1c9e0b7a2f4e38';
 const DASHBOARD = `https://dash.murvex.localhost:${h.SERVICE_PORT}`;
 const API = `https://api.murvex.localhost:${h.SERVICE_PORT}`;
 
-/** Registers the stand-in browser as the default handler of http and https URLs for this home. */
-function registerBrowser(home, logFile) {
-  const apps = path.join(home.env.XDG_DATA_HOME, 'applications');
-  fs.mkdirSync(apps, { recursive: true });
-  fs.writeFileSync(
-    path.join(apps, 'murvex-stand-in-browser.desktop'),
-    [
-      '[Desktop Entry]',
-      'Type=Application',
-      'Name=Stand-in browser',
-      `Exec=env MURVEX_DEV_CA=${path.join(h.DEV_CA, 'root.pem')} MURVEX_BROWSER_LOG=${logFile} ${process.execPath} ${path.join(h.ROOT, 'tests/app/stand-in-browser.mjs')} %u`,
-      'MimeType=x-scheme-handler/https;x-scheme-handler/http;',
-      'NoDisplay=true',
-      '',
-    ].join('\n'),
-  );
-  for (const scheme of ['https', 'http'])
-    execFileSync('xdg-mime', ['default', 'murvex-stand-in-browser.desktop', `x-scheme-handler/${scheme}`], { env: home.env });
-}
-
 function storedKey(home) {
   const r = spawnSync('secret-tool', ['lookup', 'service', 'com.murvex.client', 'account', 'secret_key'], { env: home.env, encoding: 'utf8' });
   return r.status === 0 ? r.stdout : null;
-}
-
-function clearKey(home) {
-  spawnSync('secret-tool', ['clear', 'service', 'com.murvex.client', 'account', 'secret_key'], { env: home.env });
 }
 
 const invoke = (s, cmd, payload) =>
@@ -58,10 +34,10 @@ test('browser sign-in stores the key, shows the console, survives a restart and 
   const service = await h.startDevService();
   try {
     // The app of this test uses the run's session bus, whose keyring is unlocked.
-    clearKey(home);
+    h.clearStoredKey(home);
     await service.control('account', { key: KEY });
     const browserLog = path.join(home.base, 'browser.log');
-    registerBrowser(home, browserLog);
+    h.registerStandInBrowser(home, browserLog);
 
     let s = await h.webdriverSession(home);
     try {
@@ -116,7 +92,7 @@ test('browser sign-in stores the key, shows the console, survives a restart and 
       await s.close();
     }
   } finally {
-    clearKey(home);
+    h.clearStoredKey(home);
     await home.cleanup();
     await service.stop();
   }

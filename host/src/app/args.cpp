@@ -16,9 +16,9 @@ std::string describe(const Json& v) {
     case Json::value_t::number_unsigned:
       return fmt::format("integer `{}`", v.get<std::uint64_t>());
     case Json::value_t::number_float:
-      return fmt::format("floating point `{}`", v.dump());
+      return fmt::format("floating point `{}`", json_text(v));
     case Json::value_t::string:
-      return fmt::format("string {}", v.dump());
+      return fmt::format("string {}", json_text(v));
     case Json::value_t::array:
       return "sequence";
     case Json::value_t::object:

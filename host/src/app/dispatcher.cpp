@@ -22,10 +22,13 @@ namespace {
 using args::Decoder;
 using Body = std::function<Result<Json>(shell::App&, const Decoder&)>;
 
-enum class Runs { AtOnce, Task, BlockingTask };
+// AtOnce: within the call. Task: on the async runtime's blocking pool, answering when it ends. Every
+// task waits on something slow (an HTTP request, a child process); on the blocking pool they never
+// hold up the runtime's workers, which keep the timers (back-off reconnections) on time.
+enum class Runs { AtOnce, Task };
 
 struct Command {
-  Runs runs;  // Task: on the async runtime, answering when it ends; BlockingTask: on its blocking pool
+  Runs runs;
   Body body;
 };
 
@@ -102,7 +105,7 @@ const std::vector<std::pair<std::string_view, Command>>& table() {
          MURVEX_TRY_VALUE(state, d.state<sso::SsoState>("state"));
          return sso::sso_reopen(app, *state);
        }}},
-      {"node_ping", {Runs::BlockingTask, [](shell::App& app, const Decoder& d) -> Result<Json> {
+      {"node_ping", {Runs::Task, [](shell::App& app, const Decoder& d) -> Result<Json> {
          MURVEX_TRY_VALUE(host, d.text("host"));
          return frpc::node_ping(app, host);
        }}},
@@ -117,7 +120,7 @@ const std::vector<std::pair<std::string_view, Command>>& table() {
          MURVEX_TRY_VALUE(toml, d.text("toml"));
          return frpc::frpc_apply_config(app, id, toml);
        }}},
-      {"frpc_version", {Runs::BlockingTask, [](shell::App& app, const Decoder&) { return frpc::frpc_version(app); }}},
+      {"frpc_version", {Runs::Task, [](shell::App& app, const Decoder&) { return frpc::frpc_version(app); }}},
       {"frpc_available", {Runs::AtOnce, [](shell::App& app, const Decoder&) { return frpc::frpc_available(app); }}},
       {"frpc_start", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
          MURVEX_TRY_VALUE(id, d.text("tunnelId"));
@@ -217,12 +220,7 @@ bool invoke_handler_dispatch(shell::App& app, shell::CommandCall call) {
     return true;
   }
   // Decoding happens inside the task too, so even a bad argument is answered only after it ran.
-  auto task = [&app, &command, call = std::move(call)] { run_command(app, command, call); };
-  // Commands that wait on a child process (ping, frpc -v) take a thread of the blocking pool.
-  if (command.runs == Runs::BlockingTask)
-    app.runtime().spawn_blocking(std::move(task));
-  else
-    app.runtime().spawn(std::move(task));
+  app.runtime().spawn_blocking([&app, &command, call = std::move(call)] { run_command(app, command, call); });
   return true;
 }
 

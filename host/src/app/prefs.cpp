@@ -24,15 +24,12 @@ AppPrefs parse_prefs(std::string_view bytes) {
   // The reader accepts plain JSON only; a byte-order mark is not whitespace.
   if (bytes.starts_with("\xEF\xBB\xBF")) return defaults;
   std::multiset<std::string> top_keys;
-  Json value;
-  try {
-    value = Json::parse(bytes, [&](int depth, Json::parse_event_t event, Json& parsed) {
-      if (event == Json::parse_event_t::key && depth == 1) top_keys.insert(parsed.get<std::string>());
-      return true;
-    });
-  } catch (const Json::exception&) {
-    return defaults;
-  }
+  auto parsed = parse_json(bytes, [&](int depth, Json::parse_event_t event, Json& parsed) {
+    if (event == Json::parse_event_t::key && depth == 1) top_keys.insert(parsed.get<std::string>());
+    return true;
+  });
+  if (!parsed) return defaults;
+  const Json& value = *parsed;
   AppPrefs prefs = defaults;
   if (value.is_object()) {
     if (top_keys.count("hideOnStart") > 1 || top_keys.count("closeAction") > 1) return defaults;
@@ -63,7 +60,7 @@ AppPrefs parse_prefs(std::string_view bytes) {
 
 std::string serialize_prefs(const AppPrefs& prefs) {
   Json j = {{"hideOnStart", prefs.hide_on_start}, {"closeAction", prefs.close_action}};
-  return j.dump(2);
+  return json_text(j, 2);
 }
 
 AppPrefs load_prefs(shell::App& app) {

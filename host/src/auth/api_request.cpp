@@ -40,12 +40,9 @@ Result<Json> api_request(shell::App&, Session& session, ApiRequestArgs args) {
     const char* prefix = response.error().stage == HttpError::Stage::ReadBody ? "读取响应失败：" : "请求失败：";
     return fail(prefix + response.error().text);
   }
-  std::string content_type;
-  for (const auto& [name, value] : response->headers)
-    if (ascii_iequals(name, "content-type")) content_type = value;
   Json answer = Json::object();
   answer["status"] = static_cast<std::uint16_t>(response->status);
-  answer["body"] = decode_body_text(response->body, content_type);
+  answer["body"] = decode_body_text(response->body, response->content_type());
   return answer;
 }
 

@@ -26,6 +26,9 @@ struct HttpResponse {
   long status = 0;
   std::vector<std::pair<std::string, std::string>> headers;  // as received, names as sent by the server
   std::string body;
+
+  // The value of the last Content-Type header; "" when there is none.
+  std::string content_type() const;
 };
 
 // Which step failed, so that each caller can word its own error text.

@@ -128,6 +128,13 @@ class CurlHttpClient : public HttpClient {
 
 }  // namespace
 
+std::string HttpResponse::content_type() const {
+  std::string value;
+  for (const auto& [name, v] : headers)
+    if (ascii_iequals(name, "content-type")) value = v;
+  return value;
+}
+
 bool is_http_token(std::string_view text) {
   if (text.empty()) return false;
   for (unsigned char c : text) {

@@ -294,6 +294,12 @@ std::string Url::href_without_fragment() const {
   return out;
 }
 
+std::string Url::href() const { return fragment ? href_without_fragment() + "#" + *fragment : href_without_fragment(); }
+
+void Url::append_query(std::string_view pairs) {
+  query = query && !query->empty() ? *query + "&" + std::string(pairs) : std::string(pairs);
+}
+
 std::string percent_decode(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {

@@ -24,6 +24,10 @@ struct Url {
 
   // The serialisation without the fragment: what goes on the wire.
   std::string href_without_fragment() const;
+  // The whole serialisation, fragment included.
+  std::string href() const;
+  // Appends form-encoded pairs ("a=1&b=2") to the query, after an "&" when it holds some already.
+  void append_query(std::string_view pairs);
 };
 
 // The parser's failure text is technical (for logs and composed messages).

@@ -21,6 +21,11 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 std::string utf8_lossy(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
 
+// The text with every control character written as an escape ("\n", "\r", "\t", "\x1b", and
+// "\u{85}", "\u{2028}" for the Unicode controls and line separators), so that outside text written
+// to a line-oriented log stays on its line. Everything else, invalid UTF-8 included, is unchanged.
+std::string escape_control_characters(std::string_view text);
+
 // Equal but for the case of ASCII letters (header names and the like).
 bool ascii_iequals(std::string_view a, std::string_view b);
 

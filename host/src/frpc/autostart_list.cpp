@@ -45,7 +45,7 @@ std::vector<std::string> read_list_unlocked(shell::App& app) {
 }
 
 Result<void> write_list(const std::filesystem::path& path, const std::vector<std::string>& list) {
-  const std::string text = Json(list).dump(-1, ' ', false, Json::error_handler_t::replace);
+  const std::string text = json_text(Json(list));
   return write_file_atomically(path, text);
 }
 
@@ -59,10 +59,10 @@ Result<std::filesystem::path> autostart_list_path(shell::App& app) {
 
 std::vector<std::string> parse_autostart_list(std::string_view text) {
   if (!is_valid_utf8(text)) return {};
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_array()) return {};
+  auto j = parse_json(text);
+  if (!j || !j->is_array()) return {};
   std::vector<std::string> out;
-  for (const auto& v : j) {
+  for (const auto& v : *j) {
     if (!v.is_string()) return {};
     out.push_back(v.get<std::string>());
   }

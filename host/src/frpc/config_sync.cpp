@@ -1,5 +1,6 @@
 #include "frpc/config_sync.hpp"
 
+#include "auth/body_text.hpp"
 #include "auth/http.hpp"
 #include "auth/url.hpp"
 #include "common/json.hpp"
@@ -31,8 +32,10 @@ ConfigReply interpret_config_reply(std::string_view tunnel_id, long status, std:
   std::string_view text = trim_space(body);
   if (text.empty()) return ConfigRefused{"后端返回的 frpc 配置为空"};
   if (text.front() == '{') {
-    Json reply = Json::parse(text, nullptr, false);
-    if (!reply.is_discarded()) {
+    auto parsed = parse_json(text);
+    // Text that is JSON only nested too deeply to read is still a service reply, never a configuration.
+    if (parsed || parsed.error().too_deep) {
+      const Json reply = parsed ? std::move(*parsed) : Json::object();
       // A service envelope is never a configuration, whatever its code says.
       if (auto it = reply.find("code"); it != reply.end() && (it->is_number_integer())) {
         bool in_range = it->is_number_unsigned() ? it->get<std::uint64_t>() <= INT64_MAX : true;
@@ -66,13 +69,16 @@ Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunn
   auto client = factory ? factory(kSyncTimeoutMs) : auth::build_http_client(kSyncTimeoutMs);
   MURVEX_TRY(client);
 
-  auto resp = (*client)->send("GET", url + "?tunnel_id=" + auth::form_urlencode(tunnel_id), {{"Authorization", *token}},
-                              std::nullopt);
+  auto request = auth::parse_url(url);
+  if (!request) return fail("非法的请求地址");
+  request->append_query("tunnel_id=" + auth::form_urlencode(tunnel_id));
+  auto resp = (*client)->send("GET", request->href(), {{"Authorization", *token}}, std::nullopt);
   if (!resp) {
     if (resp.error().stage == auth::HttpError::Stage::ReadBody) return fail("读取响应失败：" + resp.error().text);
     return fail("请求失败：" + resp.error().text);
   }
-  auto reply = interpret_config_reply(tunnel_id, resp->status, resp->body);
+  auto reply =
+      interpret_config_reply(tunnel_id, resp->status, auth::decode_body_text(resp->body, resp->content_type()));
   if (auto* refused = std::get_if<ConfigRefused>(&reply)) return fail(refused->text);
   const auto& config = std::get<ConfigText>(reply).text;
 

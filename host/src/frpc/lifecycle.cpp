@@ -30,6 +30,17 @@ void apply_status_locked(TunnelEntry& e, TunnelStatus status, const std::optiona
 // Both starts: `expected` set means a reconnection that must still own the tunnel.
 StartOutcome start_impl(shell::App& app, const std::string& id, const std::optional<Owner>& expected) {
   StartOutcome out{{}, false, expected.value_or(Owner{id, 0, 0})};
+  auto& reg = app.state().get<FrpcRegistry>();
+  // Registry lock held.
+  auto superseded_locked = [&] {
+    return expected && (!reg.current_locked(*expected) || reg.entry_locked(id).user_stopped);
+  };
+  // A reconnection that no longer owns the tunnel (a stop, restart or logout came first) ends here,
+  // silently: it must not look for a configuration that logout deleted, nor write about it.
+  if (reg.with([&](FrpcRegistry::Map&) { return superseded_locked(); })) {
+    out.superseded = true;
+    return out;
+  }
   auto cfg = tunnel_config_path(app, id);
   if (!cfg) {
     out.result = fail(cfg.error());
@@ -42,12 +53,11 @@ StartOutcome start_impl(shell::App& app, const std::string& id, const std::optio
     return out;
   }
 
-  auto& reg = app.state().get<FrpcRegistry>();
   enum class Gate { Go, Running, Superseded };
   TunnelStatus shown = TunnelStatus::Starting;
   Owner mine{id, 0, 0};
   Gate gate = reg.with([&](FrpcRegistry::Map&) {
-    if (expected && (!reg.current_locked(*expected) || reg.entry_locked(id).user_stopped)) return Gate::Superseded;
+    if (superseded_locked()) return Gate::Superseded;
     auto& e = reg.entry_locked(id);
     if (e.child) return Gate::Running;
     e.generation += 1;

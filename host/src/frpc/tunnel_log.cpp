@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <deque>
 
@@ -53,6 +54,8 @@ void split_lines(std::string_view text, std::deque<std::string_view>& out, std::
     auto nl = text.find('\n', start);
     std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // A last line without its line feed that is no whole record is what an interrupted write left.
+    if (nl == std::string_view::npos && !parse_whole_record(line)) break;
     out.push_back(line);
     if (out.size() > keep) out.pop_front();
     if (nl == std::string_view::npos) break;
@@ -96,7 +99,19 @@ void append_tunnel_log(shell::App& app, std::string_view tunnel_id, std::int64_t
   record += '\t';
   record += m;
   record += '\n';
-  (void)!::write(file->fd.get(), record.data(), record.size());
+  // Whole or not at all: a write cut short (a full disk) is taken back, so that no partial record is
+  // left for the next one to be glued to.
+  const auto start = static_cast<off_t>(file->size);
+  std::size_t done = 0;
+  while (done < record.size()) {
+    ssize_t n = ::write(file->fd.get(), record.data() + done, record.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (done > 0) (void)::ftruncate(file->fd.get(), start);
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 void log_tunnel_line(shell::App& app, std::string_view tunnel_id, std::string_view lv, std::string_view m) {
@@ -105,22 +120,26 @@ void log_tunnel_line(shell::App& app, std::string_view tunnel_id, std::string_vi
   emit_tunnel_log(app, tunnel_id, t, lv, m);
 }
 
+std::optional<TailRecord> parse_whole_record(std::string_view line) {
+  auto tab1 = line.find('\t');
+  if (tab1 == std::string_view::npos || tab1 == 0) return std::nullopt;
+  auto tab2 = line.find('\t', tab1 + 1);
+  if (tab2 == std::string_view::npos) return std::nullopt;
+  std::string_view first = line.substr(0, tab1);
+  if (first.front() == '+') first.remove_prefix(1);
+  // Digits only after an optional sign: from_chars takes "-" but not "+", and nothing else.
+  bool digits = !first.empty() && (first.front() != '-' || first.size() > 1);
+  if (!digits || (line.front() == '+' && first.front() == '-')) return std::nullopt;
+  std::int64_t t = 0;
+  auto [ptr, ec] = std::from_chars(first.data(), first.data() + first.size(), t);
+  if (ec != std::errc() || ptr != first.data() + first.size()) return std::nullopt;
+  return TailRecord{t, std::string(line.substr(tab1 + 1, tab2 - tab1 - 1)), std::string(line.substr(tab2 + 1))};
+}
+
 TailRecord parse_tail_line(std::string_view line) {
+  if (auto record = parse_whole_record(line)) return std::move(*record);
   auto tab1 = line.find('\t');
   if (tab1 == std::string_view::npos) return {0, "INFO", std::string(line)};
-  auto tab2 = line.find('\t', tab1 + 1);
-  if (tab2 != std::string_view::npos && tab1 > 0) {
-    std::string_view first = line.substr(0, tab1);
-    if (first.front() == '+') first.remove_prefix(1);
-    std::int64_t t = 0;
-    // Digits only after an optional sign: from_chars takes "-" but not "+", and nothing else.
-    bool digits = !first.empty() && (first.front() != '-' || first.size() > 1);
-    if (digits && !(line.front() == '+' && first.front() == '-')) {
-      auto [ptr, ec] = std::from_chars(first.data(), first.data() + first.size(), t);
-      if (ec == std::errc() && ptr == first.data() + first.size())
-        return {t, std::string(line.substr(tab1 + 1, tab2 - tab1 - 1)), std::string(line.substr(tab2 + 1))};
-    }
-  }
   return {0, std::string(line.substr(0, tab1)), std::string(line.substr(tab1 + 1))};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ struct TailRecord {
   std::string m;
   bool operator==(const TailRecord&) const = default;
 };
+// "t<TAB>lv<TAB>m" with t a signed 64-bit decimal number; nothing for any other line.
+std::optional<TailRecord> parse_whole_record(std::string_view line);
+// Any line: a whole record, else "lv<TAB>m" with t 0, else an INFO message.
 TailRecord parse_tail_line(std::string_view line);
 // The last `want` records of the rotated file followed by the current one.
 std::vector<TailRecord> read_tail(const std::filesystem::path& current, std::uint64_t want);

@@ -50,6 +50,9 @@ class App {
   virtual CredentialStore& credentials() = 0;
   virtual ProcessRunner& processes() = 0;
   virtual Runtime& runtime() = 0;
+  // Whether the process at the other end of this accepted loopback TCP connection runs as this
+  // process's user; false when that cannot be told.
+  virtual bool connection_from_this_user(int connection) = 0;
 
   virtual Result<void> build_tray(TrayIconSettings spec) = 0;
 };

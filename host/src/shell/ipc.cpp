@@ -38,8 +38,8 @@ std::string answer_text(bool ok, const Json& value) {
   if (ok)
     a["value"] = value;
   else
-    a["error"] = value.is_string() ? value : Json(value.dump());
-  return a.dump();
+    a["error"] = value.is_string() ? value : Json(json_text(value));
+  return json_text(a);
 }
 
 std::optional<std::string> target_label(const Json& target) {
@@ -55,7 +55,12 @@ Router::Router(const config::AppConfig& config, std::string token, Backend& back
     : config_(config), token_(std::move(token)), backend_(backend) {}
 
 void Router::handle(const Sender& sender, std::string_view body, std::shared_ptr<Responder> responder) {
-  Json msg = Json::parse(body, nullptr, false);
+  auto parsed = parse_json(body);
+  if (!parsed && parsed.error().too_deep) {
+    responder->reject("ipc call nests too deeply");
+    return;
+  }
+  Json msg = parsed ? std::move(*parsed) : Json();
   const bool known_window =
       std::ranges::find(config_.capability_windows, sender.label) != config_.capability_windows.end() ||
       std::ranges::any_of(config_.windows, [&](const auto& w) { return w.label == sender.label; });

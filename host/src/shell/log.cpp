@@ -3,13 +3,36 @@
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "common/encoding.hpp"
+#include "common/private_directory.hpp"
+
 namespace murvex::shell::log {
 namespace {
+
+// Outside text (service messages, frpc output, paths) reaches the log inside messages; written as it
+// is, a line break in it would start a line that looks like a record of its own. Every message is
+// written with its control characters escaped.
+class EscapingLogger : public spdlog::logger {
+ public:
+  using spdlog::logger::logger;
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    const std::string_view payload(msg.payload.data(), msg.payload.size());
+    std::string escaped = escape_control_characters(payload);
+    if (escaped.size() == payload.size()) return spdlog::logger::sink_it_(msg);
+    spdlog::details::log_msg copy = msg;
+    copy.payload = spdlog::string_view_t(escaped.data(), escaped.size());
+    spdlog::logger::sink_it_(copy);
+  }
+};
 
 struct Registry {
   std::mutex mutex;
@@ -29,7 +52,7 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
   std::lock_guard lock(r.mutex);
   auto it = r.loggers.find(target);
   if (it != r.loggers.end()) return it->second;
-  auto l = std::make_shared<spdlog::logger>(std::string(target), r.sinks);
+  auto l = std::make_shared<EscapingLogger>(std::string(target), r.sinks);
   l->set_level(spdlog::level::info);
   l->flush_on(spdlog::level::info);
   r.loggers.emplace(std::string(target), l);
@@ -41,11 +64,14 @@ void init(bool to_stdout, const std::optional<std::filesystem::path>& log_dir) {
   r.sinks->set_pattern("[%Y-%m-%d][%H:%M:%S][%n][%^%l%$] %v");
   if (to_stdout) r.sinks->add_sink(std::make_shared<spdlog::sinks::stdout_sink_mt>());
   if (log_dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(*log_dir, ec);
+    (void)create_private_directory(*log_dir);
+    // The log holds the account's activity: only its owner may read it, whatever the file-creation
+    // mask, also after a rotation opened a new file.
+    spdlog::file_event_handlers handlers;
+    handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) { ::fchmod(::fileno(file), 0600); };
     try {
       r.sinks->add_sink(std::make_shared<spdlog::sinks::rotating_file_sink_mt>((*log_dir / "Murvex.log").string(),
-                                                                               40 * 1024 * 1024, 1));
+                                                                               40 * 1024 * 1024, 1, false, handlers));
     } catch (const spdlog::spdlog_ex&) {
       // No file target when the file cannot be opened; standard output still works.
     }

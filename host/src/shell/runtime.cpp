@@ -40,8 +40,6 @@ Runtime::~Runtime() {
   pools_->blocking.join();
 }
 
-void Runtime::spawn(std::function<void()> task) { asio::post(pools_->io, std::move(task)); }
-
 void Runtime::spawn_blocking(std::function<void()> task) { asio::post(pools_->blocking, std::move(task)); }
 
 void Runtime::after(std::chrono::milliseconds delay, std::function<void()> task) {

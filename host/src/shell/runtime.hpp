@@ -1,4 +1,5 @@
-// The async runtime: worker threads for tasks and timers, and a separate pool for blocking work.
+// The async runtime: worker threads for timers, and a separate pool for work that waits (HTTP
+// requests, child processes, the credential store), so that a burst of waiting never delays a timer.
 // Asio stays inside runtime.cpp: this header is included wherever a task is started.
 #pragma once
 #include <chrono>
@@ -14,9 +15,7 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // Runs the task on a worker; detached.
-  void spawn(std::function<void()> task);
-  // Runs work that may block for long (a child process, a sleep) on the blocking pool; detached.
+  // Runs work that may block for long (a request, a child process) on the blocking pool; detached.
   void spawn_blocking(std::function<void()> task);
   // Runs the task on a worker after the delay.
   void after(std::chrono::milliseconds delay, std::function<void()> task);

@@ -14,8 +14,9 @@ WindowStates load_window_states(const std::filesystem::path& file) {
   if (!in) return out;
   std::stringstream text;
   text << in.rdbuf();
-  Json doc = Json::parse(text.str(), nullptr, false);
-  if (!doc.is_object()) return out;
+  auto parsed = parse_json(text.str());
+  if (!parsed || !parsed->is_object()) return out;
+  const Json& doc = *parsed;
   for (const auto& [label, v] : doc.items()) {
     if (!v.is_object()) continue;
     auto num = [&](const char* k) -> std::optional<int> {
@@ -36,7 +37,7 @@ Result<void> save_window_states(const std::filesystem::path& file, const WindowS
     doc[label] = Json{{"x", g.x}, {"y", g.y}, {"width", g.width}, {"height", g.height}};
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  if (auto written = write_file_atomically(file, doc.dump(2)); !written)
+  if (auto written = write_file_atomically(file, json_text(doc, 2)); !written)
     return fail("cannot write " + file.string() + ": " + written.error());
   return {};
 }

@@ -38,7 +38,7 @@ ExchangeOutcome request_key(const ExchangeJob& job) {
   Json body = Json::object();
   body["code"] = job.code;
   body["code_verifier"] = job.code_verifier;
-  auto response = (*client)->send("POST", url, {{"Content-Type", "application/json"}}, body.dump());
+  auto response = (*client)->send("POST", url, {{"Content-Type", "application/json"}}, json_text(body));
   if (!response) {
     const char* prefix =
         response.error().stage == auth::HttpError::Stage::ReadBody ? "读取响应失败：" : "兑换请求失败：";
@@ -68,14 +68,14 @@ void report(shell::App& app, const ExchangeOutcome& outcome) {
 }  // namespace
 
 ExchangeOutcome read_exchange_reply(std::string_view body) {
-  Json reply;
-  try {
-    reply = Json::parse(body);
-  } catch (const Json::parse_error& e) {
+  auto parsed = parse_json(body);
+  if (!parsed) {
     // The parser's own text quotes the bytes it stopped at, and a cut-off reply can hold the key:
     // only the position is logged.
-    return ExchangeFailed{fmt::format("解析响应失败：第 {} 字节处不是有效的 JSON", e.byte)};
+    if (parsed.error().too_deep) return ExchangeFailed{"解析响应失败：JSON 嵌套过深"};
+    return ExchangeFailed{fmt::format("解析响应失败：第 {} 字节处不是有效的 JSON", parsed.error().byte)};
   }
+  const Json& reply = *parsed;
   auto code = integer_code(reply);
   if (code == kSuccess) {
     auto data = reply.find("data");

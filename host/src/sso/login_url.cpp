@@ -13,10 +13,8 @@ Result<std::string> build_login_url(std::string_view dashboard_url, std::uint16_
   const std::string redirect = fmt::format("http://127.0.0.1:{}/callback", callback_port);
   std::string pairs = "app_callback=" + auth::form_urlencode(redirect) + "&state=" + auth::form_urlencode(state) +
                       "&code_challenge=" + auth::form_urlencode(challenge) + "&code_challenge_method=S256";
-  url->query = url->query && !url->query->empty() ? *url->query + "&" + pairs : pairs;
-  std::string href = url->href_without_fragment();
-  if (url->fragment) href += "#" + *url->fragment;
-  return href;
+  url->append_query(pairs);
+  return url->href();
 }
 
 }  // namespace murvex::sso

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 
 #include "app/app_states.hpp"
 #include "app/states.hpp"
+#include "auth/fake_service.hpp"
 #include "auth/session.hpp"
 #include "support/fake_app.hpp"
 
@@ -127,6 +129,32 @@ TEST_F(DispatcherTest, TaskCommandsAnswerFromTheRuntimeWhileOthersAreServed) {
   auto [ok, value] = answer.get();
   EXPECT_FALSE(ok);
   EXPECT_NE(value.get<std::string>().find("host"), std::string::npos);
+}
+
+TEST_F(DispatcherTest, SlowRequestsNeverHoldUpTheRuntimesTimers) {
+  // More requests waiting on a slow service than the runtime has workers (the fake has two), then a
+  // back-off timer: it must fire while they are all still waiting.
+  testing::FakeService service;
+  class Counting : public shell::Responder {
+   public:
+    explicit Counting(std::shared_ptr<std::atomic<int>> n) : n_(std::move(n)) {}
+
+   protected:
+    void deliver(bool, Json) override { ++*n_; }
+
+   private:
+    std::shared_ptr<std::atomic<int>> n_;  // the requests outlive the test's body
+  };
+  auto answered = std::make_shared<std::atomic<int>>(0);
+  const Json slow = {
+      {"url", service.base() + "/__probe/slow-head?ms=8000"}, {"method", "GET"}, {"headers", Json::object()}};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(invoke_handler_dispatch(app, {"api_request", slow, "console", std::make_shared<Counting>(answered)}));
+  auto fired = std::make_shared<std::promise<int>>();
+  auto when = fired->get_future();
+  app.runtime().after(std::chrono::milliseconds(50), [fired, answered] { fired->set_value(answered->load()); });
+  ASSERT_EQ(when.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(when.get(), 0) << "the timer waited for a slow request to end";
 }
 
 }  // namespace

@@ -20,10 +20,13 @@ std::string read_all(const std::filesystem::path& p) {
 TEST(Prefs, LenientReadFallsBackToDefaultsAsAWhole) {
   const AppPrefs d = default_app_prefs();
   struct Case {
-    const char* text;
+    std::string text;
     AppPrefs expected;
   };
+  const std::string deep =
+      R"({"closeAction":"quit","extra":)" + std::string(60000, '[') + std::string(60000, ']') + "}";
   const Case cases[] = {
+      {deep, d},
       {"", d},
       {" \n\t ", d},
       {R"({"closeAction":"quit"})", {false, "quit"}},
@@ -43,7 +46,7 @@ TEST(Prefs, LenientReadFallsBackToDefaultsAsAWhole) {
       {"\"quit\"", d},
       {"\xEF\xBB\xBF{\"closeAction\":\"quit\"}", d},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_prefs(c.text), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(parse_prefs(c.text), c.expected) << c.text.substr(0, 80);
 }
 
 TEST(Prefs, FileBytesAreTheIndentedObject) {

@@ -58,10 +58,12 @@ TEST_F(ApiRequest, RedirectIsAnsweredAndItsTargetNeverContacted) {
 }
 
 TEST_F(ApiRequest, SecretKeyPathIsRefusedInEveryDisguiseAndNothingIsSent) {
-  for (const char* path : {"/account/secretkey", "/ACCOUNT/SecretKey", "/v1/account/secretkey/extra",
-                           "/account/secretkeys", "/account/%73ecretkey", "/account//secretkey", "/account/secretkey;x",
-                           "/Account/SecretKey;x", "/account;v=1/secretkey", "/account/x%2F..%2Fsecretkey",
-                           "/account/%2e%2e/account/secretkey", "/account\\secretkey"}) {
+  for (const char* path :
+       {"/account/secretkey", "/ACCOUNT/SecretKey", "/v1/account/secretkey/extra", "/account/secretkeys",
+        "/account/%73ecretkey", "/account//secretkey", "/account/secretkey;x", "/Account/SecretKey;x",
+        "/account;v=1/secretkey", "/account/x%2F..%2Fsecretkey", "/account/%2e%2e/account/secretkey",
+        "/account\\secretkey", "/account%252fsecretkey", "/account%25252Fsecretkey", "/account/ｓecretkey",
+        "/ＡＣＣＯＵＮＴ/ＳＥＣＲＥＴＫＥＹ", "/account/%25EF%25BD%2593ecretkey", "/account/ſecretkey"}) {
     auto r = request(path);
     ASSERT_FALSE(r.has_value()) << path;
     EXPECT_EQ(r.error(), "该端点不允许经通用请求通道访问") << path;

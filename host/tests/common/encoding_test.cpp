@@ -34,5 +34,15 @@ TEST(Encoding, Utf8Lossy) {
   EXPECT_TRUE(is_valid_utf8("\xf0\x9f\x98\x80"));
 }
 
+TEST(Encoding, ControlCharactersAreEscapedForOneLineLogs) {
+  EXPECT_EQ(escape_control_characters("ok\nfake [ERROR] line\r\tend"), "ok\\nfake [ERROR] line\\r\\tend");
+  EXPECT_EQ(escape_control_characters("\x1b[31mred\x7f\x01"), "\\x1b[31mred\\x7f\\x01");
+  EXPECT_EQ(escape_control_characters("a\xC2\x85"
+                                      "b\xE2\x80\xA8"
+                                      "c\xE2\x80\xA9"),
+            "a\\u{85}b\\u{2028}c\\u{2029}");
+  EXPECT_EQ(escape_control_characters("中文 ü \xFF"), "中文 ü \xFF") << "text and stray bytes pass unchanged";
+}
+
 }  // namespace
 }  // namespace murvex

@@ -1,8 +1,12 @@
 // How an answer of "/user/tunnel/config" is read: refusal texts and the configuration itself.
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <sstream>
 
 #include "frpc/config_sync.hpp"
 #include "frpc_test_support.hpp"
+#include "shell/log.hpp"
 
 namespace murvex::frpc {
 namespace {
@@ -14,7 +18,10 @@ TEST(ConfigReply, StatusAndBodyTable) {
     bool is_config;
     std::string text;
   };
+  // A service reply that nests far too deeply is refused unread, not taken for a configuration.
+  const std::string deep = R"({"code":30005,"extra":)" + std::string(60000, '[') + std::string(60000, ']') + "}";
   const Case cases[] = {
+      {200, deep, false, "拉取配置失败"},
       {401, "whatever", false, "__SESSION_EXPIRED__"},
       {403, "", false, "__SESSION_EXPIRED__"},
       {404, "[common]", false, "拉取配置失败（HTTP 404）"},
@@ -35,7 +42,7 @@ TEST(ConfigReply, StatusAndBodyTable) {
       {200, "\n\n[common]\nserver_addr = \"1.2.3.4\"\n", true, "[common]\nserver_addr = \"1.2.3.4\""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.body.substr(0, 80));
     auto r = interpret_config_reply("t", c.status, c.body);
     if (c.is_config) {
       ASSERT_TRUE(std::holds_alternative<ConfigText>(r));
@@ -45,6 +52,16 @@ TEST(ConfigReply, StatusAndBodyTable) {
       EXPECT_EQ(std::get<ConfigRefused>(r).text, c.text);
     }
   }
+}
+
+TEST(ConfigReply, AServiceMessageCannotForgeLogLines) {
+  std::ostringstream captured;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
+  sink->set_pattern("[%l] %v");
+  shell::log::add_sink(sink);
+  interpret_config_reply("t", 200, R"({"code":40000,"msg":"no\n[error] [frpc] forged\r\u001b[2J"})");
+  shell::log::remove_sink(sink);
+  EXPECT_EQ(captured.str(), "[error] [frpc] sync 被后端拒绝 tunnel=t msg=no\\n[error] [frpc] forged\\r\\x1b[2J\n");
 }
 
 TEST(ApplyConfig, AlwaysRefused) {

@@ -224,5 +224,33 @@ TEST_F(FrpcSync, LogoutWhileTheRestartRunsCleansUp) {
   EXPECT_FALSE(std::filesystem::exists(app.data_dir / "frpc"));
 }
 
+// Answers every request with one canned response and remembers the address it was sent to.
+class CannedClient : public auth::HttpClient {
+ public:
+  CannedClient(auth::HttpResponse response, std::string& seen) : response_(std::move(response)), seen_(seen) {}
+  std::expected<auth::HttpResponse, auth::HttpError> send(std::string_view, std::string_view url,
+                                                          const std::vector<std::pair<std::string, std::string>>&,
+                                                          const std::optional<std::string>&) override {
+    seen_ = std::string(url);
+    return response_;
+  }
+
+ private:
+  auth::HttpResponse response_;
+  std::string& seen_;
+};
+
+TEST_F(FrpcSync, TheQueryJoinsTheAddressesQueryAndTheBodyIsDecodedByItsCharset) {
+  std::string seen;
+  // "#! hang" and a comment "# 价格" in GBK, as a service may send it.
+  auth::HttpResponse gbk{200, {{"Content-Type", "text/plain; charset=GBK"}}, "#! hang\n# \xBC\xDB\xB8\xF1"};
+  app.registry().set_http_client_factory([&](std::uint64_t) -> Result<std::unique_ptr<auth::HttpClient>> {
+    return std::unique_ptr<auth::HttpClient>(new CannedClient(gbk, seen));
+  });
+  ASSERT_TRUE(sync("t 1", "https://api.murvex.localhost:1/v1?lang=zh"));
+  EXPECT_EQ(seen, "https://api.murvex.localhost:1/v1?lang=zh/user/tunnel/config&tunnel_id=t+1");
+  EXPECT_EQ(read_file(cfg("t 1")), "#! hang\n# 价格");
+}
+
 }  // namespace
 }  // namespace murvex::test

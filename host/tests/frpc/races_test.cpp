@@ -156,6 +156,30 @@ TEST_F(Races, FailedReconnectEndsRetries) {
   EXPECT_EQ(runner.spawned.size(), 1u);
 }
 
+TEST_F(Races, LogoutDuringBackOffLeavesNoTrace) {
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  runner.spawned[0].deliver(out("[I] hello"));
+  runner.spawned[0].deliver(ended(1));
+  ASSERT_EQ(sleeper->delays(), std::vector<int>{1});
+  auto logs = app.events_named("frpc://log");
+  ASSERT_FALSE(logs.empty());
+  ASSERT_NE(logs.back().payload["m"].get<std::string>().find("后重连"), std::string::npos);
+
+  frpc::logout_cleanup(app);
+  ASSERT_FALSE(std::filesystem::exists(app.log_dir / "tunnels"));
+  app.clear_events();
+  std::ostringstream captured;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
+  shell::log::add_sink(sink);
+  sleeper->release();  // the back-off ends after the logout
+  shell::log::remove_sink(sink);
+
+  EXPECT_TRUE(app.events().empty());
+  EXPECT_FALSE(std::filesystem::exists(app.log_dir / "tunnels")) << "the tunnel log directory came back";
+  EXPECT_EQ(captured.str(), "") << "the superseded reconnection wrote to the application log";
+  EXPECT_EQ(runner.spawned.size(), 1u);
+}
+
 TEST_F(Races, WarningsAndErrorsAlsoGoToTheApplicationLog) {
   std::ostringstream captured;
   auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);

@@ -2,7 +2,11 @@
 #include "frpc/tunnel_log.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include "frpc/log_commands.hpp"
 #include "frpc_test_support.hpp"
@@ -95,6 +99,31 @@ TEST_F(TunnelLog, TailSkipsBadFilesAndDropsCarriageReturns) {
   std::ofstream(current(), std::ios::binary) << "2\tINFO\tcr\r\n3\tOK\tlast";
   auto tail = *frpc::frpc_log_tail(app, "t1", std::nullopt);
   EXPECT_EQ(tail.dump(), R"([{"t":2,"lv":"INFO","m":"cr"},{"t":3,"lv":"OK","m":"last"}])");
+}
+
+TEST_F(TunnelLog, AFullDiskLeavesNoPartialRecordAndTheTailSkipsOne) {
+  lines(current(), 1, 2);
+  const auto whole = std::filesystem::file_size(current());
+  // A write that only partly succeeds, as on a full disk: a file size limit, in a child process.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{whole + 10, whole + 10};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    frpc::append_tunnel_log(app, "t1", 3, "INFO", std::string(100, 'x'));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_EQ(std::filesystem::file_size(current()), whole) << "the cut record is taken back";
+  frpc::append_tunnel_log(app, "t1", 4, "INFO", "next");
+  EXPECT_EQ(read_file(current()), "1\tINFO\tline 1\n2\tINFO\tline 2\n4\tINFO\tnext\n");
+
+  // A cut record that another writer left at the end is not read as a record.
+  std::ofstream(current(), std::ios::binary | std::ios::app) << "17123";
+  auto tail = *frpc::frpc_log_tail(app, "t1", std::nullopt);
+  EXPECT_EQ(tail.size(), 3u);
+  EXPECT_EQ(tail.back()["m"], "next");
 }
 
 TEST_F(TunnelLog, FifoAtLogPathNeverBlocks) {

@@ -274,10 +274,30 @@ TEST_F(Router_, UpdaterCallsAnswerOnceAndUseTheCallersChannel) {
   EXPECT_EQ(closed->deliveries, 1);
 }
 
+TEST_F(Router_, PayloadsNestedTooDeeplyAreRefused) {
+  // Built as text: the test's own JSON library would need as much stack to write it.
+  const std::string deep = std::string(50000, '[') + std::string(50000, ']');
+  for (std::string cmd : {"greet", "plugin:event|emit"}) {
+    auto r = std::make_shared<RecordingResponder>();
+    router_.handle(Sender{"console", true, "murvex://localhost/index.html"},
+                   R"({"cmd":")" + cmd + R"(","token":"tok","payload":{"event":"e","payload":)" + deep + "}}", r);
+    EXPECT_EQ(r->deliveries, 1) << cmd;
+    EXPECT_FALSE(r->ok) << cmd;
+    EXPECT_EQ(r->value, "ipc call nests too deeply") << cmd;
+  }
+  EXPECT_TRUE(backend_.host_calls.empty());
+  EXPECT_TRUE(invoke("console", "greet", {{"name", "x"}})->ok) << "the router goes on serving";
+}
+
 TEST(IpcAnswer, TextForm) {
   EXPECT_EQ(answer_text(true, Json{{"a", 1}}), R"({"ok":true,"value":{"a":1}})");
   EXPECT_EQ(answer_text(true, Json()), R"({"ok":true,"value":null})");
   EXPECT_EQ(answer_text(false, "请求失败"), R"({"ok":false,"error":"请求失败"})");
+  // Error texts that carry a path or a system message are bytes, not always UTF-8.
+  EXPECT_EQ(answer_text(false, std::string("cannot open /tmp/x\xFF: denied")),
+            "{\"ok\":false,\"error\":\"cannot open /tmp/x\xEF\xBF\xBD: denied\"}");
+  EXPECT_EQ(answer_text(true, Json{{"path", std::string("/d/\xFE")}}),
+            "{\"ok\":true,\"value\":{\"path\":\"/d/\xEF\xBF\xBD\"}}");
   EXPECT_EQ(target_label("console"), "console");
   EXPECT_EQ(target_label(Json{{"label", "login"}}), "login");
   EXPECT_EQ(target_label(5), std::nullopt);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <thread>
@@ -27,7 +28,8 @@ const std::string kState = "expected-state-0123456789";
 class Flow {
  public:
   explicit Flow(std::chrono::steady_clock::duration timeout = 300s,
-                std::string api_base = "https://api.murvex.localhost:1") {
+                std::string api_base = "https://api.murvex.localhost:1",
+                std::chrono::milliseconds request_wait = 400ms) {
     testing::manage_sign_in_states(app);
     cancel = std::make_shared<std::atomic<bool>>(false);
     app.states.get<SsoState>().set(PendingSso{"https://dash/login", cancel});
@@ -41,7 +43,7 @@ class Flow {
     ctx.cancel = cancel;
     ctx.listener = fd;
     ctx.timeout = timeout;
-    ctx.request_wait = 400ms;
+    ctx.request_wait = request_wait;
     thread = std::thread(run_callback_server, std::move(ctx));
   }
   ~Flow() {
@@ -186,6 +188,55 @@ TEST(CallbackServer, OnlyItsOwnPendingSignInIsCleared) {
   auto pending = flow.app.states.get<SsoState>().get();
   ASSERT_TRUE(pending.has_value());
   EXPECT_EQ(pending->cancelled, newer);
+}
+
+TEST(CallbackServer, IdleConnectionsDoNotHoldUpTheCallback) {
+  // Browsers open speculative connections and send nothing on them. Each may take its full time to
+  // speak (20 s here); the callback behind a hundred of them is answered long before that.
+  Flow flow(300s, "https://api.murvex.localhost:1", 20s);
+  std::vector<int> idle;
+  for (int i = 0; i < 100; ++i) {
+    int fd = testing::connect_loopback(flow.port);
+    ASSERT_GE(fd, 0);
+    idle.push_back(fd);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::string answer = flow.callback("state=wrong");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(is_failure_page(answer)) << answer;
+  EXPECT_LT(took, 10s) << "answered only after idle connections had used up their time";
+  // None of the idle connections was answered meanwhile: none had used up its time.
+  for (int fd : idle) {
+    char buf[64];
+    ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    EXPECT_LE(n, 0);
+    ::close(fd);
+  }
+}
+
+TEST(CallbackServer, AConnectionFromAnotherUserCannotFinishTheSignIn) {
+  // The login address, with its state, is on the browser's command line, which every local user can
+  // read. A request from another user's process carrying the right state must change nothing.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  testing::FakeService service;
+  Flow flow(300s, service.base());
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+    std::string answer =
+        testing::exchange_raw(flow.port, {"GET /callback?state=" + kState + "&code=stolen HTTP/1.1\r\n\r\n"});
+    ::_exit(answer.empty() ? 0 : 1);  // closed unanswered
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's request was answered";
+  EXPECT_TRUE(flow.pending()) << "the flow goes on";
+  EXPECT_TRUE(flow.app.events().empty());
+  EXPECT_EQ(flow.app.states.get<auth::Session>().get(), std::nullopt);
+  EXPECT_TRUE(service.control("account", {{"exchanges", true}})["exchanges"].empty()) << "no exchange was made";
+  // This user's own browser still completes it.
+  EXPECT_TRUE(is_success_page(flow.callback("state=" + kState + "&code=mine")));
 }
 
 TEST(CallbackServer, ListenerAndConnectionsAreCloseOnExec) {

@@ -132,6 +132,19 @@ TEST_F(Exchange, ATruncatedReplyNeverPutsTheKeyInTheLog) {
   EXPECT_EQ(testing::events_named(*app, "sso-error").at(0).payload["code"], "failed");
 }
 
+TEST_F(Exchange, AReplyNestedTooDeeplyIsRefusedUnread) {
+  const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+  service->control("account", {{"exchange",
+                                {{"mode", "raw"},
+                                 {"contentType", "application/json"},
+                                 {"body", R"({"code":10000,"data":"sk-deep","extra":)" + deep + "}"}}}});
+  auto app = make_app();
+  auto result = run(*app, service->base());
+  EXPECT_NE(result.log.find("解析响应失败：JSON 嵌套过深"), std::string::npos) << result.log.substr(0, 400);
+  EXPECT_EQ(testing::events_named(*app, "sso-error").at(0).payload["code"], "failed");
+  EXPECT_TRUE(app->credentials_fake.items.empty());
+}
+
 TEST_F(Exchange, KeychainWriteFailureLeavesTheUserSignedOut) {
   service->control("account", {{"exchange", {{"mode", "code"}, {"code", 10000}, {"data", "sk-new"}}}});
   auto app = make_app();

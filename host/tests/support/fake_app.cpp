@@ -1,6 +1,9 @@
 #include "support/fake_app.hpp"
 
 #include <stdlib.h>
+#include <unistd.h>
+
+#include "shell/linux/loopback_peer.hpp"
 
 namespace murvex::testing {
 
@@ -122,6 +125,8 @@ shell::Runtime& FakeApp::runtime() {
   if (!runtime_) runtime_ = std::make_unique<shell::Runtime>(2, 4);
   return *runtime_;
 }
+
+bool FakeApp::connection_from_this_user(int connection) { return shell::tcp_peer_uid(connection) == ::getuid(); }
 
 Result<void> FakeApp::build_tray(shell::TrayIconSettings spec) {
   if (tray_error) return fail(*tray_error);

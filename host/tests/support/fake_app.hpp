@@ -168,6 +168,8 @@ class FakeApp : public shell::App {
   shell::CredentialStore& credentials() override { return credentials_fake; }
   shell::ProcessRunner& processes() override;
   shell::Runtime& runtime() override;
+  // The real look-up in the kernel's socket table.
+  bool connection_from_this_user(int connection) override;
   Result<void> build_tray(shell::TrayIconSettings spec) override;
 
   // Runs the tasks posted to the main thread (on the calling thread, which then counts as main),

@@ -4,6 +4,7 @@
 // restart.cpp the restart into a new image.
 #pragma once
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/tray_indicator.hpp"
 #include "shell/ipc.hpp"
+#include "shell/linux/loopback_peer.hpp"
 #include "shell/linux/single_instance.hpp"
 #include "shell/linux/xdg_autostart.hpp"
 #include "shell/page_message_queue.hpp"
@@ -71,9 +73,11 @@ class GtkApp final : public App, public ipc::Backend {
   CredentialStore& credentials() override { return *credentials_; }
   ProcessRunner& processes() override { return *processes_; }
   Runtime& runtime() override { return *runtime_; }
+  bool connection_from_this_user(int connection) override { return tcp_peer_uid(connection) == ::getuid(); }
   Result<void> build_tray(TrayIconSettings spec) override {
     return call_on_main<void>([this, spec = std::move(spec)]() mutable -> Result<void> {
-      auto tray = TrayIndicator::build(std::move(spec), runtime_dir_ / "tray");
+      MURVEX_TRY_VALUE(icon_dir, tray_icon_dir());
+      auto tray = TrayIndicator::build(std::move(spec), icon_dir);
       MURVEX_TRY(tray);
       tray_ = std::move(*tray);
       return {};
@@ -82,8 +86,7 @@ class GtkApp final : public App, public ipc::Backend {
 
   // ---- ipc::Backend ----
   void dispatch_to(const std::string& label, const Json& message) override {
-    if (page_messages_.push(label, message.dump(-1, ' ', false, Json::error_handler_t::replace)))
-      post([this, label] { deliver_page_messages(label); });
+    if (page_messages_.push(label, json_text(message))) post([this, label] { deliver_page_messages(label); });
   }
   bool host_command(CommandCall call) override {
     return builder_.hooks().command ? builder_.hooks().command(*this, std::move(call)) : false;
@@ -114,7 +117,8 @@ class GtkApp final : public App, public ipc::Backend {
     return nullptr;
   }
 
-  bool init_plugins();
+  std::optional<int> init_plugins();
+  Result<std::filesystem::path> tray_icon_dir();
   void create_context();
   void create_window(const config::WindowConfig& wc);
   void save_window_states_now();
@@ -141,7 +145,9 @@ class GtkApp final : public App, public ipc::Backend {
   std::unique_ptr<ipc::Router> router_;
   PageMessageQueue page_messages_;
 
-  std::filesystem::path data_dir_, runtime_dir_, executable_;
+  std::optional<std::filesystem::path> data_dir_;  // none when it cannot be resolved
+  std::filesystem::path runtime_dir_, executable_;
+  bool runtime_dir_private_ = false;  // the single-instance guard found it a private directory of this user
   std::unique_ptr<SingleInstanceGuard> guard_;
   GioOpener opener_;
   std::unique_ptr<XdgAutostart> autostart_;

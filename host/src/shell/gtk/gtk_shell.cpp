@@ -2,6 +2,7 @@
 #include "shell/gtk/gtk_shell.hpp"
 
 #include <glib-unix.h>
+#include <stdlib.h>
 
 #include <array>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "common/crypto.hpp"
 #include "common/encoding.hpp"
+#include "common/private_directory.hpp"
 #include "common/process_cmdline.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/linux/xdg_paths.hpp"
@@ -37,32 +39,45 @@ std::string random_token() {
 GtkApp::GtkApp(Builder& builder, config::AppConfig config, const config::EmbeddedAssetTable& assets)
     : builder_(builder), config_(std::move(config)), assets_(assets), token_(random_token()) {}
 
-// Plug-ins in the builder's order. False: this is a second instance and the process must end now.
-bool GtkApp::init_plugins() {
-  auto data_dir = resolve_app_data_dir(config_.identifier);
-  if (!data_dir) fatal("application data directory: " + data_dir.error());
-  data_dir_ = *data_dir;
+// Plug-ins in the builder's order. An exit code: this process must end now (a second instance).
+std::optional<int> GtkApp::init_plugins() {
+  // Without a data directory the application still runs: nothing it stores outlives the process.
+  if (auto data_dir = resolve_app_data_dir(config_.identifier)) {
+    data_dir_ = *data_dir;
+    (void)create_private_directory(*data_dir_);
+  } else {
+    std::fprintf(stderr, "application data directory: %s\n", data_dir.error().c_str());
+  }
   runtime_dir_ = fs::path(g_get_user_runtime_dir()) / config_.identifier;
   std::error_code ec;
   executable_ = fs::read_symlink("/proc/self/exe", ec);
 
+  std::optional<int> end_now;
   for (const auto& spec : builder_.plugins()) {
-    bool second = false;
     std::visit(
         [&](const auto& p) {
           using T = std::decay_t<decltype(p)>;
           if constexpr (std::is_same_v<T, plugin::SingleInstance>) {
-            auto guard = SingleInstanceGuard::acquire(runtime_dir_, read_process_cmdline("self"), current_dir());
-            if (!guard) {
+            auto claim = SingleInstanceGuard::acquire(runtime_dir_, read_process_cmdline("self"), current_dir());
+            if (!claim) {
               // Without the guard the application still runs; a second copy may then start as well.
-              std::fprintf(stderr, "single instance: %s\n", guard.error().c_str());
+              std::fprintf(stderr, "single instance: %s\n", claim.error().c_str());
               return;
             }
-            if (!*guard) {
-              second = true;
-              return;
+            runtime_dir_private_ = true;
+            switch (claim->role) {
+              case InstanceClaim::Role::HandedOver:
+                end_now = 0;
+                return;
+              case InstanceClaim::Role::Unanswered:
+                std::fprintf(stderr,
+                             "single instance: an instance is running but did not answer; not starting another\n");
+                end_now = 1;
+                return;
+              case InstanceClaim::Role::Primary:
+                break;
             }
-            guard_ = std::move(*guard);
+            guard_ = std::move(claim->guard);
             guard_->start([this, cb = p.on_second_instance](std::vector<std::string> args, std::string cwd) {
               if (!cb) return;
               post([this, cb, args = std::move(args), cwd = std::move(cwd)] { cb(*this, args, cwd); });
@@ -73,8 +88,9 @@ bool GtkApp::init_plugins() {
               if (auto d = resolve_app_log_dir(config_.identifier)) log_dir = *d;
             log::init(p.stdout_target, log_dir);
           } else if constexpr (std::is_same_v<T, plugin::WindowState>) {
+            if (!data_dir_) return;
             window_state_enabled_ = true;
-            window_state_file_ = data_dir_ / p.filename;
+            window_state_file_ = *data_dir_ / p.filename;
             saved_states_ = load_window_states(window_state_file_);
           } else if constexpr (std::is_same_v<T, plugin::Autostart>) {
             auto home = resolve_config_home();
@@ -87,7 +103,7 @@ bool GtkApp::init_plugins() {
           }
         },
         spec);
-    if (second) return false;
+    if (end_now) return end_now;
   }
   if (!autostart_)
     autostart_ = std::make_unique<XdgAutostart>(resolve_config_home().value_or("/nonexistent"), config_.identifier,
@@ -95,7 +111,20 @@ bool GtkApp::init_plugins() {
   if (!processes_) processes_ = make_process_runner();
   credentials_ = make_credential_store();
   runtime_ = std::make_unique<Runtime>();
-  return true;
+  return std::nullopt;
+}
+
+// The tray's icon file is written only inside the runtime directory that the single-instance guard
+// found private to this user; when it was not, inside the user's own cache directory instead.
+Result<fs::path> GtkApp::tray_icon_dir() {
+  fs::path parent = runtime_dir_;
+  if (!runtime_dir_private_) {
+    parent = fs::path(g_get_user_cache_dir()) / config_.identifier;
+    MURVEX_TRY(create_private_directory(parent));
+  }
+  auto dir = parent / "tray";
+  MURVEX_TRY(claim_private_directory(dir));
+  return dir;
 }
 
 void GtkApp::save_window_states_now() {
@@ -113,7 +142,7 @@ gboolean GtkApp::on_unix_signal(gpointer self) {
 
 int GtkApp::run() {
   mark_main_thread();
-  if (!init_plugins()) return 0;  // the running instance was told; nothing else happens here
+  if (auto code = init_plugins()) return *code;  // another instance runs; nothing else happens here
   if (!gtk_init_check(nullptr, nullptr)) fatal("cannot open the display");
 
   router_ = std::make_unique<ipc::Router>(config_, token_, *this);
@@ -141,6 +170,11 @@ int GtkApp::run() {
 }
 
 int run(Builder& builder, config::AppConfig config, const config::EmbeddedAssetTable& assets) {
+  // WebKit serves its remote inspector to anyone who can reach the address these name: any local
+  // user could then run script in the page and call the host's commands. Only development builds,
+  // which WebKit automation drives anyway, keep them. Cleared here, while no other thread runs.
+  if (!config.automation_allowed)
+    for (const char* name : {"WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER"}) ::unsetenv(name);
   // Never destroyed: threads of the runtime and late posted work may still reach it while the process ends.
   auto* app = new GtkApp(builder, std::move(config), assets);
   return app->run();

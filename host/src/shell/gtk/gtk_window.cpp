@@ -157,14 +157,17 @@ Result<void> GtkWebviewWindow::unminimize() {
 Result<void> GtkWebviewWindow::set_focus() {
   return on_main([this] { gtk_window_present(window_); });
 }
+bool GtkWebviewWindow::minimized_now() const {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+  return gw ? bool(gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED) : iconified_;
+}
+// A minimised window is shown to no one: it counts as not visible.
 Result<bool> GtkWebviewWindow::is_visible() {
-  return call_on_main<bool>([this]() -> Result<bool> { return bool(gtk_widget_get_visible(GTK_WIDGET(window_))); });
+  return call_on_main<bool>(
+      [this]() -> Result<bool> { return gtk_widget_get_visible(GTK_WIDGET(window_)) && !minimized_now(); });
 }
 Result<bool> GtkWebviewWindow::is_minimized() {
-  return call_on_main<bool>([this]() -> Result<bool> {
-    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
-    return gw ? bool(gdk_window_get_state(gw) & GDK_WINDOW_STATE_ICONIFIED) : iconified_;
-  });
+  return call_on_main<bool>([this]() -> Result<bool> { return minimized_now(); });
 }
 Result<void> GtkWebviewWindow::show_webview() {
   return on_main([this] { gtk_widget_show(GTK_WIDGET(view_)); });

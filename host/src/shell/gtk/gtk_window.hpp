@@ -57,6 +57,8 @@ class GtkWebviewWindow : public WebviewWindow {
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   void fire(WindowEvent::Kind kind, bool focused = false);
   void hide_now();
+  // Main thread: whether the window is minimised (iconified).
+  bool minimized_now() const;
 
   std::string label_;
   GtkWindow* window_ = nullptr;

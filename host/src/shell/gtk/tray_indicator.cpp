@@ -2,7 +2,8 @@
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
-#include <sys/stat.h>
+
+#include "common/atomic_file.hpp"
 
 namespace murvex::shell::gtk {
 namespace {
@@ -31,21 +32,23 @@ Result<std::unique_ptr<TrayIndicator>> TrayIndicator::build(TrayIconSettings spe
       s.icon_rgba.size() != static_cast<std::size_t>(s.icon_width) * s.icon_height * 4)
     return fail("tray icon: the pixel data does not match its size");
 
-  std::error_code ec;
-  std::filesystem::create_directories(icon_dir, ec);
-  ::chmod(icon_dir.c_str(), 0700);
   const std::string icon_name = s.id.empty() ? "tray-icon" : s.id;
-  auto png = icon_dir / (icon_name + ".png");
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(s.icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, s.icon_width,
                                                s.icon_height, s.icon_width * 4, nullptr, nullptr);
   GError* err = nullptr;
-  bool saved = pixbuf && gdk_pixbuf_save(pixbuf, png.c_str(), "png", &err, nullptr);
+  gchar* png = nullptr;
+  gsize png_size = 0;
+  bool encoded = pixbuf && gdk_pixbuf_save_to_buffer(pixbuf, &png, &png_size, "png", &err, nullptr);
   if (pixbuf) g_object_unref(pixbuf);
-  if (!saved) {
-    std::string text = err ? err->message : "cannot write the icon";
+  if (!encoded) {
+    std::string text = err ? err->message : "cannot encode the icon";
     if (err) g_error_free(err);
     return fail("tray icon: " + text);
   }
+  // A fresh file renamed into place: whatever stood at the name (a link included) is replaced, never written through.
+  auto written = write_file_atomically(icon_dir / (icon_name + ".png"), std::string_view(png, png_size), 0600);
+  g_free(png);
+  if (!written) return fail("tray icon: " + written.error());
 
   GtkWidget* menu = gtk_menu_new();
   for (const auto& entry : s.menu) {

@@ -10,7 +10,7 @@ namespace murvex::shell::gtk {
 
 class TrayIndicator {
  public:
-  // Main thread. The icon's pixels are written as a PNG into icon_dir.
+  // Main thread. The icon's pixels are written as a PNG into icon_dir, a private directory of this user.
   static Result<std::unique_ptr<TrayIndicator>> build(TrayIconSettings spec, const std::filesystem::path& icon_dir);
   ~TrayIndicator();
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "common/private_directory.hpp"
 #include "shell/asset_server.hpp"
 #include "shell/gtk/gtk_app.hpp"
 
@@ -12,12 +13,17 @@ namespace murvex::shell::gtk {
 namespace fs = std::filesystem;
 
 void GtkApp::create_context() {
-  std::error_code ec;
-  fs::path web_data = data_dir_ / "webview";
-  fs::path web_cache = fs::path(g_get_user_cache_dir()) / config_.identifier / "webview";
-  fs::create_directories(web_data, ec);
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* manager;
+  if (data_dir_) {
+    fs::path web_data = *data_dir_ / "webview";
+    fs::path web_cache = fs::path(g_get_user_cache_dir()) / config_.identifier / "webview";
+    (void)create_private_directory(web_data);
+    manager = webkit_website_data_manager_new("base-data-directory", web_data.c_str(), "base-cache-directory",
+                                              web_cache.c_str(), nullptr);
+  } else {
+    // No data directory: the page's storage lives as long as the process.
+    manager = webkit_website_data_manager_new_ephemeral();
+  }
   context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

@@ -50,7 +50,7 @@ void GtkApp::create_window(const config::WindowConfig& wc) {
     keys.push_back(Json{{"key", k.key}, {"ctrl", k.ctrl}, {"shift", k.shift}});
   init["blockedKeys"] = keys;
   init["blockContextMenu"] = blocks_context_menu(key_flags_);
-  std::string init_script = "window.__MURVEX_INIT__ = " + init.dump() + ";";
+  std::string init_script = "window.__MURVEX_INIT__ = " + json_text(init) + ";";
   for (std::string_view source : {std::string_view(init_script), scripts::key_blocker_js(), scripts::ipc_js()}) {
     std::string text(source);
     WebKitUserScript* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

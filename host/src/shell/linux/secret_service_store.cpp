@@ -3,6 +3,8 @@
 #include <libsecret/secret.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "common/encoding.hpp"
 #include "shell/plugins.hpp"
@@ -84,16 +86,37 @@ class SecretServiceStore : public CredentialStore {
     return {};
   }
 
+  // Every matching item, locked ones included, is looked at: a locked item cannot be deleted, and
+  // reporting it as absent would let a sign-out pass while the key stays stored. Nothing here asks to
+  // unlock: a prompt would hold up the caller for as long as it stays open.
   Result<bool> remove(const std::string& service, const std::string& account) override {
     GError* raw = nullptr;
-    gboolean removed = secret_password_clear_sync(schema(), nullptr, &raw, "service", service.c_str(), "account",
-                                                  account.c_str(), nullptr);
+    GList* found = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &raw, "service", service.c_str(),
+                                               "account", account.c_str(), nullptr);
     ErrorPtr error(raw);
     if (error) {
       if (service_unavailable(error.get())) return false;
       return fail(error->message);
     }
-    return removed == TRUE;
+    bool removed = false;
+    std::optional<std::string> failure;
+    for (GList* entry = found; entry; entry = entry->next) {
+      auto* item = SECRET_ITEM(entry->data);
+      if (secret_item_get_locked(item)) {
+        failure = "钥匙串已锁定";
+        continue;
+      }
+      GError* delete_raw = nullptr;
+      if (secret_item_delete_sync(item, nullptr, &delete_raw)) {
+        removed = true;
+      } else {
+        ErrorPtr delete_error(delete_raw);
+        failure = delete_error ? delete_error->message : "Secret Service refused to delete the item";
+      }
+    }
+    g_list_free_full(found, g_object_unref);
+    if (failure) return fail(*failure);
+    return removed;
   }
 };
 

@@ -18,15 +18,28 @@ namespace murvex::shell {
 // Only a peer of the same user may talk to the running instance.
 bool peer_uid_allowed(uid_t peer, uid_t self);
 
+class SingleInstanceGuard;
+
+// What a launch found at the socket.
+struct InstanceClaim {
+  enum class Role {
+    Primary,     // no instance ran: this process holds the socket (guard set)
+    HandedOver,  // a running instance took the message: this process ends
+    Unanswered,  // an instance holds the socket but did not take the message in time: this process
+                 // ends too, since a second full instance would fight the first over its tunnels
+  };
+  Role role = Role::Primary;
+  std::unique_ptr<SingleInstanceGuard> guard;
+};
+
 class SingleInstanceGuard {
  public:
   using OnSecond = std::function<void(std::vector<std::string> args, std::string cwd)>;
 
-  // Primary: this process holds the socket (owning guard returned). Secondary: another instance
-  // accepted the message (nullptr returned). An error: the guard could not be set up.
-  static Result<std::unique_ptr<SingleInstanceGuard>> acquire(const std::filesystem::path& dir,
-                                                              const std::vector<std::string>& args,
-                                                              const std::string& cwd);
+  // An error: the guard could not be set up (the directory is not a private directory of this
+  // user, the socket cannot be made); the caller may run unguarded.
+  static Result<InstanceClaim> acquire(const std::filesystem::path& dir, const std::vector<std::string>& args,
+                                       const std::string& cwd);
   ~SingleInstanceGuard();
 
   // Starts accepting later instances; the callback runs on the guard's thread.

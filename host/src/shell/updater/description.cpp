@@ -27,8 +27,9 @@ bool is_https_url(std::string_view url) {
 
 Result<std::optional<UpdateOffer>> parse_description(std::string_view body, std::string_view platform,
                                                      std::string_view current_version) {
-  Json doc = Json::parse(body, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return fail("更新描述无法解析");
+  auto parsed = parse_json(body);
+  if (!parsed || !parsed->is_object()) return fail("更新描述无法解析");
+  const Json& doc = *parsed;
   auto version = text_field(doc, "version");
   if (!version) return fail("更新描述缺少版本号");
   auto offered = parse_semver(*version);

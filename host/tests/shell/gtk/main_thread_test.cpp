@@ -25,6 +25,16 @@ bool spin_until(Pred done, int timeout_ms = 5000) {
   return true;
 }
 
+// A window's configuration of the given size, also its minimum.
+config::WindowConfig window_config(const char* label, int width, int height) {
+  config::WindowConfig wc;
+  wc.label = label;
+  wc.title = "Murvex";
+  wc.width = wc.min_width = width;
+  wc.height = wc.min_height = height;
+  return wc;
+}
+
 TEST(MainThread, CallsRunInlineOnMainAndPostedFromElsewhere) {
   mark_main_thread();
   set_loop_running(false);
@@ -62,11 +72,7 @@ TEST(MainThread, CallsRunInlineOnMainAndPostedFromElsewhere) {
 TEST(GtkWindow, OperationsFromAWorkerThreadAndGeometry) {
   if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
   mark_main_thread();
-  config::WindowConfig wc;
-  wc.label = "login";
-  wc.title = "Murvex";
-  wc.width = wc.min_width = 440;
-  wc.height = wc.min_height = 640;
+  const config::WindowConfig wc = window_config("login", 440, 640);
   auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
   std::vector<WindowEvent::Kind> events;
   int hidden = 0;
@@ -110,6 +116,23 @@ TEST(GtkWindow, OperationsFromAWorkerThreadAndGeometry) {
   EXPECT_FALSE(*window.is_visible());
   EXPECT_TRUE(GTK_IS_WINDOW(window.gtk_window()));
   set_loop_running(false);
+}
+
+TEST(GtkWindow, AMinimisedWindowIsNotVisible) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  mark_main_thread();
+  GtkWebviewWindow window(window_config("console", 600, 400), WEBKIT_WEB_VIEW(webkit_web_view_new()), std::nullopt, {});
+  ASSERT_TRUE(window.show());
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window.gtk_window())); }));
+  EXPECT_TRUE(*window.is_visible());
+
+  gtk_window_iconify(window.gtk_window());
+  ASSERT_TRUE(spin_until([&] { return *window.is_minimized(); })) << "the window manager did not minimise it";
+  EXPECT_FALSE(*window.is_visible()) << "a minimised window is shown to no one";
+
+  ASSERT_TRUE(window.unminimize());
+  ASSERT_TRUE(spin_until([&] { return !*window.is_minimized(); }));
+  EXPECT_TRUE(*window.is_visible());
 }
 
 }  // namespace

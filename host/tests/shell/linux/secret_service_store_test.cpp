@@ -1,7 +1,14 @@
 // The Secret Service store itself, on the session bus that the test run provides.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
 
 #include "shell/plugins.hpp"
 
@@ -48,6 +55,85 @@ TEST(SecretServiceStoreDeathTest, NoServiceMeansNoItemAndFailedWrites) {
         std::_Exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// The output of a shell command, or nothing when it failed.
+std::optional<std::string> run(const std::string& command) {
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return std::nullopt;
+  std::string out;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  return ::pclose(p) == 0 ? std::optional<std::string>(out) : std::nullopt;
+}
+
+// Stores an item, locks its collection over D-Bus (the Secret Service's Lock method), then deletes.
+// Runs on a bus and keyring of its own, since locking the shared one would disturb other tests.
+// Answers 0 when the deletion fails and the item is still stored; otherwise a message.
+int locked_collection_scenario() {
+  char home_template[] = "/tmp/murvex-locked-keyring.XXXXXX";
+  if (!::mkdtemp(home_template)) return 10;
+  const std::string home = home_template;
+  std::filesystem::create_directories(home + "/.local/share/keyrings");
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+  ::unsetenv("DISPLAY");  // nothing may prompt
+
+  auto bus = run("dbus-daemon --session --fork --print-address=1 --print-pid=1");
+  if (!bus) return 11;
+  std::istringstream lines(*bus);
+  std::string address, bus_pid;
+  std::getline(lines, address);
+  std::getline(lines, bus_pid);
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+  auto keyring_pid =
+      run("printf pw | gnome-keyring-daemon --foreground --unlock --components=secrets "
+          ">/dev/null 2>&1 & echo $!");
+  auto cleanup = [&] {
+    if (keyring_pid) (void)run("kill " + *keyring_pid);
+    (void)run("kill " + bus_pid);
+    std::filesystem::remove_all(home);
+  };
+  const std::string owner_check =
+      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+      "--method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets";
+  bool up = false;
+  for (int i = 0; i < 100 && !up; ++i) {
+    auto answer = run(owner_check);
+    up = answer && answer->find("true") != std::string::npos;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  int outcome = 0;
+  auto store = make_credential_store();
+  if (!up) {
+    outcome = 12;
+  } else if (!store->write(kService, "locked", "sk-locked")) {
+    outcome = 13;
+  } else if (!run("gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
+                  "--method org.freedesktop.Secret.Service.Lock \"['/org/freedesktop/secrets/collection/login']\"")) {
+    outcome = 14;
+  } else {
+    auto removed = store->remove(kService, "locked");
+    // The item is still there, in the locked list of a search.
+    auto found =
+        run("gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
+            "--method org.freedesktop.Secret.Service.SearchItems \"{'service': '" +
+            std::string(kService) + "', 'account': 'locked'}\"");
+    if (removed.has_value()) {
+      std::fprintf(stderr, "a locked item was reported as %s\n", *removed ? "deleted" : "absent");
+      outcome = 1;
+    } else if (!found || found->find("objectpath '/org/freedesktop/secrets/collection/login/") == std::string::npos) {
+      std::fprintf(stderr, "the item is gone: %s\n", found ? found->c_str() : "search failed");
+      outcome = 2;
+    }
+  }
+  cleanup();
+  return outcome;
+}
+
+TEST(SecretServiceStoreDeathTest, ALockedItemIsAFailedDeletionNeverNoItem) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(locked_collection_scenario()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

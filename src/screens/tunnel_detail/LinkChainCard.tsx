@@ -1,0 +1,129 @@
+// The link chain "本机 → 节点 → 公网" with its three figures: node latency, uptime and active connections.
+import type { KeyboardEvent } from 'react';
+import { Icon } from '../../ui/Icon';
+import type { IconName } from '../../ui/icons';
+import { format_compact_count, format_grouped_count } from './detail_format';
+import { flows, TONE_COLOURS, type ChainCell, type ChainTone, type LinkChainState } from './link_chain';
+import type { NodeLatency } from './node_latency';
+
+function Badge({ tone }: { tone: ChainTone }) {
+  const mark =
+    tone === 'connecting' ? (
+      <Icon name="spinner" size={10} stroke={2.6} className="td-spin" />
+    ) : tone === 'fault' ? (
+      '!'
+    ) : tone === 'on' ? (
+      <Icon name="check" size={10} stroke={3} />
+    ) : (
+      '×'
+    );
+  return (
+    <span className="td-badge" style={{ background: TONE_COLOURS[tone] }}>
+      {mark}
+    </span>
+  );
+}
+
+interface CellProps {
+  icon: IconName;
+  head: string;
+  cell: ChainCell;
+  under: string;
+  onCopy?: () => void;
+}
+
+function Cell({ icon, head, cell, under, onCopy }: CellProps) {
+  const key = (e: KeyboardEvent) => {
+    if (e.key !== 'Enter' && e.key !== ' ') return;
+    e.preventDefault();
+    onCopy?.();
+  };
+  const copy = onCopy ? { role: 'button', tabIndex: 0, title: '点击复制公网地址', onClick: onCopy, onKeyDown: key } : {};
+  return (
+    <div className={onCopy ? 'td-cell copy' : 'td-cell'} data-tone={cell.tone}>
+      <span className="td-cell-icon" style={{ color: TONE_COLOURS[cell.tone] }}>
+        <Icon name={icon} size={20} />
+        <Badge tone={cell.tone} />
+      </span>
+      <span className="td-cell-label">
+        {head} · <b style={{ color: TONE_COLOURS[cell.tone] }}>{cell.label}</b>
+      </span>
+      <span className="td-cell-under mx-selectable" {...copy}>
+        {under}
+      </span>
+    </div>
+  );
+}
+
+function Segment({ tone }: { tone: ChainTone }) {
+  return (
+    <svg className="td-seg" viewBox="0 0 100 6" preserveAspectRatio="none" aria-hidden="true" data-tone={tone}>
+      <line
+        x1="0"
+        y1="3"
+        x2="100"
+        y2="3"
+        stroke={TONE_COLOURS[tone]}
+        strokeWidth="2"
+        strokeDasharray={flows(tone) ? '6 4' : tone === 'off' ? '2 4' : undefined}
+        className={flows(tone) ? 'tp-flow' : undefined}
+        vectorEffect="non-scaling-stroke"
+      />
+    </svg>
+  );
+}
+
+interface Props {
+  chain: LinkChainState;
+  localOs: string;
+  node: string;
+  ip: string;
+  online: boolean;
+  latency: NodeLatency;
+  uptime: string;
+  connections: number;
+  onCopyIp: () => void;
+}
+
+export function LinkChainCard({ chain, localOs, node, ip, online, latency, uptime, connections, onCopyIp }: Props) {
+  const latencyText = !online || latency.latency === undefined ? '—' : latency.latency === null ? 'N/A' : `${latency.latency} ms`;
+  const conns = online ? connections : 0;
+  return (
+    <section className="td-card td-chain" data-card="chain">
+      <div className="td-chain-row">
+        <Cell icon="monitor" head="本机" cell={chain.local} under={localOs} />
+        <Segment tone={chain.segments[0]} />
+        <Cell icon="server" head="节点" cell={chain.node} under={node} />
+        <Segment tone={chain.segments[1]} />
+        <Cell icon="globe" head="公网" cell={chain.net} under={ip || '—'} onCopy={ip ? onCopyIp : undefined} />
+      </div>
+      <div className="td-figures">
+        <div className="td-fig" data-fig="latency">
+          <span className="td-fig-label">
+            节点延迟
+            <button
+              type="button"
+              className={latency.probing ? 'td-reprobe busy' : 'td-reprobe'}
+              title={latency.probing ? '正在探测…' : '重新探测延迟'}
+              disabled={!online}
+              onClick={latency.reprobe}
+            >
+              <Icon name="refresh" size={13} />
+            </button>
+          </span>
+          <b className="td-fig-value">{latencyText}</b>
+        </div>
+        <div className="td-fig" data-fig="uptime">
+          <span className="td-fig-label">运行时长</span>
+          <b className="td-fig-value">{online ? uptime : '00:00:00'}</b>
+        </div>
+        <div className="td-fig" data-fig="conns">
+          <span className="td-fig-label">活跃连接</span>
+          <b className="td-fig-value" title={conns > 999 ? format_grouped_count(conns) : undefined}>
+            {format_compact_count(conns)}
+          </b>
+        </div>
+      </div>
+    </section>
+  );
+}

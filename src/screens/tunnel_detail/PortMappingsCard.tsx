@@ -1,0 +1,96 @@
+// The tunnel's port mappings with their live state, a search and the add and edit entries.
+import { Button, Input } from 'antd';
+import { useState } from 'react';
+import type { PortMapView } from '../../lib/view_models';
+import { Icon } from '../../ui/Icon';
+import { OnlineDot } from '../../ui/StatusDot';
+import { mapping_matches, openable_address } from './port_mappings';
+
+export interface ShownMapping extends PortMapView {
+  /** The live state as shown. */
+  shownOnline: boolean;
+}
+
+interface Props {
+  maps: ShownMapping[];
+  onAdd: () => void;
+  onEdit: (m: PortMapView) => void;
+  onAddress: (m: PortMapView) => void;
+}
+
+export function PortMappingsCard({ maps, onAdd, onEdit, onAddress }: Props) {
+  const [query, setQuery] = useState('');
+  const rows = maps.filter((m) => mapping_matches(m, query));
+  const online = maps.filter((m) => m.shownOnline).length;
+  return (
+    <section className="td-card td-maps" data-card="maps">
+      <div className="td-card-head">
+        <h3>
+          端口映射
+          <span className="td-count">
+            {online} / {maps.length} 在线
+          </span>
+        </h3>
+        <div className="td-card-tools">
+          <Input
+            allowClear
+            size="small"
+            className="td-search"
+            prefix={<Icon name="search" size={14} />}
+            placeholder="搜索名称 / 端口…"
+            value={query}
+            onChange={(e) => setQuery(e.target.value)}
+          />
+          <Button size="small" type="primary" icon={<Icon name="plus" size={14} />} onClick={onAdd}>
+            添加映射
+          </Button>
+        </div>
+      </div>
+      <table className="td-table">
+        <thead>
+          <tr>
+            <th>名称 / 备注</th>
+            <th>协议</th>
+            <th>本地端口</th>
+            <th>公网地址</th>
+            <th>状态</th>
+            <th aria-label="操作" />
+          </tr>
+        </thead>
+        <tbody>
+          {rows.map((m) => (
+            <tr key={m.id} data-map={m.id}>
+              <td>
+                <div className="td-name">
+                  <OnlineDot online={m.shownOnline} />
+                  <span>{m.name || '未命名'}</span>
+                </div>
+              </td>
+              <td>
+                <span className={m.proto === 'UDP' ? 'td-proto udp' : 'td-proto'}>{m.proto}</span>
+              </td>
+              <td className="td-mono">{m.localPort ?? '—'}</td>
+              <td>
+                <button
+                  type="button"
+                  className="td-addr"
+                  title={openable_address(m) ? '点击打开' : '点击复制公网地址'}
+                  onClick={() => onAddress(m)}
+                >
+                  {m.remote}
+                </button>
+              </td>
+              <td className={m.shownOnline ? 'td-state on' : 'td-state'}>{m.shownOnline ? '在线' : '离线'}</td>
+              <td className="td-act">
+                <button type="button" className="td-icon-btn" title="编辑映射" onClick={() => onEdit(m)}>
+                  <Icon name="edit" size={15} />
+                </button>
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+      {rows.length === 0 && <div className="td-none">无匹配的端口映射</div>}
+    </section>
+  );
+}

@@ -1,0 +1,49 @@
+// How long the tunnel has been running here, as a clock that ticks every second.
+import { useEffect, useRef, useState } from 'react';
+import { inShell } from '../../lib/host';
+import { host, type TunnelHostStatus } from '../../lib/host/commands';
+import { format_clock_duration } from './detail_format';
+
+/**
+ * The start time begins as `startedSeed`; each later change of the tunnel or its status drops it,
+ * and on "running" asks the host for it again (a failed question leaves it unknown).
+ */
+export function useTunnelUptime(tunnelId: string, phase: TunnelHostStatus, startedSeed: number | null): string {
+  const [start, setStart] = useState<number | null>(startedSeed);
+  const [now, setNow] = useState(() => Date.now());
+  const seen = useRef({ tunnelId, phase });
+
+  useEffect(() => {
+    if (seen.current.tunnelId === tunnelId && seen.current.phase === phase) return;
+    seen.current = { tunnelId, phase };
+    if (phase !== 'running' || !inShell()) {
+      setStart(null);
+      return;
+    }
+    let live = true;
+    host.frpc_started_at(tunnelId).then(
+      (at) => live && setStart(typeof at === 'number' && Number.isFinite(at) ? at : null),
+      () => live && setStart(null),
+    );
+    return () => {
+      live = false;
+    };
+  }, [tunnelId, phase]);
+
+  useEffect(() => {
+    if (start === null) return;
+    const tick = () => setNow(Date.now());
+    const shown = () => {
+      if (document.visibilityState === 'visible') tick();
+    };
+    tick();
+    const timer = setInterval(tick, 1000);
+    document.addEventListener('visibilitychange', shown);
+    return () => {
+      clearInterval(timer);
+      document.removeEventListener('visibilitychange', shown);
+    };
+  }, [start]);
+
+  return start === null ? '00:00:00' : format_clock_duration(now - start);
+}

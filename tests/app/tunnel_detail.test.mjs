@@ -1,0 +1,208 @@
+// The tunnel detail screen in the real console window of the development build, against the
+// development service and the stand-in frpc: sign in through the browser, open a tunnel, start it
+// and see it connect (its mappings turn online through the proxy map, its log arrives live and
+// cleaned, the uptime ticks), copy its id with a real click and paste it, restart and stop it;
+// turn its autostart on and find it started at the next launch; clear its log from the drawer.
+// Screenshot: app-detail-connected.png in test-artifacts/.
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { test } from 'node:test';
+
+import * as h from './harness.mjs';
+
+const TUNNEL = 'tn-dev';
+const KEY = 'sk-whole-app-detail-7a31c0e5';
+const sha = (id) => createHash('sha256').update(id, 'utf8').digest('hex');
+
+/** Pids of the stand-in frpc processes running this tunnel's stored configuration. */
+function frpcOf(home, id) {
+  const config = path.join(home.dataDir, 'frpc', `${sha(id)}.toml`);
+  return h.pidsWithHome(home.env.HOME).filter((pid) => {
+    try {
+      const argv = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+      return path.basename(argv[0]) === 'frpc' && argv.includes(config) && !h.zombie(pid);
+    } catch {
+      return false;
+    }
+  });
+}
+
+/** Switches the session to the window with this label. */
+async function use(s, label) {
+  for (const handle of await s.handles()) {
+    await s.switchTo(handle);
+    if ((await s.execute('return window.__MURVEX_IPC__.label')) === label) return;
+  }
+  throw new Error(`no ${label} window`);
+}
+
+const text = (s, selector) => s.execute('const e = document.querySelector(arguments[0]); return e ? e.textContent : null;', [selector]);
+
+/** Clicks (from the page) the first element matching the selector whose text contains `contains`. */
+async function click(s, selector, contains = '') {
+  const found = await s.execute(
+    'const [sel, t] = arguments; const e = [...document.querySelectorAll(sel)].find((x) => x.textContent.includes(t)); if (e) e.click(); return !!e;',
+    [selector, contains],
+  );
+  assert.ok(found, `no ${selector} with "${contains}"`);
+}
+
+/** Waits until the element matching the selector has text containing `contains`. */
+const seen = (s, selector, contains, timeoutMs = 20000) =>
+  h.waitFor(async () => ((await text(s, selector)) ?? '').includes(contains), timeoutMs, `"${contains}" in ${selector}`);
+
+/** A real pointer click in the window (the user's gesture), at the middle of the element. */
+async function realClick(s, win, selector) {
+  const at = await s.execute(
+    'const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];',
+    [selector],
+  );
+  execFileSync('xdotool', ['windowactivate', '--sync', win.id]);
+  execFileSync('xdotool', ['mousemove', '--sync', String(win.x + at[0]), String(win.y + at[1]), 'click', '1']);
+}
+
+const status = (s) => s.execute('return document.querySelector("[data-screen=tunnel-detail]")?.dataset.status ?? null');
+
+async function openTunnel(s) {
+  await s.execute('location.hash = "#/tunnels"');
+  await h.waitFor(() => s.execute('return !!document.querySelector("[data-screen=tunnels]")'), 20000, 'the tunnel list');
+  // The list links to the detail at its address; go there as its rows do.
+  await s.execute('location.hash = arguments[0]', [`#/tunnels/${encodeURIComponent(TUNNEL)}`]);
+  await seen(s, '.td-title-name', '开发机');
+}
+
+test(
+  'a tunnel in the real window: start, live state and log, copy, restart, stop, autostart, clear its log',
+  { timeout: 300000 },
+  async (t) => {
+    if (!process.env.DBUS_SESSION_BUS_ADDRESS) return t.skip('needs the session bus of scripts/with-desktop.sh');
+    const home = h.isolatedHome('detail');
+    const service = await h.startDevService();
+    try {
+      h.clearStoredKey(home);
+      await service.control('account', { key: KEY });
+      h.registerStandInBrowser(home, path.join(home.base, 'browser.log'));
+
+      let s = await h.webdriverSession(home);
+      let pid = h.childPid(s.driver.pid, h.EXE);
+      try {
+        await s.setTimeouts({ script: 30000 });
+        await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
+        await use(s, 'login');
+        await h.waitFor(() => s.execute('return document.body.innerText.includes("授权登录")'), 20000, 'the login screen');
+        await click(s, 'button', '授权登录');
+        const win = await h.waitFor(() => h.mappedWindow(pid, 'console'), 30000, 'console window after sign-in');
+        await use(s, 'console');
+        await openTunnel(s);
+        assert.equal(await status(s), 'stopped');
+
+        // Start: connected, the mappings with proxy names turn online, the log arrives cleaned.
+        await click(s, '.td-actions button', '隧道启动');
+        await h.waitFor(async () => (await status(s)) === 'connected', 30000, 'connected');
+        await seen(s, '.mx-screen-sub', '已连接 · 3 条映射（2 在线）');
+        const rows = await s.execute(
+          'return [...document.querySelectorAll(".td-table tbody tr")].map((tr) => tr.cells[0].textContent + " " + tr.cells[4].textContent)',
+        );
+        assert.deepEqual(rows, ['Web 开发 在线', 'API 在线', 'tcp:5432 离线']);
+        assert.equal(frpcOf(home, TUNNEL).length, 1);
+        await h.waitFor(
+          () =>
+            s.execute(
+              'return [...document.querySelectorAll(".d6-line")].some((l) => l.textContent.includes("[p302] start proxy success"))',
+            ),
+          20000,
+          'the log lines',
+        );
+        const lines = await s.execute(
+          'return [...document.querySelectorAll(".d6-line")].map((l) => [...l.children].map((c) => c.textContent))',
+        );
+        assert.ok(
+          lines.some(([tm, lv, m]) => /^\d{2}:\d{2}:\d{2}$/.test(tm) && lv === 'OK' && /^\[[0-9a-f]{16}\] login to server success/.test(m)),
+          JSON.stringify(lines),
+        );
+        assert.ok(
+          lines.every(([, , m]) => !m.includes('\x1b') && !/^\d{4}-/.test(m) && !m.includes('.go:')),
+          JSON.stringify(lines),
+        );
+        const uptime = await text(s, '[data-fig="uptime"] .td-fig-value');
+        await h.waitFor(async () => (await text(s, '[data-fig="uptime"] .td-fig-value')) !== uptime, 5000, 'the uptime to tick');
+        await seen(s, '[data-fig="latency"] .td-fig-value', ' ms');
+        await h.settledScreenshot('app-detail-connected', win);
+
+        // Copying works in the real window: a real click on the id's copy button, then a paste.
+        await realClick(s, win, '[title="复制隧道ID"]');
+        await realClick(s, win, '.td-search input');
+        execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+v']);
+        await h.waitFor(
+          async () => (await s.execute('return document.querySelector(".td-search input").value')) === TUNNEL,
+          10000,
+          'the pasted id',
+        );
+
+        // Restart from the drawer: a new frpc takes over.
+        const first = frpcOf(home, TUNNEL);
+        await click(s, '.td-gear');
+        await seen(s, '.tsd-head', '隧道设置');
+        await click(s, '.tsd [data-row="restart"]');
+        await seen(s, '.ant-modal', '重启会重新加载最新配置');
+        await click(s, '.ant-modal .mx-dlg-foot button', '重启');
+        await h.waitFor(() => frpcOf(home, TUNNEL).some((p) => !first.includes(p)), 30000, 'a new frpc');
+        await h.waitFor(async () => (await status(s)) === 'connected', 30000, 'connected after the restart');
+        await h.waitFor(() => first.every((p) => !h.alive(p) || h.zombie(p)), 10000, 'the old frpc to end');
+
+        // Stop: the process ends.
+        await click(s, '.td-actions button', '隧道停止');
+        await h.waitFor(async () => (await status(s)) === 'stopped', 20000, 'stopped');
+        await h.waitFor(() => frpcOf(home, TUNNEL).length === 0, 10000, 'frpc to end');
+
+        // Autostart on, and the log cleared from the drawer.
+        await click(s, '.td-gear');
+        await seen(s, '.tsd [data-log-size]', 'B');
+        const logFile = path.join(home.env.XDG_STATE_HOME, h.IDENTIFIER, 'logs/tunnels', `${sha(TUNNEL)}.log`);
+        assert.ok(fs.existsSync(logFile));
+        await click(s, '.tsd [data-row="autostart"]');
+        const autostart = path.join(home.dataDir, 'autostart.json');
+        await h.waitFor(
+          () => fs.existsSync(autostart) && JSON.parse(fs.readFileSync(autostart, 'utf8')).includes(TUNNEL),
+          10000,
+          'the autostart list',
+        );
+        await click(s, '.tsd [data-row="logsize"]');
+        await seen(s, '.tsd [data-log-size]', '0 B');
+        await h.waitFor(
+          async () => (await s.execute('return document.querySelectorAll(".d6-line").length')) === 0,
+          5000,
+          'an empty log panel',
+        );
+        assert.equal(fs.existsSync(logFile), false);
+      } finally {
+        await s.close();
+      }
+
+      // The next launch goes to the console and starts the tunnel by itself.
+      await h.waitFor(() => h.appProcesses(home).length === 0, 15000, 'the app to end');
+      assert.equal(frpcOf(home, TUNNEL).length, 0);
+      s = await h.webdriverSession(home);
+      pid = h.childPid(s.driver.pid, h.EXE);
+      try {
+        await h.waitFor(() => h.mappedWindow(pid, 'console'), 30000, 'console window at the next launch');
+        await h.waitFor(() => frpcOf(home, TUNNEL).length === 1, 30000, 'the autostarted frpc');
+        await use(s, 'console');
+        await openTunnel(s);
+        await h.waitFor(async () => (await status(s)) === 'connected', 30000, 'connected after the autostart');
+        // Quitting (here by SIGTERM) stops it.
+        await h.stopPid(pid);
+        await h.waitFor(() => frpcOf(home, TUNNEL).length === 0, 10000, 'frpc to end with the app');
+      } finally {
+        await s.close();
+      }
+    } finally {
+      h.clearStoredKey(home);
+      await home.cleanup();
+      await service.stop();
+    }
+  },
+);
