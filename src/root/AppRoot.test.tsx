@@ -31,14 +31,15 @@ const cmds = (name: string) => ipc.calls.filter((c) => c.cmd === name).map((c) =
 
 // Each test loads the page's modules afresh (the session flag and the router live in them), which
 // takes seconds on a busy machine; the console's router and screens load on first use, which here
-// means transforming them on the spot: waits allow for that.
+// means transforming them on the spot: waits allow for that. The settings screen shows the phone
+// number in more than one place.
 const LOADED = { timeout: 20000 };
 
-describe('console window session hand-off', { timeout: 40_000 }, () => {
+describe('console window session hand-off', { timeout: 60_000 }, () => {
   test('a guard that failed before the listeners existed is revalidated once they are', async () => {
     sessions = [false]; // the host had not restored the key yet, and its "session-restored" was lost
     await mount();
-    await screen.findByText('139', undefined, LOADED);
+    await screen.findAllByText('139', undefined, LOADED);
     expect(cmds('has_session').length).toBeGreaterThanOrEqual(2);
   });
 
@@ -56,7 +57,7 @@ describe('console window session hand-off', { timeout: 40_000 }, () => {
     await act(async () => {
       ipc.emit('session-restored');
     });
-    await screen.findByText('139', undefined, LOADED);
+    await screen.findAllByText('139', undefined, LOADED);
     expect(session.session_expired_flag()).toBe(false);
   });
 });

@@ -1,10 +1,88 @@
-// The overview, the console's first screen after sign-in.
+// The overview, the console's first screen after sign-in: greeting, core component state, check-in
+// and messages in the header; the live link of the running tunnels with the week's traffic; the
+// tunnels and nodes; the subscription and the traffic budget.
+import { Badge, Tooltip } from 'antd';
+import { useMemo, useState } from 'react';
+import { useLoaderData } from 'react-router';
+import { useFrpcAvailable } from '../../lib/hooks/use_frpc_available';
+import { useTunnelStatusMap } from '../../lib/tunnels/status_store';
+import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
+import { Dot } from '../../ui/StatusDot';
+import { BudgetCard } from './BudgetCard';
+import { CheckInButton } from './CheckInButton';
+import { connected_nodes } from './connected_nodes';
+import { LiveLinkPanel } from './LiveLinkPanel';
+import type { OverviewPageData } from './loader';
+import { MessageCenterDrawer } from './MessageCenterDrawer';
+import { NodesTunnelsCard } from './NodesTunnelsCard';
+import { useNoticeReadStore } from './notice_read_store';
+import { SubscriptionCard } from './SubscriptionCard';
+import { header_subtitle, overview_counts } from './summary';
+import './overview.css';
+
+function StatusPill({ available }: { available: boolean | undefined }) {
+  if (available === false) {
+    return (
+      <span className="ov-pill fault">
+        <Dot color="var(--mx-red)" />
+        核心组件缺失
+      </span>
+    );
+  }
+  return (
+    <span className="ov-pill">
+      <Dot color="var(--mx-green)" pulse />
+      全部服务正常
+    </span>
+  );
+}
 
 export function OverviewScreen() {
+  const data = useLoaderData() as OverviewPageData;
+  const local = useTunnelStatusMap();
+  const available = useFrpcAvailable();
+  const reads = useNoticeReadStore(data.messages);
+  const [messagesOpen, setMessagesOpen] = useState(false);
+  const counts = useMemo(() => overview_counts(data.nodes, data.tunnels), [data.nodes, data.tunnels]);
+  const connected = useMemo(() => connected_nodes(data.nodes, data.tunnels, local), [data.nodes, data.tunnels, local]);
+
   return (
     <div className="mx-screen" data-screen="overview">
-      <ScreenHeader title="首页" />
+      <ScreenHeader
+        title={data.account.greetingText}
+        sub={header_subtitle(data.tunnels.length, counts)}
+        right={
+          <div className="ov-head-actions">
+            <StatusPill available={available} />
+            <CheckInButton checkedIn={data.account.checkedIn} />
+            <Tooltip title="消息中心">
+              <button type="button" className="ov-hbtn" aria-label="消息" onClick={() => setMessagesOpen(true)}>
+                <Badge count={reads.unreadCount} overflowCount={99} size="small" offset={[4, -4]}>
+                  <Icon name="bell" size={17} />
+                </Badge>
+              </button>
+            </Tooltip>
+          </div>
+        }
+      />
+      <div className="mx-screen-body ov-body">
+        <LiveLinkPanel
+          connected={connected}
+          traffic={data.traffic}
+          counts={counts}
+          nodeCount={data.nodes.length}
+          tunnelCount={data.tunnels.length}
+        />
+        <div className="ov-grid">
+          <NodesTunnelsCard tunnels={data.tunnels} nodes={data.nodes} local={local} counts={counts} />
+          <div className="ov-side">
+            <SubscriptionCard plan={data.plan} />
+            <BudgetCard budget={data.budget} />
+          </div>
+        </div>
+      </div>
+      <MessageCenterDrawer open={messagesOpen} onClose={() => setMessagesOpen(false)} messages={data.messages} reads={reads} />
     </div>
   );
 }

@@ -2,11 +2,14 @@
 import { Button } from 'antd';
 import { useUpdate } from '../../dialogs/update/UpdateProvider';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
+import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { toast } from '../../lib/toast';
+import { SettingRow } from './SettingRow';
 
 export function UpdateCheckRow() {
   const { hasUpdate, checkNow, openModal } = useUpdate();
   const { busy, run } = useBusyGuard();
+  const keep = useDropLate();
 
   const check = () =>
     run(async () => {
@@ -14,24 +17,26 @@ export function UpdateCheckRow() {
         openModal();
         return;
       }
-      const result = await checkNow();
+      const result = await keep(checkNow());
       if (result === 'found') openModal();
       else if (result === 'latest') toast().success('已是最新版本');
       else toast().error('检查更新失败，请稍后重试');
     });
 
   return (
-    <div className="mx-set-row" data-row="update">
-      <div>
-        <div className="mx-set-title">
+    <SettingRow
+      row="update"
+      title={
+        <>
           检查更新
           {hasUpdate && <i className="mx-inline-dot" title="有可用更新" />}
-        </div>
-        <div className="mx-set-desc">检查并安装 Murvex 的新版本</div>
-      </div>
+        </>
+      }
+      desc="检查并安装 Murvex 的新版本"
+    >
       <Button loading={busy} onClick={check}>
         检查
       </Button>
-    </div>
+    </SettingRow>
   );
 }

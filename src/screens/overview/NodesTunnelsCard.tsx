@@ -1,0 +1,113 @@
+// The account's tunnels with their live status, or the service's nodes ordered by availability,
+// tier and load, with a search over node names and cities.
+import { Input } from 'antd';
+import { useMemo, useState } from 'react';
+import type { TunnelHostStatus } from '../../lib/host/commands';
+import { tunnel_display_status } from '../../lib/tunnels/display_status';
+import { Icon } from '../../ui/Icon';
+import { LoadBar } from '../../ui/LoadBar';
+import { SegmentedControl } from '../../ui/SegmentedControl';
+import { OnlineDot, StatusDot } from '../../ui/StatusDot';
+import { TierChip } from '../../ui/TierChip';
+import { EmptyState } from './EmptyState';
+import type { OverviewNode, OverviewTunnel } from './loader';
+import { load_percent, type OverviewCounts } from './summary';
+import { TrailText } from './TrailText';
+
+type View = 'tunnels' | 'nodes';
+
+/** The nodes whose name or city contains the search text (ignoring case and surrounding space). */
+export function filter_nodes(nodes: OverviewNode[], search: string): OverviewNode[] {
+  const q = search.trim().toLowerCase();
+  if (!q) return nodes;
+  return nodes.filter((n) => n.name.toLowerCase().includes(q) || (n.city ?? '').toLowerCase().includes(q));
+}
+
+function TunnelRows({ tunnels, local }: { tunnels: OverviewTunnel[]; local: Record<string, TunnelHostStatus> }) {
+  if (tunnels.length === 0) return <EmptyState title="尚未创建隧道" hint="在「隧道」页新建第一条隧道连接" />;
+  return (
+    <ul className="ov-rows">
+      {tunnels.map((t) => (
+        <li key={t.id} className="ov-row" data-tunnel={t.id}>
+          <StatusDot status={tunnel_display_status(t.locked, local[t.id], t.online)} />
+          <span className="ov-row-name" title={t.name}>
+            {t.name}
+          </span>
+          <TrailText className="ov-row-sub" head={t.node} tail={` · ${t.proto}`} />
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+function NodeRows({ nodes }: { nodes: OverviewNode[] }) {
+  const [search, setSearch] = useState('');
+  const shown = useMemo(() => filter_nodes(nodes, search), [nodes, search]);
+  if (nodes.length === 0) return <EmptyState title="暂无可用节点" hint="订阅生效后自动分配可用节点" />;
+  return (
+    <>
+      <Input
+        className="ov-search"
+        size="small"
+        allowClear
+        prefix={<Icon name="search" size={14} color="var(--mx-sub)" />}
+        placeholder="搜索节点 / 城市…"
+        value={search}
+        onChange={(e) => setSearch(e.target.value)}
+      />
+      {shown.length === 0 ? (
+        <EmptyState hint="没有匹配的节点" />
+      ) : (
+        <ul className="ov-rows">
+          {shown.map((n, i) => (
+            <li key={`${n.name}-${i}`} className="ov-row" data-node={n.name}>
+              <OnlineDot online={n.online} />
+              <span className="ov-row-main">
+                <span className="ov-row-name" title={n.name}>
+                  {n.name}
+                </span>
+                <TierChip label={n.level} />
+              </span>
+              <TrailText className="ov-row-sub" head={n.isp || '—'} tail={` · 在线 ${n.onlineCount ?? 0}`} />
+              <LoadBar load={n.load} />
+              <span className="ov-row-pct">{load_percent(n.load)}%</span>
+            </li>
+          ))}
+        </ul>
+      )}
+    </>
+  );
+}
+
+interface Props {
+  tunnels: OverviewTunnel[];
+  nodes: OverviewNode[];
+  local: Record<string, TunnelHostStatus>;
+  counts: OverviewCounts;
+}
+
+export function NodesTunnelsCard({ tunnels, nodes, local, counts }: Props) {
+  const [view, setView] = useState<View>('tunnels');
+  const [online, all] = view === 'tunnels' ? [counts.onlineTunnels, tunnels.length] : [counts.onlineNodes, nodes.length];
+  return (
+    <section className="ov-card ov-list-card" data-panel="nodes-tunnels">
+      <header className="ov-card-head">
+        <SegmentedControl<View>
+          value={view}
+          onChange={setView}
+          options={[
+            { value: 'tunnels', label: `隧道 ${tunnels.length}` },
+            { value: 'nodes', label: `节点 ${nodes.length}` },
+          ]}
+        />
+        <span className="ov-online">
+          在线 {online} / {all}
+        </span>
+      </header>
+      <div className="ov-list-body">{view === 'tunnels' ? <TunnelRows tunnels={tunnels} local={local} /> : <NodeRows nodes={nodes} />}</div>
+      <footer className="ov-list-foot">
+        {view === 'tunnels' ? `共 ${all} 条隧道 · ${online} 在线` : `共 ${all} 个节点 · ${online} 在线`}
+      </footer>
+    </section>
+  );
+}

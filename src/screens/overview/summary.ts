@@ -1,0 +1,27 @@
+// Counts and texts of the overview that several of its parts show.
+import type { OverviewNode, OverviewTunnel } from './loader';
+
+export interface OverviewCounts {
+  onlineNodes: number;
+  /** Distinct cities of the online nodes. */
+  cities: number;
+  /** Tunnels online at the service. */
+  onlineTunnels: number;
+}
+
+export function overview_counts(nodes: OverviewNode[], tunnels: OverviewTunnel[]): OverviewCounts {
+  const online = nodes.filter((n) => n.online);
+  return {
+    onlineNodes: online.length,
+    cities: new Set(online.map((n) => n.city)).size,
+    onlineTunnels: tunnels.filter((t) => t.online).length,
+  };
+}
+
+export function header_subtitle(tunnelCount: number, counts: OverviewCounts): string {
+  if (tunnelCount === 0) return '尚未建立穿透 · 在「隧道」页新建隧道开始穿透';
+  return `${counts.onlineNodes} 个节点在线 · 覆盖 ${counts.cities} 城`;
+}
+
+/** A load from 0 to 1 as a whole percentage. */
+export const load_percent = (load: number) => Math.round(load * 100);

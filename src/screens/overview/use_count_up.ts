@@ -1,0 +1,24 @@
+// A number that counts up from 0 to each new target with a cubic ease-out, or shows it at once when
+// the system asks for reduced motion.
+import { animate, useReducedMotion } from 'motion/react';
+import { useEffect, useState } from 'react';
+
+export const COUNT_UP_MS = 850;
+
+export const ease_out_cubic = (t: number) => 1 - (1 - t) ** 3;
+
+export function useCountUp(target: number, durationMs = COUNT_UP_MS): number {
+  const reduced = useReducedMotion();
+  const [value, setValue] = useState(reduced ? target : 0);
+
+  useEffect(() => {
+    if (reduced) {
+      setValue(target);
+      return;
+    }
+    const controls = animate(0, target, { duration: durationMs / 1000, ease: ease_out_cubic, onUpdate: setValue });
+    return () => controls.stop();
+  }, [target, durationMs, reduced]);
+
+  return reduced ? target : value;
+}
