@@ -1,11 +1,10 @@
 // A confirmation in the dialog frame: title, body text, "取消" and the confirming button. The
 // confirming action runs once (a press while it runs does nothing); whatever its outcome, the
 // dialog then closes.
-import { Button } from 'antd';
 import type { ReactNode } from 'react';
 import { useBusyGuard } from '../lib/hooks/use_busy_guard';
 import { useDropLate } from '../lib/hooks/use_drop_late';
-import { DialogFrame } from './DialogFrame';
+import { DialogActions, DialogFrame } from './DialogFrame';
 
 export interface ConfirmDialogProps {
   open: boolean;
@@ -44,14 +43,7 @@ export function ConfirmDialog({ open, title, body, confirmText, danger = false, 
       width={width}
       onClose={close}
       footer={
-        <>
-          <Button disabled={busy} onClick={close}>
-            取消
-          </Button>
-          <Button type="primary" danger={danger} loading={busy} onClick={confirm}>
-            {confirmText}
-          </Button>
-        </>
+        <DialogActions onCancel={close} cancelDisabled={busy} confirmText={confirmText} onConfirm={confirm} busy={busy} danger={danger} />
       }
     >
       <p className="mx-dlg-text">{body}</p>

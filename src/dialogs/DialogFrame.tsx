@@ -1,5 +1,6 @@
 // The frame of the console's dialogs: its own header (title, optional subtitle, close button),
 // the body, and a footer row with an optional start part and the actions at the end.
+import { Button } from 'antd';
 import type { ReactNode } from 'react';
 import { ModalShell } from './ModalShell';
 
@@ -21,6 +22,36 @@ export interface DialogFrameProps {
   /** Once the dialog has opened, e.g. to focus its first field. */
   afterOpen?: () => void;
   children?: ReactNode;
+}
+
+/** The footer's usual actions: "取消", then the primary action, busy while it runs. */
+export function DialogActions({
+  onCancel,
+  cancelDisabled,
+  confirmText,
+  onConfirm,
+  busy,
+  danger,
+  disabled,
+}: {
+  onCancel: () => void;
+  cancelDisabled?: boolean;
+  confirmText: ReactNode;
+  onConfirm: () => void;
+  busy: boolean;
+  danger?: boolean;
+  disabled?: boolean;
+}) {
+  return (
+    <>
+      <Button disabled={cancelDisabled} onClick={onCancel}>
+        取消
+      </Button>
+      <Button type="primary" danger={danger} disabled={disabled} loading={busy} onClick={onConfirm}>
+        {confirmText}
+      </Button>
+    </>
+  );
 }
 
 /** The "关闭" button of the page's own dialog and panel headers. */

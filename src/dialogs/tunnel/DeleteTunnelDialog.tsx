@@ -1,11 +1,10 @@
 // Deleting a tunnel with all its port mappings.
-import { Button } from 'antd';
 import { delete_tunnel } from '../../lib/api/endpoints';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { toast } from '../../lib/toast';
 import { forget_tunnel_locally } from '../../lib/tunnels/forget';
-import { DialogFrame } from '../DialogFrame';
+import { DialogActions, DialogFrame } from '../DialogFrame';
 import { reply_outcome, report_failure } from './outcome';
 import './tunnel_dialogs.css';
 
@@ -41,14 +40,7 @@ export function DeleteTunnelDialog({ open, tunnelId, name, maps, onClose, onDone
       title={`删除隧道“${name}”？`}
       width={420}
       onClose={onClose}
-      footer={
-        <>
-          <Button onClick={onClose}>取消</Button>
-          <Button type="primary" danger loading={busy} onClick={submit}>
-            删除
-          </Button>
-        </>
-      }
+      footer={<DialogActions onCancel={onClose} confirmText="删除" onConfirm={submit} busy={busy} danger />}
     >
       <p className="mx-dlg-text">
         隧道及其 <b>{maps} 条端口映射</b>将被一并删除，此操作无法恢复。

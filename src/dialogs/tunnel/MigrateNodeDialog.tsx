@@ -1,5 +1,5 @@
 // Moving a tunnel to another access node.
-import { Button, Spin } from 'antd';
+import { Spin } from 'antd';
 import { useState } from 'react';
 import { migrate_tunnel } from '../../lib/api/endpoints';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
@@ -9,7 +9,7 @@ import { toast } from '../../lib/toast';
 import type { NodeOption } from '../../lib/view_models';
 import { LoadBar } from '../../ui/LoadBar';
 import { TierChip } from '../../ui/TierChip';
-import { DialogFrame } from '../DialogFrame';
+import { DialogActions, DialogFrame } from '../DialogFrame';
 import { NodeGroups, NodeSearch } from './NodeGroups';
 import { reply_outcome, report_failure } from './outcome';
 import { use_able_nodes } from './service_lists';
@@ -107,14 +107,7 @@ function MigrateForm({
           '请选择目标节点'
         )
       }
-      footer={
-        <>
-          <Button onClick={onClose}>取消</Button>
-          <Button type="primary" disabled={!chosen} loading={busy} onClick={submit}>
-            确认迁移
-          </Button>
-        </>
-      }
+      footer={<DialogActions onCancel={onClose} confirmText="确认迁移" onConfirm={submit} busy={busy} disabled={!chosen} />}
     >
       <NodeSearch value={search} onChange={setSearch} />
       <div className="tn-node-list tn-migrate-list" role="radiogroup" aria-label="目标节点">

@@ -1,22 +1,11 @@
 // The node list of the node pickers: the nodes that match the search, under a line per area.
-import { Input } from 'antd';
 import { Fragment, type ReactNode } from 'react';
 import type { NodeOption } from '../../lib/view_models';
-import { Icon } from '../../ui/Icon';
+import { SearchInput } from '../../ui/SearchInput';
 import { group_nodes_by_area } from './nodes';
 
 export function NodeSearch({ value, onChange }: { value: string; onChange: (text: string) => void }) {
-  return (
-    <Input
-      className="tn-node-search"
-      value={value}
-      onChange={(e) => onChange(e.target.value)}
-      placeholder="搜索城市 / 节点…"
-      prefix={<Icon name="search" size={15} />}
-      allowClear
-      aria-label="搜索节点"
-    />
-  );
+  return <SearchInput className="tn-node-search" value={value} onChange={onChange} placeholder="搜索城市 / 节点…" aria-label="搜索节点" />;
 }
 
 export function NodeGroups({ nodes, search, row }: { nodes: NodeOption[]; search: string; row: (node: NodeOption) => ReactNode }) {

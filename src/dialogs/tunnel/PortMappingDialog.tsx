@@ -8,10 +8,10 @@ import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { useOpening } from '../../lib/hooks/use_opening';
 import { toast } from '../../lib/toast';
-import { Icon } from '../../ui/Icon';
-import { DialogFrame } from '../DialogFrame';
+import { DialogActions, DialogFrame } from '../DialogFrame';
 import { Field, FieldRow } from './Field';
-import { MappingCard, ProtocolChoice } from './MappingCard';
+import { MappingCardList } from './MappingCardList';
+import { ProtocolChoice } from './MappingCard';
 import { reply_outcome, report_failure } from './outcome';
 import { PORT_INPUT, PortMappingFields } from './PortMappingFields';
 import { has_errors, validate_mapping_edit, type MappingEditErrors, type MappingEditFields } from './rules';
@@ -62,7 +62,7 @@ function AddMappings({
   domainsLoading,
 }: PortMappingDialogProps & { domains: DomainRecord[]; domainsLoading: boolean }) {
   const mappings = useMappingEntries();
-  const { entries, openKey, errors } = mappings;
+  const { entries } = mappings;
   const { busy, run } = useBusyGuard(open);
   const keep = useDropLate(open);
 
@@ -101,39 +101,15 @@ function AddMappings({
           共 <b>{entries.length}</b> 条待添加
         </span>
       }
-      footer={
-        <>
-          <Button onClick={onClose}>取消</Button>
-          <Button type="primary" loading={busy} onClick={submit}>
-            确定添加
-          </Button>
-        </>
-      }
+      footer={<DialogActions onCancel={onClose} confirmText="确定添加" onConfirm={submit} busy={busy} />}
     >
-      <div className="tn-map-list">
-        {entries.map((entry) => (
-          <MappingCard
-            key={entry.key}
-            entry={entry}
-            open={openKey === entry.key}
-            onToggle={() => mappings.toggle(entry.key)}
-            remove={entries.length > 1 ? () => remove(entry.key) : 'disabled'}
-            hasError={!!errors[entry.key]}
-          >
-            <PortMappingFields
-              entry={entry}
-              errors={errors[entry.key] ?? {}}
-              onChange={(patch, field) => mappings.update(entry.key, patch, field)}
-              domains={domains}
-              domainsLoading={domainsLoading}
-            />
-          </MappingCard>
-        ))}
-        <button type="button" className="tn-map-add" onClick={mappings.add}>
-          <Icon name="plus" size={15} />
-          添加端口
-        </button>
-      </div>
+      <MappingCardList
+        mappings={mappings}
+        onRemove={remove}
+        lastRemove="disabled"
+        fields={(own) => <PortMappingFields {...own} domains={domains} domainsLoading={domainsLoading} />}
+        addLabel="添加端口"
+      />
     </DialogFrame>
   );
 }
@@ -245,21 +221,16 @@ function EditMapping({ open, edit, onClose, onDone }: PortMappingDialogProps & {
       }
       footer={
         asked ? (
-          <>
-            <Button disabled={deleting.busy} onClick={() => setAsked(false)}>
-              取消
-            </Button>
-            <Button type="primary" danger loading={deleting.busy} onClick={remove}>
-              确认删除
-            </Button>
-          </>
+          <DialogActions
+            onCancel={() => setAsked(false)}
+            cancelDisabled={deleting.busy}
+            confirmText="确认删除"
+            onConfirm={remove}
+            busy={deleting.busy}
+            danger
+          />
         ) : (
-          <>
-            <Button onClick={onClose}>取消</Button>
-            <Button type="primary" loading={saving.busy} onClick={save}>
-              确定
-            </Button>
-          </>
+          <DialogActions onCancel={onClose} confirmText="确定" onConfirm={save} busy={saving.busy} />
         )
       }
     >

@@ -1,12 +1,12 @@
 // Renaming a tunnel: only its shown name changes.
-import { Button, Input, type InputRef } from 'antd';
+import { Input, type InputRef } from 'antd';
 import { useEffect, useRef, useState } from 'react';
 import { rename_tunnel } from '../../lib/api/endpoints';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { useOpening } from '../../lib/hooks/use_opening';
 import { toast } from '../../lib/toast';
-import { DialogFrame } from '../DialogFrame';
+import { DialogActions, DialogFrame } from '../DialogFrame';
 import { Field } from './Field';
 import { reply_outcome, report_failure } from './outcome';
 import { rename_rule } from './rules';
@@ -62,14 +62,7 @@ function RenameForm({ open, tunnelId, current, onClose, onDone }: RenameTunnelDi
       title="隧道改名"
       width={420}
       onClose={onClose}
-      footer={
-        <>
-          <Button onClick={onClose}>取消</Button>
-          <Button type="primary" loading={busy} onClick={submit}>
-            确定
-          </Button>
-        </>
-      }
+      footer={<DialogActions onCancel={onClose} confirmText="确定" onConfirm={submit} busy={busy} />}
     >
       <Field label="隧道名称" required error={error} hint="公网地址与端口映射不受影响，仅修改显示名称。最多 12 字。">
         <Input

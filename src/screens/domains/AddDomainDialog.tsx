@@ -1,7 +1,7 @@
 // Adds one of the user's ICP-filed root domains, with an optional short note.
-import { Button, Input, type InputRef } from 'antd';
+import { Input, type InputRef } from 'antd';
 import { useRef } from 'react';
-import { DialogFrame } from '../../dialogs/DialogFrame';
+import { DialogActions, DialogFrame } from '../../dialogs/DialogFrame';
 import { Field } from '../../dialogs/tunnel/Field';
 import { add_domain } from '../../lib/api/endpoints';
 import { api_outcome } from '../../lib/api/outcome';
@@ -53,14 +53,7 @@ function AddDomainForm({ open, onClose, onDone }: Props) {
       subtitle="添加你已 ICP 备案的根域名，后续可用于绑定 HTTP/HTTPS 端口的公网子域名；备案校验时间较长，请耐心等待。"
       onClose={onClose}
       afterOpen={() => first.current?.focus()}
-      footer={
-        <>
-          <Button onClick={onClose}>取消</Button>
-          <Button type="primary" loading={busy} onClick={submit}>
-            确定
-          </Button>
-        </>
-      }
+      footer={<DialogActions onCancel={onClose} confirmText="确定" onConfirm={submit} busy={busy} />}
     >
       <div className="tn-fields">
         <Field label="已 ICP 备案根域名" required error={fields.error('url')}>

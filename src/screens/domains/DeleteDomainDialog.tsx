@@ -1,6 +1,5 @@
 // Removes one of the user's root domains after confirmation.
-import { Button } from 'antd';
-import { DialogFrame } from '../../dialogs/DialogFrame';
+import { DialogActions, DialogFrame } from '../../dialogs/DialogFrame';
 import { delete_domain } from '../../lib/api/endpoints';
 import { api_outcome } from '../../lib/api/outcome';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
@@ -38,14 +37,7 @@ export function DeleteDomainDialog({ target, onClose, onDone }: Props) {
       open={target !== null}
       title={shown ? `删除域名“${shown.domain}”？` : '删除域名'}
       onClose={onClose}
-      footer={
-        <>
-          <Button onClick={onClose}>取消</Button>
-          <Button type="primary" danger loading={busy} disabled={!target} onClick={remove}>
-            删除
-          </Button>
-        </>
-      }
+      footer={<DialogActions onCancel={onClose} confirmText="删除" onConfirm={remove} busy={busy} danger disabled={!target} />}
     >
       <p className="mx-dlg-text">
         根域名 <b className="mx-dom-name">{shown?.domain}</b> 将从域名管理中移除，此操作无法恢复。

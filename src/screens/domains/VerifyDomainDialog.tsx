@@ -1,6 +1,6 @@
 // Has the service publish a TXT record under one of its built-in domains, for a DNS ownership check.
-import { Button, Input } from 'antd';
-import { DialogFrame } from '../../dialogs/DialogFrame';
+import { Input } from 'antd';
+import { DialogActions, DialogFrame } from '../../dialogs/DialogFrame';
 import { Field } from '../../dialogs/tunnel/Field';
 import { verify_domain } from '../../lib/api/endpoints';
 import { api_outcome } from '../../lib/api/outcome';
@@ -59,14 +59,7 @@ function VerifyDomainForm({ target, onClose, onDone }: Props) {
       subtitle={`为根域名 ${domain} 添加 TXT 验证记录`}
       width={480}
       onClose={onClose}
-      footer={
-        <>
-          <Button onClick={onClose}>取消</Button>
-          <Button type="primary" loading={busy} onClick={submit}>
-            确定
-          </Button>
-        </>
-      }
+      footer={<DialogActions onCancel={onClose} confirmText="确定" onConfirm={submit} busy={busy} />}
     >
       <div className="mx-dom-warn" role="note">
         <Icon name="info" size={16} />

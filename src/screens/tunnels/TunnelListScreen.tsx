@@ -1,6 +1,6 @@
 // The tunnel list: every tunnel of the account with its status on this machine, filtered, searched,
 // as a table or as cards; the entry to creating a tunnel behind the plan and real-name gates.
-import { Button, Input } from 'antd';
+import { Button } from 'antd';
 import { useState } from 'react';
 import { useLoaderData, useNavigate } from 'react-router';
 import { PlanGateDialog, RealNameGateDialog } from '../../dialogs/GateDialog';
@@ -12,6 +12,7 @@ import { AppRoutes, tunnel_path } from '../../lib/routes';
 import { toast } from '../../lib/toast';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
+import { SearchInput } from '../../ui/SearchInput';
 import { SegmentedControl } from '../../ui/SegmentedControl';
 import { CreateTunnelDialog } from './create/CreateTunnelDialog';
 import type { TunnelsPageData } from './loader';
@@ -72,13 +73,11 @@ export function TunnelListScreen() {
         ) : (
           <>
             <div className="tn-toolbar">
-              <Input
+              <SearchInput
                 className="tn-search"
                 value={query}
-                onChange={(e) => setQuery(e.target.value)}
+                onChange={setQuery}
                 placeholder="搜索隧道名称 / 端口…"
-                prefix={<Icon name="search" size={15} />}
-                allowClear
                 aria-label="搜索隧道"
               />
               <SegmentedControl<TunnelFilter>

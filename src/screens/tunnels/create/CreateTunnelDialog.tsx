@@ -1,5 +1,5 @@
 // Creating a tunnel: an access node (or the service's choice), a name, and its port mappings.
-import { Button, Input } from 'antd';
+import { Input } from 'antd';
 import { useState } from 'react';
 import { add_tunnel } from '../../../lib/api/endpoints';
 import { build_port_relation } from '../../../lib/api/port_relation';
@@ -11,7 +11,7 @@ import { toast } from '../../../lib/toast';
 import type { NodeOption } from '../../../lib/view_models';
 import { Icon } from '../../../ui/Icon';
 import { TierChip } from '../../../ui/TierChip';
-import { DialogFrame } from '../../../dialogs/DialogFrame';
+import { DialogActions, DialogFrame } from '../../../dialogs/DialogFrame';
 import { Field } from '../../../dialogs/tunnel/Field';
 import { load_percent } from '../../../dialogs/tunnel/nodes';
 import { reply_outcome, report_failure } from '../../../dialogs/tunnel/outcome';
@@ -134,14 +134,7 @@ function CreateTunnelForm({
       className="tn-create"
       onClose={onClose}
       footerStart={<PickSummary choice={choice} nodes={nodes} />}
-      footer={
-        <>
-          <Button onClick={onClose}>取消</Button>
-          <Button type="primary" loading={busy} onClick={submit}>
-            创建
-          </Button>
-        </>
-      }
+      footer={<DialogActions onCancel={onClose} confirmText="创建" onConfirm={submit} busy={busy} />}
     >
       <div className="tn-create-body">
         <NodePicker nodes={nodes} choice={choice} onChoose={setChoice} search={search} onSearch={setSearch} />

@@ -1,7 +1,6 @@
 // The creation dialog's mappings: one card per mapping, then the button that adds one.
 import type { DomainRecord } from '../../../lib/api/records';
-import { Icon } from '../../../ui/Icon';
-import { MappingCard } from '../../../dialogs/tunnel/MappingCard';
+import { MappingCardList } from '../../../dialogs/tunnel/MappingCardList';
 import type { MappingEntries } from '../../../dialogs/tunnel/use_mapping_entries';
 import { CreateMappingFields } from './CreateMappingFields';
 
@@ -16,35 +15,20 @@ interface Props {
 }
 
 export function PortMappingList({ mappings, udpDisabled, domains, domainsLoading }: Props) {
-  const { entries, openKey, errors } = mappings;
   return (
-    <div className="tn-map-list">
-      {entries.map((entry) => (
-        <MappingCard
-          key={entry.key}
-          entry={entry}
-          open={openKey === entry.key}
-          onToggle={() => mappings.toggle(entry.key)}
-          remove={entries.length > 1 ? () => mappings.remove(entry.key) : 'hidden'}
-          hasError={!!errors[entry.key]}
-        >
-          <CreateMappingFields
-            entry={entry}
-            errors={errors[entry.key] ?? {}}
-            onChange={(patch, field) => mappings.update(entry.key, patch, field)}
-            domains={domains}
-            domainsLoading={domainsLoading}
-            udpDisabled={udpDisabled}
-          />
-        </MappingCard>
-      ))}
-      <button type="button" className="tn-map-add" onClick={mappings.add}>
-        <Icon name="plus" size={15} />
-        添加新端口{' '}
-        <span className="tn-map-count">
-          （{entries.length} / {MAPPING_CEILING}）
-        </span>
-      </button>
-    </div>
+    <MappingCardList
+      mappings={mappings}
+      onRemove={mappings.remove}
+      lastRemove="hidden"
+      fields={(own) => <CreateMappingFields {...own} domains={domains} domainsLoading={domainsLoading} udpDisabled={udpDisabled} />}
+      addLabel={
+        <>
+          添加新端口{' '}
+          <span className="tn-map-count">
+            （{mappings.entries.length} / {MAPPING_CEILING}）
+          </span>
+        </>
+      }
+    />
   );
 }
