@@ -45,28 +45,42 @@ test(
       const { s, win } = await h.consoleSession(home, KEY);
       try {
         const find = (xpath, what) => h.waitFor(() => s.element(xpath).catch(() => null), 20000, what);
-        // A click once the element takes it (a drawer or dialog may still be sliding in over it).
-        const click = (xpath, what) =>
-          h.waitFor(() => s.element(xpath).then((e) => s.click(e)).then(() => true, () => false), 20000, what);
+        const rect = (xpath) =>
+          s.execute(
+            'const e = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;' +
+              'if (!e) return null; const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height].join();',
+            [xpath],
+          );
+        // A click once the element stands still: a dialog zooming in or a drawer sliding in would
+        // move it between where the click is aimed and where it lands.
+        const click = async (xpath, what) => {
+          let last = null;
+          await h.waitFor(
+            async () => {
+              const now = await rect(xpath);
+              const still = now !== null && now === last;
+              last = now;
+              return still;
+            },
+            20000,
+            what,
+          );
+          await s.click(await s.element(xpath));
+        };
         const detailStatus = () => s.execute('return document.querySelector("[data-screen=tunnel-detail]")?.dataset.status ?? null');
         const text = (xpath) =>
           s.execute('return document.evaluate(arguments[0], document, null, 9, null).singleNodeValue?.textContent ?? null', [xpath]);
 
-        await s.click(await find(byText('//nav', 'button', '隧道'), 'the sidebar entry'));
+        await click(byText('//nav', 'button', '隧道'), 'the sidebar entry');
         await find('//*[@data-screen="tunnels"]//*[contains(@class, "tn-row")]', 'the tunnel list');
         const before = await text('//*[contains(@class, "mx-screen-sub")]');
         const total = Number(before.match(/共 (\d+) 条/)[1]);
 
-        await s.click(await find(byText('//*[@data-screen="tunnels"]', 'button', '新建隧道'), 'the create button'));
-        await s.click(await find(byText(DIALOG, 'button', '上海 1'), 'the node list'));
+        await click(byText('//*[@data-screen="tunnels"]', 'button', '新建隧道'), 'the create button');
+        await click(byText(DIALOG, 'button', '上海 1'), 'the node list');
         await s.type(await find(`${DIALOG}//input[@aria-label="隧道名称"]`, 'the name field'), NAME);
         await s.type(await find(`${DIALOG}//input[@aria-label="本地端口"]`, 'the port field'), '22');
-        await s.click(
-          await find(
-            `${DIALOG}//div[contains(@class, "mx-dlg-foot")]//button[contains(@class, "ant-btn-primary")]`,
-            'the create button of the dialog',
-          ),
-        );
+        await click(`${DIALOG}//div[contains(@class, "mx-dlg-foot")]//button[contains(@class, "ant-btn-primary")]`, 'the create button of the dialog');
 
         const row = `//*[contains(@class, "tn-row")][.//*[contains(@class, "tn-name")][normalize-space(.)="${NAME}"]]`;
         await find(row, 'the new tunnel in the list');
@@ -84,7 +98,8 @@ test(
         await h.waitFor(() => frpcOf(home, id).length === 1, 20000, 'its frpc');
         await h.waitFor(async () => (await detailStatus()) === 'connected', 30000, 'the tunnel connected');
         await click('//*[contains(@class, "td-gear")]', 'the settings button');
-        await click(`${DRAWER}//*[@data-row="autostart"]`, 'the autostart row');
+        // The row takes clicks once the drawer knows the tunnel's autostart state.
+        await click(`${DRAWER}//*[@data-row="autostart"][@role="button"]`, 'the autostart row');
         await find(`${DRAWER}//*[@data-row="autostart"]//*[@role="switch"][@aria-checked="true"]`, 'autostart on');
         assert.deepEqual(await h.invoke(s, 'frpc_autostart_list', {}), { value: [id] });
 
