@@ -438,6 +438,33 @@ export function clearStoredKey(home) {
   spawnSync('secret-tool', ['clear', 'service', IDENTIFIER, 'account', 'secret_key'], { env: home.env });
 }
 
+/**
+ * The app started signed in: the key is stored first in the Secret Service this home's processes
+ * reach (the run's session bus, whose keyring is unlocked), then a WebDriver session launches the
+ * app, which opens its console window. Answers the session switched to that window, the app's pid
+ * and the window; the caller closes the session and clears the key.
+ */
+export async function consoleSession(home, key) {
+  clearStoredKey(home);
+  const stored = spawnSync('secret-tool', ['store', '--label=Murvex', 'service', IDENTIFIER, 'account', 'secret_key'], {
+    env: home.env,
+    input: key,
+    encoding: 'utf8',
+  });
+  if (stored.status !== 0) throw new Error(`storing the key failed: ${stored.stderr}`);
+  const s = await webdriverSession(home);
+  try {
+    await s.setTimeouts({ script: 30000 });
+    const pid = childPid(s.driver.pid, EXE);
+    const win = await waitFor(() => mappedWindow(pid, 'console'), 30000, 'console window');
+    await s.switchTo((await windowsByLabel(s)).console);
+    return { s, pid, win };
+  } catch (e) {
+    await s.close();
+    throw e;
+  }
+}
+
 /** Stores a tunnel's frpc configuration where the app keeps it, as its configuration sync would. */
 export function storeTunnelConfig(home, tunnelId, text) {
   const dir = path.join(home.dataDir, 'frpc');

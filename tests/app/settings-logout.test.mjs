@@ -15,9 +15,8 @@ const KEY = 'sk-whole-app-logout-7e1f03a9';
 const API = `https://api.murvex.localhost:${h.SERVICE_PORT}`;
 const FRPC = path.join(path.dirname(h.EXE), 'frpc');
 
-const keyring = (home, args, input) => spawnSync('secret-tool', args, { env: home.env, input, encoding: 'utf8' });
 const storedKey = (home) => {
-  const r = keyring(home, ['lookup', 'service', h.IDENTIFIER, 'account', 'secret_key']);
+  const r = spawnSync('secret-tool', ['lookup', 'service', h.IDENTIFIER, 'account', 'secret_key'], { env: home.env, encoding: 'utf8' });
   return r.status === 0 ? r.stdout : null;
 };
 
@@ -35,16 +34,9 @@ test('logging out from settings after confirming stops every frpc', { timeout: 2
   if (!process.env.DBUS_SESSION_BUS_ADDRESS) return t.skip('needs the session bus of scripts/with-desktop.sh');
   const home = h.isolatedHome('settings-logout');
   const service = await h.startDevService();
-  const clearKey = () => keyring(home, ['clear', 'service', h.IDENTIFIER, 'account', 'secret_key']);
   try {
-    clearKey();
-    assert.equal(keyring(home, ['store', '--label=Murvex', 'service', h.IDENTIFIER, 'account', 'secret_key'], KEY).status, 0);
-    const s = await h.webdriverSession(home);
+    const { s, pid, win } = await h.consoleSession(home, KEY);
     try {
-      await s.setTimeouts({ script: 30000 });
-      const pid = h.childPid(s.driver.pid, h.EXE);
-      const win = await h.waitFor(() => h.mappedWindow(pid, 'console'), 30000, 'console window');
-      await s.switchTo((await h.windowsByLabel(s)).console);
 
       // Two tunnels that connect and one that drops and reconnects again and again.
       for (const id of ['tn-dev', 'tn-web', 'tn-flaky'])
@@ -80,7 +72,7 @@ test('logging out from settings after confirming stops every frpc', { timeout: 2
       await s.close();
     }
   } finally {
-    clearKey();
+    h.clearStoredKey(home);
     await home.cleanup();
     await service.stop();
   }
