@@ -3,6 +3,7 @@
 #include "app/states.hpp"
 #include "frpc/lifecycle.hpp"
 #include "shell/log.hpp"
+#include "sso/sso_state.hpp"
 
 namespace murvex::app {
 namespace {
@@ -133,6 +134,7 @@ void on_window_event_handler(shell::App& app, shell::WebviewWindow& window, shel
 void on_run_event(shell::App& app, shell::RunEvent event) {
   switch (event) {
     case shell::RunEvent::Exit:
+      if (auto* sign_in = app.state().try_get<sso::SsoState>()) sign_in->stop();
       frpc::stop_all_on_exit(app);
       return;
     case shell::RunEvent::Reopen:

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
-#include <thread>
 
 #include "auth/url.hpp"
 #include "common/system_error.hpp"
@@ -77,7 +76,7 @@ Result<Json> sso_begin(shell::App& app, SsoState& state, std::string dashboard_u
   ctx.cancel = cancel;
   ctx.listener = listener.release();
   try {
-    std::thread(run_callback_server, std::move(ctx)).detach();
+    state.start_listener(cancel, [ctx = std::move(ctx)]() mutable { run_callback_server(std::move(ctx)); });
   } catch (const std::system_error& e) {
     fatal(std::string("cannot start the sign-in listener thread: ") + e.what());
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/states.hpp"
+#include "app/windows.hpp"
 #include "auth/commands.hpp"
 #include "auth/fake_service.hpp"
 #include "auth/session.hpp"
@@ -70,14 +71,8 @@ std::string query_value(const std::string& url, const std::string& key) {
 class SignIn : public ::testing::Test {
  protected:
   SignIn() { testing::manage_sign_in_states(app); }
-  ~SignIn() override {
-    // Every listener thread ends before the application handle goes away.
-    (void)sso_cancel(state());
-    for (auto& url : app.opener_fake.opened) {
-      int port = callback_port(url);
-      if (port > 0) testing::wait_until([&] { return !testing::port_accepts(port); });
-    }
-  }
+  // Every listener thread ends before the application handle goes away, as when the application ends.
+  ~SignIn() override { state().stop(); }
   SsoState& state() { return app.states.get<SsoState>(); }
   std::vector<std::string> sso_errors() {
     std::vector<std::string> codes;
@@ -110,6 +105,22 @@ TEST_F(SignIn, BeginOpensTheLoginPageAndCancelClosesThePortSilently) {
   ASSERT_FALSE(reopen.has_value());
   EXPECT_EQ(reopen.error(), "没有进行中的授权流程");
   EXPECT_TRUE(sso_cancel(state())->is_null()) << "cancel with nothing pending";
+}
+
+// Ending the application ends the listeners of every sign-in begun, before it returns: a listener
+// left running would go on using the application while it is destroyed.
+TEST_F(SignIn, TheApplicationsExitEndsEveryListenerBeforeItReturns) {
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(sso_begin(app, state(), "https://dash.murvex.localhost", "https://api.murvex.localhost").has_value());
+  std::vector<int> ports;
+  for (const auto& url : app.opener_fake.opened) ports.push_back(callback_port(url));
+  ASSERT_TRUE(testing::port_accepts(ports.back()));
+
+  app::on_run_event(app, shell::RunEvent::Exit);
+  for (int port : ports) EXPECT_FALSE(testing::port_accepts(port)) << port;
+  EXPECT_FALSE(state().get().has_value());
+  EXPECT_EQ(sso_reopen(app, state()).error(), "没有进行中的授权流程");
+  EXPECT_TRUE(app.events().empty()) << "an ended sign-in sends nothing";
 }
 
 TEST_F(SignIn, ASecondBeginReplacesTheFirst) {
