@@ -32,6 +32,8 @@ class Checks : public ::testing::Test {
     std::filesystem::create_directories(dir);
     app.runner = &runner;
   }
+  // A child's end reaches the runner on its reader thread, after the check has its answer.
+  ~Checks() override { runner.wait_all_ended(); }
   std::filesystem::path frpc() { return dir / "frpc"; }
   void script(const std::string& body, std::filesystem::perms perms = std::filesystem::perms(0755)) {
     std::filesystem::remove_all(frpc());
