@@ -117,19 +117,35 @@ async function stopwatch() {
   return { mapped };
 }
 
-/** One start: ms from exec to the first window mapped, and the tree's PSS 10 s after start. */
+/**
+ * The start-up marks a development build writes to standard error with MURVEX_STARTUP_MARKS set
+ * ("startup-mark <phase> begin|end <ns>"), as ms since t0: { phase: { begin, end } }.
+ */
+function readMarks(text, t0) {
+  const phases = {};
+  for (const m of text.matchAll(/^startup-mark (\S+) (begin|end) (\d+)$/gm)) {
+    const p = (phases[m[1]] ??= {});
+    p[m[2]] ??= Number(BigInt(m[3]) - t0) / 1e6;
+  }
+  return phases;
+}
+
+/** One start: ms from exec to the first window mapped, the tree's PSS 10 s after start, the start-up marks. */
 async function startOnce(program, { secret = false } = {}) {
   const home = h.isolatedHome('bench');
   try {
     if (secret) storeKey(home);
     const { mapped } = await stopwatch();
+    const env = program.marks ? { ...home.env, MURVEX_STARTUP_MARKS: '1' } : home.env;
     const t0 = process.hrtime.bigint();
-    const child = home.track(spawn(program.exe, program.args, { env: home.env, stdio: 'ignore' }));
+    const child = home.track(spawn(program.exe, program.args, { env, stdio: ['ignore', 'ignore', 'pipe'] }));
+    let stderr = '';
+    child.stderr.on('data', (d) => (stderr += d));
     const { ns, role } = await mapped;
     const mappedMs = Number(ns - t0) / 1e6;
     await sleep(Math.max(0, 10000 - Number(process.hrtime.bigint() - t0) / 1e6));
     const pss = treePss(child.pid);
-    return { mappedMs, role, pss };
+    return { mappedMs, role, pss, marks: readMarks(stderr, t0) };
   } finally {
     if (secret) clearKey(home);
     await home.cleanup();
@@ -150,8 +166,8 @@ function clearKey(home) {
 
 const programs = [
   { name: 'bare', exe: path.join(BIN, 'bare_webkit'), args: [] },
-  { name: 'bare, related views', exe: path.join(BIN, 'bare_webkit'), args: ['--related'] },
-  { name: 'murvex (dev)', exe: h.EXE, args: [] },
+  { name: 'bare, related views', exe: path.join(BIN, 'bare_webkit'), args: ['--related'], marks: true },
+  { name: 'murvex (dev)', exe: h.EXE, args: [], marks: true },
   { name: 'murvex (release)', exe: RELEASE, args: [] },
 ].filter((p) => fs.existsSync(p.exe));
 
@@ -222,6 +238,7 @@ async function startup() {
     ]);
   }
   table(rows);
+  for (const p of programs.filter((x) => x.marks)) phases(p.name, results[p.name]);
   for (const p of programs) {
     const last = results[p.name].at(-1).pss.by;
     console.log(
@@ -231,6 +248,30 @@ async function startup() {
     );
   }
   return { bare: base, related };
+}
+
+/**
+ * Where the time before the first map goes: each phase's begin and end in ms since exec and its
+ * length (medians over the runs), in the order the phases end. "process-start" begins at exec;
+ * "first window mapped" is the stopwatch's figure. Phases on other threads (the key read) and in
+ * the web process (page loads) overlap the main thread's.
+ */
+function phases(name, runs) {
+  const names = [...new Set(runs.flatMap((r) => Object.keys(r.marks)))];
+  if (!names.length) return;
+  const med = (xs) => (xs.length ? median(xs) : undefined);
+  const rows = names.map((phase) => {
+    const of = runs.map((r) => r.marks[phase]).filter(Boolean);
+    const begin = phase === 'process-start' ? 0 : med(of.map((m) => m.begin).filter((x) => x !== undefined));
+    const end = med(of.map((m) => m.end).filter((x) => x !== undefined));
+    const length = med(of.filter((m) => m.end !== undefined).map((m) => m.end - (phase === 'process-start' ? 0 : (m.begin ?? NaN))).filter((x) => !Number.isNaN(x)));
+    return { phase, begin, end, length };
+  });
+  rows.push({ phase: 'first window mapped', begin: undefined, end: median(runs.map((r) => r.mappedMs)), length: undefined });
+  rows.sort((a, b) => (a.end ?? Infinity) - (b.end ?? Infinity));
+  const f = (x) => (x === undefined ? '-' : x.toFixed(1));
+  console.log(`  ${name} start-up phases, ms since exec (median of ${runs.length} runs):`);
+  table([['phase', 'begins', 'ends', 'takes'], ...rows.map((r) => [r.phase, f(r.begin), f(r.end), f(r.length)])]);
 }
 
 async function consoleMemory(base) {

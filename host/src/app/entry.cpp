@@ -20,6 +20,7 @@
 #include "config/assets.hpp"
 #include "frpc/registry.hpp"
 #include "shell/log.hpp"
+#include "shell/startup_marks.hpp"
 #include "sso/signed_in.hpp"
 #include "sso/sso_state.hpp"
 
@@ -113,6 +114,7 @@ Context build_context() {
 }  // namespace
 
 int process_main(ShellRun shell_run) {
+  shell::startup::end("process-start");
   ensure_standard_descriptors();
   if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) fatal("cannot ignore SIGPIPE");
   install_stack_overflow_guard();

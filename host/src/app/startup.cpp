@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,7 @@
 #include "common/system_error.hpp"
 #include "frpc/config_store.hpp"
 #include "shell/log.hpp"
+#include "shell/startup_marks.hpp"
 #include "sso/commands.hpp"
 
 namespace murvex::app {
@@ -33,6 +35,18 @@ bool is_config_file_in(const std::string& path, const std::string& dir) {
   if (path.size() <= dir.size() + 1 || path.compare(0, dir.size(), dir) != 0 || path[dir.size()] != '/') return false;
   std::string name = path.substr(dir.size() + 1);
   return name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+// The parent process id from /proc/<pid>/stat ("pid (comm) state ppid …"); 0 when it cannot be read.
+pid_t parent_of(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  char state = 0;
+  long ppid = 0;
+  if (std::sscanf(stat.c_str() + close + 1, " %c %ld", &state, &ppid) != 2) return 0;
+  return static_cast<pid_t>(ppid);
 }
 
 [[noreturn]] void thread_creation_failed() { fatal("failed to spawn thread"); }
@@ -63,6 +77,7 @@ Result<int> kill_orphaned_frpc(const fs::path& frpc_path, const fs::path& config
     if (::stat(("/proc/" + pid).c_str(), &st) != 0 || st.st_uid != uid) continue;
     auto argv = read_process_cmdline(pid);
     if (argv.size() != 3 || argv[0] != exe || argv[1] != "-c" || !is_config_file_in(argv[2], dir)) continue;
+    if (parent_of(pid) == self) continue;  // started by this run, not left over
     if (::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL) == 0) ++killed;
   }
   ::closedir(proc);
@@ -84,22 +99,32 @@ void clean_up_orphaned_frpc(shell::App& app) {
 }
 
 Result<void> setup_app(shell::App& app) {
+  shell::startup::begin("preferences");
   AppPrefs prefs = load_prefs(app);
   app.state().get<AppPrefsState>().set(prefs);
+  shell::startup::end("preferences");
 
   for (const char* label : {"login", "console"})
     if (auto window = app.webview_window(label)) (void)window->set_titlebar_separator_none();
 
-  clean_up_orphaned_frpc(app);
-
+  // The key read and the clean-up run on threads of their own while the shell makes the webviews
+  // and loads their pages; neither depends on the other. The clean-up spares this process's own
+  // children, so a tunnel started before it ends is safe from it.
   const bool hide_on_start = prefs.hide_on_start;
   spawn_thread([&app, hide_on_start] { route_start_window(app, hide_on_start); });
+  spawn_thread([&app] {
+    shell::startup::Phase phase("orphan-clean-up");
+    clean_up_orphaned_frpc(app);
+  });
 
+  shell::startup::Phase phase("tray");
   return build_tray(app);
 }
 
 void route_start_window(shell::App& app, bool hide_on_start) {
+  shell::startup::begin("key-read");
   auto key = auth::read_stored_secret_key(app.credentials());
+  shell::startup::end("key-read");
   StartRoute route{key.has_value(), hide_on_start, key ? "console" : "login"};
   if (auto* last = app.state().try_get<LastActive>()) last->set(route.label);
   if (key) {
@@ -114,6 +139,7 @@ void show_start_window(shell::App& app, const StartRoute& route,
   if (!route.start_hidden) {
     if (auto window = app.webview_window(route.label)) {
       suspend_webview(app, route.label, false);
+      shell::startup::begin("map");
       (void)window->show();
       (void)window->set_focus();
     }

@@ -1,5 +1,6 @@
 #include "app/startup.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -7,13 +8,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "app/app_states.hpp"
 #include "app/states.hpp"
 #include "auth/session.hpp"
 #include "support/fake_app.hpp"
+#include "support/log_capture.hpp"
 
 extern char** environ;
 
@@ -89,6 +93,7 @@ TEST_F(StartupTest, HiddenWindowsAreSuspendedAfterTheTimer) {
 }
 
 TEST_F(StartupTest, SetupLoadsPrefsAndBuildsTheTray) {
+  testing::LogCapture log;
   fs::create_directories(*app.app_data_dir());
   std::ofstream(*app.app_data_dir() / "prefs.json") << R"({"hideOnStart":true,"closeAction":"quit"})";
   ASSERT_TRUE(setup_app(app));
@@ -99,12 +104,18 @@ TEST_F(StartupTest, SetupLoadsPrefsAndBuildsTheTray) {
   for (int i = 0; i < 200 && app.pending_main() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(app.pending_main(), 1u);
 
+  // The orphan clean-up runs on a thread of its own and says what it found.
+  EXPECT_TRUE(log.wait_for("[murvex_client_v2_lib::frpc][info] [frpc] 启动自愈：无残留 frpc 孤儿进程\n"));
+
   testing::FakeApp failing;
   failing.states.manage<AppPrefsState>();
   failing.tray_error = "no tray";
+  testing::LogCapture failing_log;
   EXPECT_EQ(setup_app(failing).error(), "no tray");
+  // Both threads are done with the application before it goes.
   for (int i = 0; i < 200 && failing.pending_main() == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(failing_log.wait_for("启动自愈"));
 }
 
 pid_t spawn(const std::string& path, const std::vector<std::string>& argv) {
@@ -116,6 +127,33 @@ pid_t spawn(const std::string& path, const std::vector<std::string>& argv) {
   return pid;
 }
 
+// Starts the program as a left-over of another run would be: a shell starts it in the background
+// and ends, so that its parent is no longer this process. Answers its pid.
+pid_t spawn_orphan(const std::vector<std::string>& argv) {
+  int out[2];
+  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);  // only the duplicate on 1 reaches the shell
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<std::string> sh = {"/bin/sh", "-c", "\"$@\" </dev/null >/dev/null 2>&1 & echo $!", "sh"};
+  sh.insert(sh.end(), argv.begin(), argv.end());
+  std::vector<char*> args;
+  for (auto& a : sh) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t shell = 0;
+  EXPECT_EQ(posix_spawn(&shell, "/bin/sh", &actions, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  char buf[32];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) text.append(buf, n);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(shell, &status, 0);
+  return static_cast<pid_t>(std::atol(text.c_str()));
+}
+
 bool ended(pid_t pid) {
   for (int i = 0; i < 300; ++i) {
     int status = 0;
@@ -125,7 +163,18 @@ bool ended(pid_t pid) {
   return false;
 }
 
-TEST(OrphanCleanup, KillsOnlyExactFrpcCommandLinesInsideTheConfigDir) {
+// A process that is not this one's child: gone, or a zombie its new parent has not reaped yet.
+bool orphan_ended(pid_t pid) {
+  for (int i = 0; i < 300; ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (stat.empty() || stat.find(") Z ") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(OrphanCleanup, KillsOnlyLeftOverExactFrpcCommandLinesInsideTheConfigDir) {
   testing::FakeApp app;
   fs::path bin = app.root / "bin", config = app.root / "data" / "frpc";
   fs::create_directories(bin);
@@ -133,23 +182,29 @@ TEST(OrphanCleanup, KillsOnlyExactFrpcCommandLinesInsideTheConfigDir) {
   fs::copy_file(fs::path(MURVEX_TEST_HELPER_DIR) / "test_idle", bin / "frpc");
   const std::string frpc = (bin / "frpc").string(), dir = config.string();
 
-  pid_t stale = spawn(frpc, {frpc, "-c", dir + "/0a1b.toml"});
-  pid_t extra_arg = spawn(frpc, {frpc, "-c", dir + "/0a1b.toml", "-x"});
-  pid_t nested = spawn(frpc, {frpc, "-c", dir + "/sub/0a1b.toml"});
-  pid_t elsewhere = spawn(frpc, {frpc, "-c", dir + "-other/0a1b.toml"});
+  pid_t stale = spawn_orphan({frpc, "-c", dir + "/0a1b.toml"});
   const std::string idle = std::string(MURVEX_TEST_HELPER_DIR) + "/test_idle";
-  pid_t decoy = spawn(idle, {idle, frpc + " -c " + dir + "/x.toml"});  // merely mentions the directory
+  const pid_t survivors[] = {
+      spawn_orphan({frpc, "-c", dir + "/0a1b.toml", "-x"}), spawn_orphan({frpc, "-c", dir + "/sub/0a1b.toml"}),
+      spawn_orphan({frpc, "-c", dir + "-other/0a1b.toml"}),
+      spawn_orphan({idle, frpc + " -c " + dir + "/x.toml"}),  // merely mentions the directory
+  };
+  // One of this run's own tunnels, started before the clean-up ends.
+  pid_t own = spawn(frpc, {frpc, "-c", dir + "/0a1b.toml"});
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
   auto killed = kill_orphaned_frpc(bin / "frpc", config);
   ASSERT_TRUE(killed);
   EXPECT_EQ(*killed, 1);
-  EXPECT_TRUE(ended(stale));
-  for (pid_t survivor : {extra_arg, nested, elsewhere, decoy}) {
+  EXPECT_TRUE(orphan_ended(stale));
+  for (pid_t survivor : survivors) {
     EXPECT_EQ(::kill(survivor, 0), 0) << "survives: " << survivor;
     ::kill(survivor, SIGKILL);
-    ended(survivor);
   }
+  EXPECT_EQ(::kill(own, 0), 0) << "this run's own frpc survives";
+  ::kill(own, SIGKILL);
+  ended(own);
+  for (pid_t survivor : survivors) orphan_ended(survivor);
   EXPECT_EQ(*kill_orphaned_frpc(bin / "frpc", config), 0);
 }
 

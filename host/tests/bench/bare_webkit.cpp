@@ -1,14 +1,27 @@
 // The yardstick of the start-up and memory benchmarks: the least a two-window WebKitGTK program does.
 // Two windows, 440x640 shown and 1180x720 hidden, each with a webview loading a trivial page from a
-// custom scheme; the page posts a script message and shows the reply. Never shipped.
+// custom scheme; the page posts a script message and shows the reply. Never shipped. With
+// MURVEX_STARTUP_MARKS set it writes the application's start-up marks (src/shell/startup_marks.hpp)
+// for the phases it has, so that the benchmark can set them side by side.
 //
 //   bare_webkit [--related]   --related: the second view is related to the first (one web process)
 #include <gtk/gtk.h>
+#include <time.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
+
+void mark(const char* phase, const char* edge) {
+  static const bool on = std::getenv("MURVEX_STARTUP_MARKS") != nullptr;
+  if (!on) return;
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  std::fprintf(stderr, "startup-mark %s %s %lld\n", phase, edge, ts.tv_sec * 1000000000LL + ts.tv_nsec);
+}
 
 constexpr const char* kPage =
     "<!doctype html><html><head><meta charset=utf-8><title>bare</title></head><body><p id=r>…</p>"
@@ -44,20 +57,41 @@ WebKitWebView* add_window(WebKitWebContext* context, WebKitWebView* related, con
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "delete-event", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show(GTK_WIDGET(view));
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer phase) {
+                     if (e != WEBKIT_LOAD_FINISHED) return;
+                     mark(static_cast<const char*>(phase), "end");
+                     g_signal_handlers_disconnect_by_data(v, phase);
+                   }),
+                   const_cast<char*>(show ? "page-load:login" : "page-load:console"));
+  mark(show ? "page-load:login" : "page-load:console", "begin");
   webkit_web_view_load_uri(view, "bare://localhost/index.html");
-  if (show) gtk_widget_show(window);
+  if (show) {
+    g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
+                       mark("map", "end");
+                       g_signal_handlers_disconnect_by_data(w, nullptr);
+                       return FALSE;
+                     }),
+                     nullptr);
+    mark("map", "begin");
+    gtk_widget_show(window);
+  }
   return view;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  mark("process-start", "end");
   const bool related = argc > 1 && std::strcmp(argv[1], "--related") == 0;
+  mark("gtk-init", "begin");
   gtk_init(&argc, &argv);
+  mark("gtk-init", "end");
+  mark("web-views", "begin");
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, "bare", on_scheme_request, nullptr, nullptr);
   WebKitWebView* first = add_window(context, nullptr, "login", 440, 640, true);
   add_window(context, related ? first : nullptr, "console", 1180, 720, false);
+  mark("web-views", "end");
   gtk_main();
   return 0;
 }

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <spdlog/sinks/ostream_sink.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "sso/signed_in.hpp"
 #include "sso/sso_state.hpp"
 #include "support/fake_app.hpp"
+#include "support/log_capture.hpp"
 
 namespace murvex::testing {
 
@@ -104,26 +104,5 @@ inline std::string exchange_raw(int port, const std::vector<std::string>& parts,
   ::close(fd);
   return answer;
 }
-
-// Collects what is logged while it exists.
-class LogCapture {
- public:
-  LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) {
-    sink_->set_pattern("[%n][%l] %v");
-    shell::log::add_sink(sink_);
-  }
-  ~LogCapture() { shell::log::remove_sink(sink_); }
-  std::string text() {
-    shell::log::flush();
-    std::lock_guard lock(mutex_);
-    sink_->flush();
-    return stream_.str();
-  }
-
- private:
-  std::mutex mutex_;
-  std::ostringstream stream_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
-};
 
 }  // namespace murvex::testing

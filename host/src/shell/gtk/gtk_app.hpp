@@ -120,7 +120,10 @@ class GtkApp final : public App, public ipc::Backend {
   std::optional<int> init_plugins();
   Result<std::filesystem::path> tray_icon_dir();
   void create_context();
+  // The window, hidden and still without its webview.
   void create_window(const config::WindowConfig& wc);
+  // The window's webview, its page bridge and the load of its page; the first window's view first.
+  void create_web_view(GtkWebviewWindow& window, const config::WindowConfig& wc);
   void save_window_states_now();
   // Hands the window's next batch of waiting messages to its page; the end of that evaluation
   // hands over the batch after it. Main thread.

@@ -16,6 +16,7 @@
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/linux/xdg_paths.hpp"
 #include "shell/log.hpp"
+#include "shell/startup_marks.hpp"
 #include "shell/updater/updater.hpp"
 
 namespace murvex::shell::gtk {
@@ -142,20 +143,31 @@ gboolean GtkApp::on_unix_signal(gpointer self) {
 
 int GtkApp::run() {
   mark_main_thread();
+  startup::begin("plug-ins");
   if (auto code = init_plugins()) return *code;  // another instance runs; nothing else happens here
+  startup::end("plug-ins");
+  startup::begin("gtk-init");
   if (!gtk_init_check(nullptr, nullptr)) fatal("cannot open the display");
+  startup::end("gtk-init");
 
   router_ = std::make_unique<ipc::Router>(config_, token_, *this);
   updater::register_commands(*router_, config_);
-  create_context();
   for (const auto& wc : config_.windows) create_window(wc);
 
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_unix_signal, this);
 
   loop_ = g_main_loop_new(nullptr, FALSE);
   set_loop_running(true);
+  // The hook runs once the windows exist, before their webviews: what it starts on other threads
+  // (the start window's routing) runs while the webviews are made and their pages load. Nothing
+  // the hook does on this thread reaches a webview; the start window is shown from the loop.
   if (builder_.hooks().setup)
     if (auto r = builder_.hooks().setup(*this); !r) fatal("setup failed: " + r.error());
+  {
+    startup::Phase phase("web-views");
+    create_context();
+    for (size_t i = 0; i < windows_.size(); ++i) create_web_view(*windows_[i], config_.windows[i]);
+  }
   if (builder_.hooks().run_event) builder_.hooks().run_event(*this, RunEvent::Ready);
 
   g_main_loop_run(loop_);

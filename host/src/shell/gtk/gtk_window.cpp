@@ -17,9 +17,18 @@ std::optional<gboolean> g_initial_dark;
 
 }  // namespace
 
-GtkWebviewWindow::GtkWebviewWindow(const config::WindowConfig& config, WebKitWebView* view,
-                                   std::optional<WindowGeometry> saved, Callbacks callbacks)
-    : label_(config.label), view_(view), callbacks_(std::move(callbacks)) {
+template <class F>
+Result<void> GtkWebviewWindow::on_view(F f) {
+  return call_on_main<void>([this, f]() -> Result<void> {
+    if (!view_) return fail("the window " + label_ + " has no webview yet");
+    f(GTK_WIDGET(view_));
+    return {};
+  });
+}
+
+GtkWebviewWindow::GtkWebviewWindow(const config::WindowConfig& config, std::optional<WindowGeometry> saved,
+                                   Callbacks callbacks)
+    : label_(config.label), callbacks_(std::move(callbacks)) {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
   gtk_window_set_title(window_, config.title.c_str());
@@ -42,11 +51,8 @@ GtkWebviewWindow::GtkWebviewWindow(const config::WindowConfig& config, WebKitWeb
   }
   gtk_window_set_default_size(window_, w, h);
 
-  GdkRGBA bg{config.background_rgba[0] / 255.0, config.background_rgba[1] / 255.0, config.background_rgba[2] / 255.0,
-             config.background_rgba[3] / 255.0};
-  webkit_web_view_set_background_color(view_, &bg);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  gtk_widget_show(GTK_WIDGET(view_));
+  background_ = GdkRGBA{config.background_rgba[0] / 255.0, config.background_rgba[1] / 255.0,
+                        config.background_rgba[2] / 255.0, config.background_rgba[3] / 255.0};
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
@@ -63,7 +69,17 @@ GtkWebviewWindow::~GtkWebviewWindow() {
   }
 }
 
-void GtkWebviewWindow::load(const std::string& uri) { webkit_web_view_load_uri(view_, uri.c_str()); }
+void GtkWebviewWindow::set_web_view(WebKitWebView* view) {
+  if (view_) return;
+  view_ = view;
+  webkit_web_view_set_background_color(view_, &background_);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+}
+
+void GtkWebviewWindow::load(const std::string& uri) {
+  if (view_) webkit_web_view_load_uri(view_, uri.c_str());
+}
 
 void GtkWebviewWindow::fire(WindowEvent::Kind kind, bool focused) {
   if (!callbacks_.on_event) return;
@@ -170,13 +186,13 @@ Result<bool> GtkWebviewWindow::is_minimized() {
   return call_on_main<bool>([this]() -> Result<bool> { return minimized_now(); });
 }
 Result<void> GtkWebviewWindow::show_webview() {
-  return on_main([this] { gtk_widget_show(GTK_WIDGET(view_)); });
+  return on_view([](GtkWidget* view) { gtk_widget_show(view); });
 }
 Result<void> GtkWebviewWindow::hide_webview() {
-  return on_main([this] { gtk_widget_hide(GTK_WIDGET(view_)); });
+  return on_view([](GtkWidget* view) { gtk_widget_hide(view); });
 }
 Result<void> GtkWebviewWindow::focus_webview() {
-  return on_main([this] { gtk_widget_grab_focus(GTK_WIDGET(view_)); });
+  return on_view([](GtkWidget* view) { gtk_widget_grab_focus(view); });
 }
 
 Result<void> GtkWebviewWindow::set_appearance(Appearance appearance) {

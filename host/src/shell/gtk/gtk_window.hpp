@@ -21,9 +21,9 @@ class GtkWebviewWindow : public WebviewWindow {
     std::function<void(GtkWebviewWindow&)> on_hidden;  // the window was hidden (state to save)
   };
 
-  // Main thread. The view is made by the backend (context, content manager, automation flag).
-  GtkWebviewWindow(const config::WindowConfig& config, WebKitWebView* view, std::optional<WindowGeometry> saved,
-                   Callbacks callbacks);
+  // Main thread. The window starts without its webview, which the backend makes later (context,
+  // content manager, automation flag) and hands over with set_web_view.
+  GtkWebviewWindow(const config::WindowConfig& config, std::optional<WindowGeometry> saved, Callbacks callbacks);
   ~GtkWebviewWindow() override;
 
   const std::string& label() const override { return label_; }
@@ -41,6 +41,9 @@ class GtkWebviewWindow : public WebviewWindow {
   Result<void> start_dragging() override;
 
   GtkWindow* gtk_window() const { return window_; }
+  // Main thread: puts the webview into the window, once.
+  void set_web_view(WebKitWebView* view);
+  // The webview; none until set_web_view.
   WebKitWebView* web_view() const { return view_; }
   // The last size and position while neither maximised nor full screen.
   std::optional<WindowGeometry> geometry() const;
@@ -56,6 +59,9 @@ class GtkWebviewWindow : public WebviewWindow {
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   void fire(WindowEvent::Kind kind, bool focused = false);
+  // Runs f with the webview on the main thread; fails while the window has none.
+  template <class F>
+  Result<void> on_view(F f);
   void hide_now();
   // Main thread: whether the window is minimised (iconified).
   bool minimized_now() const;
@@ -64,6 +70,7 @@ class GtkWebviewWindow : public WebviewWindow {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   Callbacks callbacks_;
+  GdkRGBA background_{};
   bool iconified_ = false;
   int last_w_ = 0, last_h_ = 0;
   mutable std::mutex geometry_mutex_;

@@ -7,6 +7,7 @@
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/key_blocker.hpp"
 #include "shell/scripts.hpp"
+#include "shell/startup_marks.hpp"
 
 namespace murvex::shell::gtk {
 namespace {
@@ -38,9 +39,50 @@ class ScriptReplyResponder : public Responder {
   JSCContext* context_;
 };
 
+// The start-up benchmark's marks: the end of each view's first page load and of its window's first map.
+struct FirstMarks {
+  std::string label;
+  bool loaded = false, mapped = false;
+};
+
+void mark_first_load_and_map(GtkWebviewWindow& window) {
+  auto* marks = new FirstMarks{window.label()};
+  g_object_set_data_full(G_OBJECT(window.web_view()), "murvex-startup-marks", marks,
+                         [](gpointer p) { delete static_cast<FirstMarks*>(p); });
+  g_signal_connect(window.web_view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer p) {
+                     auto* m = static_cast<FirstMarks*>(p);
+                     if (e != WEBKIT_LOAD_FINISHED || m->loaded) return;
+                     m->loaded = true;
+                     startup::end("page-load:" + m->label);
+                   }),
+                   marks);
+  g_signal_connect(window.gtk_window(), "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer p) -> gboolean {
+                     auto* m = static_cast<FirstMarks*>(p);
+                     if (!m->mapped) startup::end("map");
+                     m->mapped = true;
+                     return FALSE;
+                   }),
+                   marks);
+}
+
 }  // namespace
 
 void GtkApp::create_window(const config::WindowConfig& wc) {
+  std::optional<WindowGeometry> saved;
+  if (window_state_enabled_)
+    if (auto it = saved_states_.find(wc.label); it != saved_states_.end()) saved = it->second;
+
+  GtkWebviewWindow::Callbacks callbacks;
+  callbacks.on_event = [this](GtkWebviewWindow& w, WindowEvent& ev) {
+    if (ev.kind == WindowEvent::Kind::Focused && ev.focused) last_window_ = find(w.label());
+    if (builder_.hooks().window_event) builder_.hooks().window_event(*this, w, ev);
+  };
+  callbacks.on_hidden = [this](GtkWebviewWindow&) { save_window_states_now(); };
+  auto window = std::make_shared<GtkWebviewWindow>(wc, saved, std::move(callbacks));
+  windows_.push_back(window);
+}
+
+void GtkApp::create_web_view(GtkWebviewWindow& window, const config::WindowConfig& wc) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   Json init = Json::object();
   init["label"] = wc.label;
@@ -68,32 +110,20 @@ void GtkApp::create_window(const config::WindowConfig& wc) {
   // Every window after the first is related to it: one web process renders both pages (they are
   // one origin with one storage), which saves a process's memory and start-up. Each view keeps its
   // own content manager, so its bridge, its label and the messages it posts stay its own. A related
-  // view takes its web context from the view it is related to.
-  const gboolean automation = config_.automation_allowed;
+  // view takes its web context and its automation flag from the view it is related to (WebKit
+  // refuses the flag as an argument beside the related view).
+  WebKitWebView* first = windows_.front()->web_view();
   auto* view = WEBKIT_WEB_VIEW(
-      windows_.empty()
-          ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, "settings",
-                         settings, "is-controlled-by-automation", automation, nullptr)
-          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", windows_.front()->web_view(), "user-content-manager",
-                         content, "settings", settings, "is-controlled-by-automation", automation, nullptr));
+      first ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, "user-content-manager", content, "settings",
+                           settings, nullptr)
+            : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content, "settings",
+                           settings, "is-controlled-by-automation", gboolean(config_.automation_allowed), nullptr));
   g_object_unref(settings);
   g_object_unref(content);
-
-  std::optional<WindowGeometry> saved;
-  if (window_state_enabled_)
-    if (auto it = saved_states_.find(wc.label); it != saved_states_.end()) saved = it->second;
-
-  GtkWebviewWindow::Callbacks callbacks;
-  callbacks.on_event = [this](GtkWebviewWindow& w, WindowEvent& ev) {
-    if (ev.kind == WindowEvent::Kind::Focused && ev.focused) last_window_ = find(w.label());
-    if (builder_.hooks().window_event) builder_.hooks().window_event(*this, w, ev);
-  };
-  callbacks.on_hidden = [this](GtkWebviewWindow&) { save_window_states_now(); };
-  auto window = std::make_shared<GtkWebviewWindow>(wc, view, saved, std::move(callbacks));
-  windows_.push_back(window);
+  window.set_web_view(view);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(content, "script-message-with-reply-received::murvex", G_CALLBACK(on_script_message), window.get());
+  g_signal_connect(content, "script-message-with-reply-received::murvex", G_CALLBACK(on_script_message), &window);
   g_object_set_data(G_OBJECT(view), "murvex-app", this);
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer w) {
                      // A new document: listeners of the old one are gone with it.
@@ -103,7 +133,7 @@ void GtkApp::create_window(const config::WindowConfig& wc) {
                      app->router_->forget_window(label);
                      app->page_messages_.forget(label);
                    }),
-                   window.get());
+                   &window);
   if (blocks_context_menu(key_flags_))
     g_signal_connect(view, "context-menu",
                      G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
@@ -111,7 +141,9 @@ void GtkApp::create_window(const config::WindowConfig& wc) {
                      nullptr);
   std::string page = wc.page.empty() ? "/index.html" : wc.page;
   if (page.front() != '/') page.insert(page.begin(), '/');
-  window->load(std::string(kAppOrigin) + page);
+  mark_first_load_and_map(window);
+  startup::begin("page-load:" + wc.label);
+  window.load(std::string(kAppOrigin) + page);
 }
 
 namespace {

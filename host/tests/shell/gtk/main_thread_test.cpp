@@ -79,7 +79,11 @@ TEST(GtkWindow, OperationsFromAWorkerThreadAndGeometry) {
   GtkWebviewWindow::Callbacks cb;
   cb.on_event = [&](GtkWebviewWindow&, WindowEvent& e) { events.push_back(e.kind); };
   cb.on_hidden = [&](GtkWebviewWindow&) { ++hidden; };
-  GtkWebviewWindow window(wc, view, WindowGeometry{50, 60, 500, 700}, cb);
+  GtkWebviewWindow window(wc, WindowGeometry{50, 60, 500, 700}, cb);
+  // Until the backend hands over its webview, the webview's operations fail instead of reaching none.
+  EXPECT_FALSE(window.show_webview());
+  EXPECT_FALSE(window.focus_webview());
+  window.set_web_view(view);
 
   set_loop_running(true);
   std::atomic<bool> finished{false};
@@ -121,7 +125,8 @@ TEST(GtkWindow, OperationsFromAWorkerThreadAndGeometry) {
 TEST(GtkWindow, AMinimisedWindowIsNotVisible) {
   if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
   mark_main_thread();
-  GtkWebviewWindow window(window_config("console", 600, 400), WEBKIT_WEB_VIEW(webkit_web_view_new()), std::nullopt, {});
+  GtkWebviewWindow window(window_config("console", 600, 400), std::nullopt, {});
+  window.set_web_view(WEBKIT_WEB_VIEW(webkit_web_view_new()));
   ASSERT_TRUE(window.show());
   ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window.gtk_window())); }));
   EXPECT_TRUE(*window.is_visible());
