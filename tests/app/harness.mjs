@@ -16,6 +16,8 @@ export const ARTIFACTS = path.join(ROOT, 'test-artifacts');
 export const IDENTIFIER = 'com.murvex.client';
 export const SERVICE_PORT = 18443;
 export const DEV_CA = path.join(ROOT, 'build/dev/dev-ca');
+/** A stand-in StatusNotifier watcher (host/tests/helpers), as a desktop panel that shows tray icons runs one. */
+export const TRAY_WATCHER = path.join(ROOT, 'build/dev/tests/helpers/stand_in_tray_watcher');
 
 /** A fresh HOME with its XDG directories; every process started through it is stopped by cleanup(). */
 export function isolatedHome(name) {
@@ -134,20 +136,24 @@ export function exited(child, timeoutMs) {
 /**
  * Starts the app inside its own session bus with an unlocked Secret Service keyring; with a secret, the
  * key is stored first (service com.murvex.client, account secret_key). With `locked`, the keyring's
- * collection is locked (the Secret Service's Lock method) before the app starts. The returned child is
- * the bus wrapper, whose exit status is the app's; `appPid()` finds the app itself.
+ * collection is locked (the Secret Service's Lock method) before the app starts. With `trayHost`, the
+ * bus has a StatusNotifier watcher with a registered host, as under a panel that shows tray icons;
+ * without it, nothing on the bus shows them. The returned child is the bus wrapper, whose exit status
+ * is the app's; `appPid()` finds the app itself.
  */
-export function launchInSession(h, { secret, locked = false } = {}) {
+export function launchInSession(h, { secret, locked = false, trayHost = false } = {}) {
   const script = [
     'eval "$(printf murvex-test | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"',
     'export GNOME_KEYRING_CONTROL',
+    'if [ -n "$MURVEX_TEST_TRAY_WATCHER" ]; then "$MURVEX_TEST_TRAY_WATCHER" --host </dev/null >/dev/null & gdbus wait --session --timeout 10 org.kde.StatusNotifierWatcher || exit 95; fi',
+    'unset MURVEX_TEST_TRAY_WATCHER',
     'if [ -n "$MURVEX_TEST_SECRET" ]; then printf %s "$MURVEX_TEST_SECRET" | secret-tool store --label=Murvex service com.murvex.client account secret_key || exit 97; fi',
     'unset MURVEX_TEST_SECRET',
     'if [ -n "$MURVEX_TEST_LOCK" ]; then gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets --method org.freedesktop.Secret.Service.Lock "[\'/org/freedesktop/secrets/collection/login\']" >/dev/null || exit 96; fi',
     'unset MURVEX_TEST_LOCK',
     'exec "$0"',
   ].join('\n');
-  const env = { ...h.env, MURVEX_TEST_SECRET: secret || '', MURVEX_TEST_LOCK: locked ? '1' : '' };
+  const env = { ...h.env, MURVEX_TEST_SECRET: secret || '', MURVEX_TEST_LOCK: locked ? '1' : '', MURVEX_TEST_TRAY_WATCHER: trayHost ? TRAY_WATCHER : '' };
   delete env.DBUS_SESSION_BUS_ADDRESS;
   const child = spawn('dbus-run-session', ['--', 'bash', '-c', script, EXE], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   child.output = '';
@@ -248,6 +254,12 @@ export async function waitFor(pred, timeoutMs = 20000, what = 'condition') {
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(150);
   }
+}
+
+/** The window manager's state of a client window: "Normal", "Iconic" (minimised) or "Withdrawn" (hidden). */
+export function wmState(id) {
+  const out = spawnSync('xprop', ['-id', id, 'WM_STATE'], { encoding: 'utf8' }).stdout;
+  return (out.match(/window state: (\w+)/) || [])[1] || 'Withdrawn';
 }
 
 export function mappedWindow(pid, role) {

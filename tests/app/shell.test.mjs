@@ -22,6 +22,7 @@ test('without a stored key the login window is mapped and the console is not', a
     await sleep(1500);
     assert.equal(h.mappedWindow(pid, 'console'), undefined, 'console must stay hidden');
     h.screenshot('window-login', login);
+    assert.doesNotMatch(app.output, /CRITICAL/);
   });
 });
 
@@ -52,16 +53,37 @@ test('a second launch exits 0 and the first instance stays', async () => {
   });
 });
 
-test('closing with the close action "tray" hides the window and the process lives on', async () => {
+test('closing with the close action "tray" under a tray host hides the window and the process lives on', async () => {
   await h.withHome('tray', async (home) => {
-    const app = h.launchInSession(home);
+    const app = h.launchInSession(home, { trayHost: true });
     const pid = await app.appPid();
     const win = await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
     h.closeWindow(win.id);
     await h.waitFor(() => !h.mappedWindow(pid, 'login'), 10000, 'login window hidden');
     await sleep(1000);
+    assert.equal(h.wmState(win.id), 'Withdrawn', 'hidden, not minimised');
     assert.ok(h.alive(pid), 'the process lives on in the tray');
     assert.equal(app.exitCode, null);
+  });
+});
+
+test('closing with the close action "tray" and no tray host minimises the window, which the window manager brings back', async () => {
+  await h.withHome('no-tray', async (home) => {
+    const app = h.launchInSession(home);
+    const pid = await app.appPid();
+    const win = await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
+    await h.settledScreenshot('window-login-before-close', win);
+    h.closeWindow(win.id);
+    await h.waitFor(() => h.wmState(win.id) === 'Iconic', 10000, 'login window minimised');
+    await sleep(1000);
+    assert.ok(h.alive(pid), 'the process lives on');
+    assert.equal(h.wmState(win.id), 'Iconic', 'still minimised, in the window list');
+
+    execFileSync('xdotool', ['windowactivate', '--sync', win.id]);
+    const back = await h.waitFor(() => h.mappedWindow(pid, 'login'), 10000, 'login window raised again');
+    assert.equal(h.wmState(win.id), 'Normal');
+    // The page is drawn again (its webview was suspended while minimised).
+    await h.settledScreenshot('window-login-raised-after-close', back);
   });
 });
 

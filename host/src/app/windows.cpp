@@ -107,9 +107,11 @@ void on_window_event_handler(shell::App& app, shell::WebviewWindow& window, shel
       return;
     }
     case shell::WindowEvent::Kind::CloseRequested: {
+      auto log = shell::log::logger(shell::log::kLib);
       if (auto* prefs = app.state().try_get<AppPrefsState>()) {
         bool quit = prefs->with([](AppPrefs& p) { return p.close_action == "quit"; });
         if (quit) {
+          log->info("[window] 关闭窗口 {}：按设置退出应用", label);
           app.exit(0);
           return;
         }
@@ -118,9 +120,20 @@ void on_window_event_handler(shell::App& app, shell::WebviewWindow& window, shel
       if (!visible || *visible) {
         if (auto* last = app.state().try_get<LastActive>()) last->set(label);
       }
+      event.prevent_close = true;
+      // With nothing on the desktop to show the tray icon, a hidden window could not be found again:
+      // a shown or minimised window is minimised instead and stays in the taskbar (its webview is
+      // suspended once the window manager has minimised it). A window that is hidden stays hidden.
+      auto minimized = window.is_minimized();
+      const bool shown = !visible || *visible || (minimized && *minimized);
+      if (shown && !app.tray_visible()) {
+        (void)window.minimize();
+        log->info("[window] 关闭窗口 {}：无托盘宿主，最小化窗口", label);
+        return;
+      }
       (void)window.hide();
       suspend_webview(app, label, true);
-      event.prevent_close = true;
+      log->info("[window] 关闭窗口 {}：隐藏到托盘", label);
       return;
     }
     case shell::WindowEvent::Kind::Focused:
@@ -134,6 +147,7 @@ void on_window_event_handler(shell::App& app, shell::WebviewWindow& window, shel
 void on_run_event(shell::App& app, shell::RunEvent event) {
   switch (event) {
     case shell::RunEvent::Exit:
+      shell::log::logger(shell::log::kLib)->info("[app] 退出应用，停止全部隧道");
       if (auto* sign_in = app.state().try_get<sso::SsoState>()) sign_in->stop();
       frpc::stop_all_on_exit(app);
       return;

@@ -2,10 +2,12 @@
 #include "frpc/registry_commands.hpp"
 
 #include "frpc/lifecycle.hpp"
+#include "shell/log.hpp"
 
 namespace murvex::frpc {
 namespace {
 FrpcRegistry& registry(shell::App& app) { return app.state().get<FrpcRegistry>(); }
+auto frpc_log() { return shell::log::logger(shell::log::kFrpc); }
 }  // namespace
 
 Result<Json> frpc_start(shell::App& app, std::string tunnel_id) {
@@ -18,7 +20,11 @@ Result<Json> frpc_start(shell::App& app, std::string tunnel_id) {
 
 Result<Json> frpc_stop(shell::App& app, std::string tunnel_id) {
   auto r = stop_tunnel(app, tunnel_id);
-  MURVEX_TRY(r);
+  if (!r) {
+    frpc_log()->error("[frpc] 用户停止失败 tunnel={}: {}", tunnel_id, r.error());
+    return fail(r.error());
+  }
+  frpc_log()->info("[frpc] 用户停止 tunnel={}", tunnel_id);
   return Json(nullptr);
 }
 

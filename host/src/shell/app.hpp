@@ -55,6 +55,9 @@ class App {
   virtual bool connection_from_this_user(int connection) = 0;
 
   virtual Result<void> build_tray(TrayIconSettings spec) = 0;
+  // Whether something on the desktop shows the tray icon now (a panel hosting tray icons). Without
+  // it, a window hidden to the tray could not be brought back by the user.
+  virtual bool tray_visible() = 0;
 };
 
 // ---- assembly ----

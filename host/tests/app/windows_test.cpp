@@ -7,6 +7,7 @@
 #include "app/states.hpp"
 #include "app/tray.hpp"
 #include "support/fake_app.hpp"
+#include "support/log_capture.hpp"
 
 namespace murvex::app {
 namespace {
@@ -80,6 +81,40 @@ TEST_F(WindowsTest, CloseToTrayHidesRemembersAndPrevents) {
   EXPECT_EQ(app.activations, 1);
 }
 
+TEST_F(WindowsTest, CloseDependsOnWhetherATrayHostShowsTheIcon) {
+  struct Case {
+    const char* name;
+    bool tray_host, visible, minimized;
+    Calls calls;  // what the close did to the window
+    const char* last_active;
+    const char* record;
+  };
+  const Case cases[] = {
+      {"shown, tray host", true, true, false, {"hide", "hide_webview"}, "console", "隐藏到托盘"},
+      {"shown, no tray host", false, true, false, {"minimize"}, "console", "无托盘宿主，最小化窗口"},
+      // Closed from the taskbar while minimised: it stays minimised rather than vanishing.
+      {"minimised, no tray host", false, false, true, {"minimize"}, "login", "无托盘宿主，最小化窗口"},
+      {"hidden, no tray host", false, false, false, {"hide", "hide_webview"}, "login", "隐藏到托盘"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeApp app;
+    testing::manage_app_states(app);
+    testing::LogCapture log;
+    app.tray_host = c.tray_host;
+    auto& console = app.window("console");
+    console.visible = c.visible;
+    console.minimized = c.minimized;
+    shell::WindowEvent close{shell::WindowEvent::Kind::CloseRequested};
+    on_window_event_handler(app, console, close);
+    EXPECT_TRUE(close.prevent_close);
+    EXPECT_FALSE(app.exit_code);
+    EXPECT_EQ(console.calls(), c.calls);
+    EXPECT_EQ(app.states.get<LastActive>().get(), c.last_active);
+    EXPECT_EQ(log.text(), std::string("[murvex_client_v2_lib][info] [window] 关闭窗口 console：") + c.record + "\n");
+  }
+}
+
 TEST_F(WindowsTest, CloseOfAHiddenWindowKeepsLastActive) {
   shell::WindowEvent close{shell::WindowEvent::Kind::CloseRequested};
   on_window_event_handler(app, app.window("console"), close);
@@ -88,6 +123,7 @@ TEST_F(WindowsTest, CloseOfAHiddenWindowKeepsLastActive) {
 }
 
 TEST_F(WindowsTest, CloseActionQuitExitsOnlyOnExactText) {
+  testing::LogCapture log;
   app.states.get<AppPrefsState>().set({false, "QUIT"});
   shell::WindowEvent close{shell::WindowEvent::Kind::CloseRequested};
   on_window_event_handler(app, app.window("login"), close);
@@ -99,6 +135,11 @@ TEST_F(WindowsTest, CloseActionQuitExitsOnlyOnExactText) {
   on_window_event_handler(app, app.window("login"), quit);
   EXPECT_FALSE(quit.prevent_close);
   EXPECT_EQ(app.exit_code, 0);
+  on_run_event(app, shell::RunEvent::Exit);
+  EXPECT_EQ(log.text(),
+            "[murvex_client_v2_lib][info] [window] 关闭窗口 login：隐藏到托盘\n"
+            "[murvex_client_v2_lib][info] [window] 关闭窗口 login：按设置退出应用\n"
+            "[murvex_client_v2_lib][info] [app] 退出应用，停止全部隧道\n");
 }
 
 TEST_F(WindowsTest, ResizeSuspendsMinimisedAndResumesVisible) {
@@ -157,10 +198,13 @@ TEST_F(WindowsTest, SecondInstanceAndReopenBringBackTheLastActiveWindow) {
 }
 
 TEST_F(WindowsTest, TrayQuitExitsWithZeroAndUnknownItemsDoNothing) {
+  testing::LogCapture log;
   on_tray_menu_event(app, "Quit");
   EXPECT_FALSE(app.exit_code);
+  EXPECT_EQ(log.text(), "");
   on_tray_menu_event(app, "quit");
   EXPECT_EQ(app.exit_code, 0);
+  EXPECT_EQ(log.text(), "[murvex_client_v2_lib][info] [tray] 菜单退出 Murvex\n");
 }
 
 TEST_F(WindowsTest, WindowThemeFollowsExactWords) {

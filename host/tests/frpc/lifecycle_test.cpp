@@ -6,6 +6,7 @@
 #include "frpc/registry_commands.hpp"
 #include "frpc/tunnel_log.hpp"
 #include "frpc_test_support.hpp"
+#include "support/log_capture.hpp"
 
 namespace murvex::test {
 namespace {
@@ -64,7 +65,10 @@ TEST_F(Lifecycle, RunsReportsProxiesAndStops) {
   EXPECT_EQ(tail[2].lv, "WARN");
 
   int pid = recorded_pids(cfg).at(0);
+  testing::LogCapture log;
   ASSERT_TRUE(frpc::frpc_stop(app, "t1"));
+  EXPECT_NE(log.text().find("[murvex_client_v2_lib::frpc][info] [frpc] 用户停止 tunnel=t1\n"), std::string::npos)
+      << log.text();
   EXPECT_EQ(app.statuses("t1"), (std::vector<std::string>{"stopped"}));
   EXPECT_TRUE(eventually([&] { return !alive(pid); }));
   EXPECT_EQ(*frpc::frpc_status(app, "t1"), "stopped");

@@ -27,6 +27,9 @@ class FakeWindow : public shell::WebviewWindow {
   Result<void> hide() override {
     return act("hide", [&] { visible = false; });
   }
+  Result<void> minimize() override {
+    return act("minimize", [&] { minimized = true; });
+  }
   Result<void> unminimize() override {
     return act("unminimize", [&] { minimized = false; });
   }
@@ -171,6 +174,7 @@ class FakeApp : public shell::App {
   // The real look-up in the kernel's socket table.
   bool connection_from_this_user(int connection) override;
   Result<void> build_tray(shell::TrayIconSettings spec) override;
+  bool tray_visible() override { return tray_host; }
 
   // Runs the tasks posted to the main thread (on the calling thread, which then counts as main),
   // including tasks those tasks post; returns how many ran.
@@ -190,6 +194,7 @@ class FakeApp : public shell::App {
   int activations = 0;
   std::optional<shell::TrayIconSettings> tray;
   std::optional<std::string> tray_error;
+  bool tray_host = true;  // a panel shows the tray icon
   bool data_dir_unknown = false, log_dir_unknown = false;
   std::filesystem::path root;  // temporary directory holding data/ and logs/
 

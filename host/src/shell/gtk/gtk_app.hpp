@@ -26,6 +26,7 @@
 #include "shell/ipc.hpp"
 #include "shell/linux/loopback_peer.hpp"
 #include "shell/linux/single_instance.hpp"
+#include "shell/linux/status_notifier_watch.hpp"
 #include "shell/linux/xdg_autostart.hpp"
 #include "shell/page_message_queue.hpp"
 #include "shell/paths.hpp"
@@ -83,6 +84,7 @@ class GtkApp final : public App, public ipc::Backend {
       return {};
     });
   }
+  bool tray_visible() override { return tray_host_ && tray_host_->host_registered(); }
 
   // ---- ipc::Backend ----
   void dispatch_to(const std::string& label, const Json& message) override {
@@ -158,6 +160,7 @@ class GtkApp final : public App, public ipc::Backend {
   std::unique_ptr<ProcessRunner> processes_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<TrayIndicator> tray_;
+  std::unique_ptr<StatusNotifierWatch> tray_host_;  // made before the start-up hook, then kept
 
   bool window_state_enabled_ = false;
   std::filesystem::path window_state_file_;

@@ -153,6 +153,7 @@ int GtkApp::run() {
   router_ = std::make_unique<ipc::Router>(config_, token_, *this);
   updater::register_commands(*router_, config_);
   for (const auto& wc : config_.windows) create_window(wc);
+  tray_host_ = std::make_unique<StatusNotifierWatch>();
 
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_unix_signal, this);
 

@@ -167,6 +167,9 @@ Result<void> GtkWebviewWindow::show() {
 Result<void> GtkWebviewWindow::hide() {
   return on_main([this] { hide_now(); });
 }
+Result<void> GtkWebviewWindow::minimize() {
+  return on_main([this] { gtk_window_iconify(window_); });
+}
 Result<void> GtkWebviewWindow::unminimize() {
   return on_main([this] { gtk_window_deiconify(window_); });
 }

@@ -29,6 +29,7 @@ class GtkWebviewWindow : public WebviewWindow {
   const std::string& label() const override { return label_; }
   Result<void> show() override;
   Result<void> hide() override;
+  Result<void> minimize() override;
   Result<void> unminimize() override;
   Result<void> set_focus() override;
   Result<bool> is_visible() override;
