@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command with a virtual display (Xvfb with a window manager) and a private session bus
 # that has an unlocked Secret Service keyring. HOME and the XDG directories point into a fresh
-# temporary directory, so nothing of the real user is touched.
+# temporary directory, so nothing of the real user is touched. MURVEX_SCREEN sets the screen's size
+# and depth (default 1920x1080x24).
 set -euo pipefail
 if [[ "${MURVEX_DESKTOP_READY:-}" != 1 ]]; then
   export MURVEX_DESKTOP_HOME=$(mktemp -d /tmp/murvex-desktop.XXXXXX)
@@ -14,7 +15,7 @@ if [[ "${MURVEX_DESKTOP_READY:-}" != 1 ]]; then
   export MURVEX_DESKTOP_READY=1
   trap 'rm -rf "$MURVEX_DESKTOP_HOME"' EXIT
   # xvfb-run picks a free display; the inner call starts the window manager, the bus and the keyring.
-  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- "$0" "$@"
+  xvfb-run -a -s "-screen 0 ${MURVEX_SCREEN:-1920x1080x24} -nolisten tcp" dbus-run-session -- "$0" "$@"
   exit $?
 fi
 openbox >/dev/null 2>&1 &

@@ -56,6 +56,43 @@ export function isolatedHome(name) {
   };
 }
 
+/**
+ * Runs `fn` on a screen of its own of this size ("1280x720x24"): a virtual display with its window
+ * manager, started by scripts/with-desktop.sh (MURVEX_SCREEN), for as long as `fn` runs. Meanwhile
+ * DISPLAY and XAUTHORITY name it, so the window queries, screenshots and xdotool calls here, and the
+ * homes made inside `fn` with the apps they start, all use it.
+ */
+export async function withScreen(size, fn) {
+  const env = { ...process.env, MURVEX_SCREEN: size };
+  delete env.MURVEX_DESKTOP_READY;
+  const desktop = spawn(path.join(ROOT, 'scripts/with-desktop.sh'), ['sh', '-c', 'echo "$DISPLAY $XAUTHORITY"; exec cat'], {
+    env,
+    stdio: ['pipe', 'pipe', 'ignore'],
+  });
+  const previous = { DISPLAY: process.env.DISPLAY, XAUTHORITY: process.env.XAUTHORITY };
+  try {
+    const [display, authority] = await new Promise((resolve, reject) => {
+      let out = '';
+      desktop.stdout.on('data', (d) => {
+        out += d;
+        if (out.includes('\n')) resolve(out.trim().split(' '));
+      });
+      desktop.once('exit', (code) => reject(new Error(`the desktop of ${size} ended with ${code}`)));
+    });
+    Object.assign(process.env, { DISPLAY: display, XAUTHORITY: authority });
+    // The window manager announces itself on the root window once it manages windows.
+    await waitFor(() => /window id # 0x/.test(spawnSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8' }).stdout), 10000, 'the window manager');
+    await fn();
+  } finally {
+    for (const [name, value] of Object.entries(previous)) {
+      if (value === undefined) delete process.env[name];
+      else process.env[name] = value;
+    }
+    desktop.stdin.end();
+    await exited(desktop, 15000).catch(() => stop(desktop));
+  }
+}
+
 /** Runs `fn` with a fresh isolated home, cleaned up afterwards whatever happens. */
 export async function withHome(name, fn) {
   const home = isolatedHome(name);

@@ -28,28 +28,31 @@ Result<void> GtkWebviewWindow::on_view(F f) {
 
 GtkWebviewWindow::GtkWebviewWindow(const config::WindowConfig& config, std::optional<WindowGeometry> saved,
                                    Callbacks callbacks)
-    : label_(config.label), callbacks_(std::move(callbacks)) {
+    : label_(config.label), callbacks_(std::move(callbacks)), min_size_{config.min_width, config.min_height} {
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
   gtk_window_set_title(window_, config.title.c_str());
   gtk_window_set_role(window_, config.label.c_str());
   gtk_widget_set_name(GTK_WIDGET(window_), config.label.c_str());
   gtk_window_set_resizable(window_, config.resizable);
-  GdkGeometry hints{};
-  hints.min_width = config.min_width;
-  hints.min_height = config.min_height;
-  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
 
-  int w = config.width, h = config.height;
+  // The sizes shrink to the work area of the monitor the window opens on; the frame is not known
+  // before the window is first shown, when they are fitted again (fit_to_work_area).
+  Size size{config.width, config.height};
+  if (saved) size = {std::max(saved->width, config.min_width), std::max(saved->height, config.min_height)};
+  std::optional<Rect> area = work_area_at(
+      saved ? std::optional(std::pair(saved->x + saved->width / 2, saved->y + saved->height / 2)) : std::nullopt);
+  set_min_size(area ? fit_size(min_size_, *area) : min_size_);
+  if (area) size = fit_size(size, *area);
   if (saved) {
-    w = std::max(saved->width, config.min_width);
-    h = std::max(saved->height, config.min_height);
-    gtk_window_move(window_, saved->x, saved->y);
-    geometry_ = WindowGeometry{saved->x, saved->y, w, h};
+    Rect placed{saved->x, saved->y, size.width, size.height};
+    if (area) placed = place_inside(placed, *area);
+    gtk_window_move(window_, placed.x, placed.y);
+    geometry_ = WindowGeometry{placed.x, placed.y, size.width, size.height};
   } else if (config.centered) {
     gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   }
-  gtk_window_set_default_size(window_, w, h);
+  gtk_window_set_default_size(window_, size.width, size.height);
 
   background_ = GdkRGBA{config.background_rgba[0] / 255.0, config.background_rgba[1] / 255.0,
                         config.background_rgba[2] / 255.0, config.background_rgba[3] / 255.0};
@@ -59,6 +62,54 @@ GtkWebviewWindow::GtkWebviewWindow(const config::WindowConfig& config, std::opti
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+}
+
+std::optional<Rect> GtkWebviewWindow::work_area_at(std::optional<std::pair<int, int>> point) const {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  if (!display) return std::nullopt;
+  GdkMonitor* monitor = point ? gdk_display_get_monitor_at_point(display, point->first, point->second)
+                              : gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::nullopt;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  if (area.width <= 0 || area.height <= 0) return std::nullopt;
+  return Rect{area.x, area.y, area.width, area.height};
+}
+
+void GtkWebviewWindow::set_min_size(Size size) {
+  GdkGeometry hints{};
+  hints.min_width = size.width;
+  hints.min_height = size.height;
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+}
+
+void GtkWebviewWindow::fit_to_work_area() {
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkMonitor* monitor = gw && display ? gdk_display_get_monitor_at_window(display, gw) : nullptr;
+  if (!monitor) return;
+  GdkRectangle wa{}, outer{};
+  gdk_monitor_get_workarea(monitor, &wa);
+  gdk_window_get_frame_extents(gw, &outer);
+  if (wa.width <= 0 || wa.height <= 0) return;
+  const Rect area{wa.x, wa.y, wa.width, wa.height};
+  Size now;
+  gtk_window_get_size(window_, &now.width, &now.height);
+  const Size frame{std::max(0, outer.width - now.width), std::max(0, outer.height - now.height)};
+  set_min_size(fit_size(min_size_, area, frame));
+  // A maximised or full-screen window is the window manager's to place.
+  if (gdk_window_get_state(gw) & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return;
+  const Size fitted = fit_size(now, area, frame);
+  if (fitted != now) gtk_window_resize(window_, fitted.width, fitted.height);
+  const Rect placed = place_inside({outer.x, outer.y, fitted.width + frame.width, fitted.height + frame.height}, area);
+  if (placed.x != outer.x || placed.y != outer.y) gtk_window_move(window_, placed.x, placed.y);
+}
+
+gboolean GtkWebviewWindow::on_map(GtkWidget*, GdkEvent*, gpointer p) {
+  static_cast<GtkWebviewWindow*>(p)->fit_to_work_area();
+  return FALSE;
 }
 
 GtkWebviewWindow::~GtkWebviewWindow() {

@@ -7,9 +7,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "config/app_config.hpp"
 #include "shell/window.hpp"
+#include "shell/window_fit.hpp"
 #include "shell/window_state.hpp"
 
 namespace murvex::shell::gtk {
@@ -59,6 +61,13 @@ class GtkWebviewWindow : public WebviewWindow {
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
+  // The work area of the monitor at the point, or of the primary monitor; none when it is unknown.
+  std::optional<Rect> work_area_at(std::optional<std::pair<int, int>> point) const;
+  void set_min_size(Size size);
+  // Main thread, once the window is shown and its frame known: the minimum size and the size shrink
+  // to the monitor's work area with the frame around them, and the window moves inside it.
+  void fit_to_work_area();
   void fire(WindowEvent::Kind kind, bool focused = false);
   // Runs f with the webview on the main thread; fails while the window has none.
   template <class F>
@@ -71,6 +80,7 @@ class GtkWebviewWindow : public WebviewWindow {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   Callbacks callbacks_;
+  Size min_size_;  // as configured; the window's own shrinks to the work area
   GdkRGBA background_{};
   bool iconified_ = false;
   int last_w_ = 0, last_h_ = 0;
