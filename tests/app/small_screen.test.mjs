@@ -40,7 +40,7 @@ test('on a 1280×720 screen the console opens inside it and, maximised, shows it
     const home = h.isolatedHome('small-screen');
     const service = await h.startDevService();
     try {
-      const { s, pid, win } = await h.consoleSession(home, KEY);
+      const { s, pid } = await h.consoleSession(home, KEY);
       try {
         // Fitted once its frame is known: the whole window, title bar included, is on the screen.
         const opened = await h.waitFor(() => {
