@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,7 +74,11 @@ class GtkApp final : public App, public ipc::Backend {
   shell::Autostart& autostart() override { return *autostart_; }
   CredentialStore& credentials() override { return *credentials_; }
   ProcessRunner& processes() override { return *processes_; }
-  Runtime& runtime() override { return *runtime_; }
+  // Made at its first use, not at start-up: its two dozen threads would delay the first window.
+  Runtime& runtime() override {
+    std::call_once(runtime_made_, [this] { runtime_ = std::make_unique<Runtime>(); });
+    return *runtime_;
+  }
   bool connection_from_this_user(int connection) override { return tcp_peer_uid(connection) == ::getuid(); }
   Result<void> build_tray(TrayIconSettings spec) override {
     return call_on_main<void>([this, spec = std::move(spec)]() mutable -> Result<void> {
@@ -110,7 +115,7 @@ class GtkApp final : public App, public ipc::Backend {
     if (!w) return fail("no window " + label);
     return w->start_dragging();
   }
-  void spawn_blocking(std::function<void()> task) override { runtime_->spawn_blocking(std::move(task)); }
+  void spawn_blocking(std::function<void()> task) override { runtime().spawn_blocking(std::move(task)); }
 
  private:
   std::shared_ptr<GtkWebviewWindow> find(std::string_view label) {
@@ -158,6 +163,7 @@ class GtkApp final : public App, public ipc::Backend {
   std::unique_ptr<XdgAutostart> autostart_;
   std::unique_ptr<CredentialStore> credentials_;
   std::unique_ptr<ProcessRunner> processes_;
+  std::once_flag runtime_made_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<TrayIndicator> tray_;
   std::unique_ptr<StatusNotifierWatch> tray_host_;  // made before the start-up hook, then kept

@@ -111,7 +111,6 @@ std::optional<int> GtkApp::init_plugins() {
                                                 config_.product_name, executable_);
   if (!processes_) processes_ = make_process_runner();
   credentials_ = make_credential_store();
-  runtime_ = std::make_unique<Runtime>();
   return std::nullopt;
 }
 

@@ -38,7 +38,9 @@ Result<std::unique_ptr<TrayIndicator>> TrayIndicator::build(TrayIconSettings spe
   GError* err = nullptr;
   gchar* png = nullptr;
   gsize png_size = 0;
-  bool encoded = pixbuf && gdk_pixbuf_save_to_buffer(pixbuf, &png, &png_size, "png", &err, nullptr);
+  // The least compression: the file lives in the runtime directory, and the default level spends
+  // tens of milliseconds of the start-up on a few kilobytes.
+  bool encoded = pixbuf && gdk_pixbuf_save_to_buffer(pixbuf, &png, &png_size, "png", &err, "compression", "1", nullptr);
   if (pixbuf) g_object_unref(pixbuf);
   if (!encoded) {
     std::string text = err ? err->message : "cannot encode the icon";
