@@ -97,6 +97,9 @@ test('closing with the close action "quit" ends the process with 0', async () =>
     h.closeWindow(win.id);
     const { code } = await h.exited(app, 15000);
     assert.equal(code, 0, app.output);
+    const log = fs.readFileSync(path.join(home.env.XDG_STATE_HOME, h.IDENTIFIER, 'logs', 'Murvex.log'), 'utf8');
+    assert.match(log, /\[murvex_client_v2_lib\]\s*\[info\]\s*\[window\] 关闭窗口 login：按设置退出应用\n/);
+    assert.match(log, /\[murvex_client_v2_lib\]\s*\[info\]\s*\[app\] 退出应用，停止全部隧道\n/);
   });
 });
 
