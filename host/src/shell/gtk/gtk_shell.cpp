@@ -151,7 +151,9 @@ int GtkApp::run() {
 
   router_ = std::make_unique<ipc::Router>(config_, token_, *this);
   updater::register_commands(*router_, config_);
+  startup::begin("windows");
   for (const auto& wc : config_.windows) create_window(wc);
+  startup::end("windows");
   tray_host_ = std::make_unique<StatusNotifierWatch>();
 
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_unix_signal, this);
