@@ -116,9 +116,7 @@ Result<void> setup_app(shell::App& app) {
     shell::startup::Phase phase("orphan-clean-up");
     clean_up_orphaned_frpc(app);
   });
-
-  shell::startup::Phase phase("tray");
-  return build_tray(app);
+  return {};
 }
 
 void route_start_window(shell::App& app, bool hide_on_start) {
@@ -143,6 +141,12 @@ void show_start_window(shell::App& app, const StartRoute& route,
       (void)window->show();
       (void)window->set_focus();
     }
+  }
+  // Nothing needs the tray before a window is up, and building it (the icon's file, the indicator's
+  // bus calls) would only delay that window.
+  {
+    shell::startup::Phase phase("tray");
+    if (auto tray = build_tray(app); !tray) fatal("the tray could not be built: " + tray.error());
   }
   if (start_suspend_timer)
     start_suspend_timer(app);

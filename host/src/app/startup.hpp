@@ -1,5 +1,5 @@
-// The start-up hook: preferences, title bars, orphaned frpc clean-up, the start-window routing
-// thread and the tray.
+// The start-up hook: preferences, title bars, orphaned frpc clean-up and the start-window routing
+// thread; the start window, then the tray.
 #pragma once
 #include <chrono>
 #include <filesystem>
@@ -17,6 +17,7 @@ struct StartRoute {
   std::string label;
 };
 
+// Never fails: the tray, whose failure ends the start, is built once the start window is shown.
 Result<void> setup_app(shell::App& app);
 
 // Kills this user's frpc processes left over from an earlier run: exactly `<frpc> -c <file in config_dir>`.
@@ -25,7 +26,8 @@ Result<int> kill_orphaned_frpc(const std::filesystem::path& frpc_path, const std
 void clean_up_orphaned_frpc(shell::App& app);
 
 void route_start_window(shell::App& app, bool hide_on_start);
-// start_suspend_timer starts the ten-second timer (a plain thread by default).
+// Shows the start window, then builds the tray (a failure there is fatal). start_suspend_timer
+// starts the ten-second timer (a plain thread by default).
 void show_start_window(shell::App& app, const StartRoute& route,
                        const std::function<void(shell::App&)>& start_suspend_timer = {});
 void schedule_webview_suspend(shell::App& app, std::chrono::milliseconds delay = std::chrono::seconds(10));

@@ -70,7 +70,16 @@ TEST_F(StartupTest, RoutesByStoredKey) {
     }
     EXPECT_EQ(app.window(c.label).visible, c.shown);
     EXPECT_FALSE(app.window(c.label == "login" ? "console" : "login").visible);
+    ASSERT_TRUE(app.tray) << "built once the start window is up, also when it stays hidden";
+    EXPECT_EQ(app.tray->id, "main-tray");
   }
+}
+
+TEST_F(StartupTest, ATrayThatCannotBeBuiltEndsTheStart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  app.tray_error = "no tray";
+  EXPECT_DEATH(show_start_window(app, {false, false, "login"}, [](shell::App&) {}),
+               "the tray could not be built: no tray");
 }
 
 TEST_F(StartupTest, KeychainFailureMeansLogin) {
@@ -92,30 +101,19 @@ TEST_F(StartupTest, HiddenWindowsAreSuspendedAfterTheTimer) {
   EXPECT_FALSE(app.window("login").webview_visible);
 }
 
-TEST_F(StartupTest, SetupLoadsPrefsAndBuildsTheTray) {
+TEST_F(StartupTest, SetupLoadsPrefsAndStartsTheRoutingAndTheCleanUp) {
   testing::LogCapture log;
   fs::create_directories(*app.app_data_dir());
   std::ofstream(*app.app_data_dir() / "prefs.json") << R"({"hideOnStart":true,"closeAction":"quit"})";
   ASSERT_TRUE(setup_app(app));
   EXPECT_EQ(app.states.get<AppPrefsState>().get(), (AppPrefs{true, "quit"}));
-  ASSERT_TRUE(app.tray);
-  EXPECT_EQ(app.tray->id, "main-tray");
+  EXPECT_FALSE(app.tray) << "the tray waits for the start window";
   // The routing thread posts its result to the main thread (left unrun: it would start the real timer).
   for (int i = 0; i < 200 && app.pending_main() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(app.pending_main(), 1u);
 
   // The orphan clean-up runs on a thread of its own and says what it found.
   EXPECT_TRUE(log.wait_for("[murvex_client_v2_lib::frpc][info] [frpc] 启动自愈：无残留 frpc 孤儿进程\n"));
-
-  testing::FakeApp failing;
-  failing.states.manage<AppPrefsState>();
-  failing.tray_error = "no tray";
-  testing::LogCapture failing_log;
-  EXPECT_EQ(setup_app(failing).error(), "no tray");
-  // Both threads are done with the application before it goes.
-  for (int i = 0; i < 200 && failing.pending_main() == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(failing_log.wait_for("启动自愈"));
 }
 
 pid_t spawn(const std::string& path, const std::vector<std::string>& argv) {
