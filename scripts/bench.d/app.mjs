@@ -141,7 +141,9 @@ async function startOnce(program, { secret = false } = {}) {
     const child = home.track(spawn(program.exe, program.args, { env, stdio: ['ignore', 'ignore', 'pipe'] }));
     let stderr = '';
     child.stderr.on('data', (d) => (stderr += d));
-    const { ns, role } = await mapped;
+    const { ns, role } = await mapped.catch((e) => {
+      throw new Error(`${program.name}: ${e.message}; exit ${child.exitCode ?? child.signalCode ?? 'none'}; stderr: ${stderr.slice(-2000)}`);
+    });
     const mappedMs = Number(ns - t0) / 1e6;
     await sleep(Math.max(0, 10000 - Number(process.hrtime.bigint() - t0) / 1e6));
     const pss = treePss(child.pid);
@@ -277,7 +279,7 @@ function phases(name, runs) {
 async function consoleMemory(base) {
   console.log('memory 10 s after start with a stored key (console window shown, signed in to the development service):');
   const runs = [];
-  for (let run = 0; run < Math.min(RUNS, 3); run++) runs.push(await startOnce({ exe: h.EXE, args: [] }, { secret: true }));
+  for (let run = 0; run < Math.min(RUNS, 3); run++) runs.push(await startOnce({ name: 'murvex (dev)', exe: h.EXE, args: [] }, { secret: true }));
   const pss = runs.map((x) => x.pss.total);
   const uss = runs.map((x) => x.pss.uss);
   const roles = [...new Set(runs.map((x) => x.role))].join(', ');

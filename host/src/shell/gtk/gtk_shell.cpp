@@ -165,11 +165,17 @@ int GtkApp::run() {
   // the hook does on this thread reaches a webview; the start window is shown from the loop.
   if (builder_.hooks().setup)
     if (auto r = builder_.hooks().setup(*this); !r) fatal("setup failed: " + r.error());
+  // The first window's webview now, the others from the loop: a start window that the routing has
+  // chosen by then is shown before they are made (a window shows before its webview is in it).
   {
     startup::Phase phase("web-views");
     create_context();
-    for (size_t i = 0; i < windows_.size(); ++i) create_web_view(*windows_[i], config_.windows[i]);
+    if (!windows_.empty()) create_web_view(*windows_.front(), config_.windows.front());
   }
+  post([this] {
+    startup::Phase phase("other-web-views");
+    for (size_t i = 1; i < windows_.size(); ++i) create_web_view(*windows_[i], config_.windows[i]);
+  });
   if (builder_.hooks().run_event) builder_.hooks().run_event(*this, RunEvent::Ready);
 
   g_main_loop_run(loop_);

@@ -17,15 +17,6 @@ std::optional<gboolean> g_initial_dark;
 
 }  // namespace
 
-template <class F>
-Result<void> GtkWebviewWindow::on_view(F f) {
-  return call_on_main<void>([this, f]() -> Result<void> {
-    if (!view_) return fail("the window " + label_ + " has no webview yet");
-    f(GTK_WIDGET(view_));
-    return {};
-  });
-}
-
 GtkWebviewWindow::GtkWebviewWindow(const config::WindowConfig& config, std::optional<WindowGeometry> saved,
                                    Callbacks callbacks)
     : label_(config.label), callbacks_(std::move(callbacks)), min_size_{config.min_width, config.min_height} {
@@ -125,7 +116,7 @@ void GtkWebviewWindow::set_web_view(WebKitWebView* view) {
   view_ = view;
   webkit_web_view_set_background_color(view_, &background_);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  gtk_widget_show(GTK_WIDGET(view_));
+  gtk_widget_set_visible(GTK_WIDGET(view_), view_shown_);
 }
 
 void GtkWebviewWindow::load(const std::string& uri) {
@@ -239,14 +230,25 @@ Result<bool> GtkWebviewWindow::is_visible() {
 Result<bool> GtkWebviewWindow::is_minimized() {
   return call_on_main<bool>([this]() -> Result<bool> { return minimized_now(); });
 }
+// Shown or hidden before the webview exists, it comes that way.
 Result<void> GtkWebviewWindow::show_webview() {
-  return on_view([](GtkWidget* view) { gtk_widget_show(view); });
+  return on_main([this] {
+    view_shown_ = true;
+    if (view_) gtk_widget_show(GTK_WIDGET(view_));
+  });
 }
 Result<void> GtkWebviewWindow::hide_webview() {
-  return on_view([](GtkWidget* view) { gtk_widget_hide(view); });
+  return on_main([this] {
+    view_shown_ = false;
+    if (view_) gtk_widget_hide(GTK_WIDGET(view_));
+  });
 }
 Result<void> GtkWebviewWindow::focus_webview() {
-  return on_view([](GtkWidget* view) { gtk_widget_grab_focus(view); });
+  return call_on_main<void>([this]() -> Result<void> {
+    if (!view_) return fail("the window " + label_ + " has no webview yet");
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    return {};
+  });
 }
 
 Result<void> GtkWebviewWindow::set_appearance(Appearance appearance) {

@@ -69,9 +69,6 @@ class GtkWebviewWindow : public WebviewWindow {
   // to the monitor's work area with the frame around them, and the window moves inside it.
   void fit_to_work_area();
   void fire(WindowEvent::Kind kind, bool focused = false);
-  // Runs f with the webview on the main thread; fails while the window has none.
-  template <class F>
-  Result<void> on_view(F f);
   void hide_now();
   // Main thread: whether the window is minimised (iconified).
   bool minimized_now() const;
@@ -79,6 +76,7 @@ class GtkWebviewWindow : public WebviewWindow {
   std::string label_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  bool view_shown_ = true;  // main thread; what set_web_view applies
   Callbacks callbacks_;
   Size min_size_;  // as configured; the window's own shrinks to the work area
   GdkRGBA background_{};

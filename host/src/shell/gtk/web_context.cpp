@@ -104,8 +104,8 @@ void GtkApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* s
 WebKitWebView* GtkApp::on_automation_create_view(WebKitAutomationSession*, gpointer self) {
   auto* app = static_cast<GtkApp*>(self);
   for (auto& w : app->windows_)
-    if (gtk_widget_get_visible(GTK_WIDGET(w->gtk_window()))) return w->web_view();
-  return app->windows_.empty() ? nullptr : app->windows_.front()->web_view();
+    if (w->web_view() && gtk_widget_get_visible(GTK_WIDGET(w->gtk_window()))) return w->web_view();
+  return app->windows_.empty() ? nullptr : app->windows_.front()->web_view();  // made before the loop runs
 }
 
 void GtkApp::on_automation_will_close(WebKitAutomationSession*, gpointer self) { static_cast<GtkApp*>(self)->exit(0); }

@@ -157,8 +157,9 @@ void GtkApp::deliver_page_messages(const std::string& label) {
   auto batch = page_messages_.take(label);
   if (!batch) return;
   auto w = find(label);
-  if (!w) {
-    // No such window: nothing will ever take its messages.
+  // No such window, or none of its pages yet (its first document would drop them anyway): nothing
+  // takes these messages, and the window is no longer delivering.
+  if (!w || !w->web_view()) {
     page_messages_.forget(label);
     (void)page_messages_.take(label);
     return;

@@ -80,10 +80,11 @@ TEST(GtkWindow, OperationsFromAWorkerThreadAndGeometry) {
   cb.on_event = [&](GtkWebviewWindow&, WindowEvent& e) { events.push_back(e.kind); };
   cb.on_hidden = [&](GtkWebviewWindow&) { ++hidden; };
   GtkWebviewWindow window(wc, WindowGeometry{50, 60, 500, 700}, cb);
-  // Until the backend hands over its webview, the webview's operations fail instead of reaching none.
-  EXPECT_FALSE(window.show_webview());
+  // A webview hidden before the backend hands it over comes hidden; there is nothing to focus yet.
+  EXPECT_TRUE(window.hide_webview());
   EXPECT_FALSE(window.focus_webview());
   window.set_web_view(view);
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(view)));
 
   set_loop_running(true);
   std::atomic<bool> finished{false};
