@@ -239,7 +239,7 @@ test('a window comes back at its saved size and position, never maximised', asyn
     assert.equal(run.win.height, 700);
     const state = execFileSync('xprop', ['-id', run.win.id, '_NET_WM_STATE'], { encoding: 'utf8' });
     assert.doesNotMatch(state, /MAXIMIZED/);
-    h.screenshot('window-login-restored', run.win);
+    await h.settledScreenshot('window-login-restored', run.win);
     await quit(run);
   });
 });
