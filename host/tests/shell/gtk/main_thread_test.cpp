@@ -9,21 +9,12 @@
 
 #include "config/app_config.hpp"
 #include "shell/gtk/gtk_window.hpp"
+#include "support/main_context.hpp"
 
 namespace murvex::shell::gtk {
 namespace {
 
-// Runs the default main loop until done() or the time-out.
-template <class Pred>
-bool spin_until(Pred done, int timeout_ms = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using murvex::testing::spin_until;
 
 // A window's configuration of the given size, also its minimum.
 config::WindowConfig window_config(const char* label, int width, int height) {

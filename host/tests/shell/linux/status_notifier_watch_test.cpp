@@ -8,27 +8,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/main_context.hpp"
 
 extern char** environ;
 
 namespace murvex::shell {
 namespace {
 
-// Runs the default main context until done() or the time-out.
-template <class Pred>
-bool spin_until(Pred done, int timeout_ms = 5000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using murvex::testing::spin_until;
 
 // The stand-in watcher (tests/helpers) as a child process on the test's bus, driven by its standard input.
 class StandInWatcher {
