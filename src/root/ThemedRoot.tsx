@@ -5,6 +5,7 @@ import { useEffect, type ReactNode } from 'react';
 import { MotionConfig } from 'motion/react';
 import { useIsDark } from '../lib/theme';
 import { set_toast_api } from '../lib/toast';
+import { TipHost } from '../ui/Tip';
 
 function ToastBridge() {
   const { message } = App.useApp();
@@ -23,16 +24,26 @@ export function ThemedRoot({ children }: { children: ReactNode }) {
     fontFamilyCode: 'var(--mx-mono)',
     lineWidthFocus: 0,
     ...(dark
-      ? { colorBgElevated: '#171b24', colorBgContainer: '#171b24', colorBgLayout: '#0f131b', colorBorder: '#2b313d', colorBorderSecondary: '#20242e' }
+      ? {
+          colorBgElevated: '#171b24',
+          colorBgContainer: '#171b24',
+          colorBgLayout: '#0f131b',
+          colorBorder: '#2b313d',
+          colorBorderSecondary: '#20242e',
+        }
       : {}),
   };
   return (
     // Button texts stay as written: no space put between two Chinese characters.
-    <ConfigProvider locale={zhCN} button={{ autoInsertSpace: false }} theme={{ algorithm: dark ? theme.darkAlgorithm : theme.defaultAlgorithm, token }}>
+    <ConfigProvider
+      locale={zhCN}
+      button={{ autoInsertSpace: false }}
+      theme={{ algorithm: dark ? theme.darkAlgorithm : theme.defaultAlgorithm, token }}
+    >
       <MotionConfig reducedMotion="user">
         <App className="mx-app-root" message={{ top: 24 }}>
           <ToastBridge />
-          {children}
+          <TipHost>{children}</TipHost>
         </App>
       </MotionConfig>
     </ConfigProvider>

@@ -1,42 +1,168 @@
-// The page's tooltip: the component kit's, closed as soon as a modal dialog or a drawer opens, so
-// that it never stays above their masks. Of tooltips inside one another only the innermost shown
-// one shows. `CutText` is one line of text, cut with an ellipsis when it does not fit, whose
-// tooltip (only then) is the whole text.
+// The page's tooltips: the component kit's, one at a time, shown by one `TipHost` at the page's
+// root for whichever `Tip` the pointer rests on, so that a screen with hundreds of them renders
+// none until one is needed. Of tips inside one another the innermost that may show shows (as with
+// native titles). A tooltip closes as soon as a modal dialog or a drawer opens (it never stays
+// above their masks), when the page scrolls, and when its element goes. `CutText` is one line of
+// text, cut with an ellipsis when it does not fit, whose tooltip (only then) is the whole text.
 import { Tooltip, type TooltipProps } from 'antd';
-import { createContext, useContext, useEffect, useRef, useState, type ReactElement, type ReactNode } from 'react';
+import {
+  cloneElement,
+  createContext,
+  useContext,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type MouseEvent,
+  type ReactElement,
+  type ReactNode,
+} from 'react';
 import { on_overlay_opened } from './overlay_watch';
 
-/** Tells the tooltip around this one that one inside it shows (+1) or no longer does (-1). */
-const InnerShown = createContext<((change: 1 | -1) => void) | null>(null);
+type Placement = TooltipProps['placement'];
+
+interface Entry {
+  key: number;
+  el: HTMLElement;
+  title: ReactNode;
+  placement: Placement;
+  allow?: () => boolean;
+  off: boolean;
+}
+
+interface TipApi {
+  enter(entry: Entry): void;
+  leave(key: number): void;
+  /** A tip's title, placement or state changed: the tooltip follows while it shows. */
+  update(key: number, patch: Pick<Entry, 'title' | 'placement' | 'allow' | 'off'>): void;
+}
+
+const TipContext = createContext<TipApi | null>(null);
+
+/** As the component kit's tooltips wait. */
+const ENTER_DELAY_MS = 100;
+const LEAVE_DELAY_MS = 100;
+
+interface Shown {
+  key: number;
+  title: ReactNode;
+  placement: Placement;
+  rect: { left: number; top: number; width: number; height: number };
+}
+
+export function TipHost({ children }: { children: ReactNode }) {
+  const [shown, setShown] = useState<Shown | null>(null);
+  const stack = useRef<Entry[]>([]);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  const api = useMemo<TipApi>(() => {
+    const show = () => {
+      timer.current = null;
+      stack.current = stack.current.filter((e) => e.el.isConnected);
+      const top = [...stack.current].reverse().find((e) => !e.off && (e.allow?.() ?? true));
+      if (!top) return setShown(null);
+      const r = top.el.getBoundingClientRect();
+      setShown({
+        key: top.key,
+        title: top.title,
+        placement: top.placement,
+        rect: { left: r.left, top: r.top, width: r.width, height: r.height },
+      });
+    };
+    const later = (ms: number) => {
+      if (timer.current !== null) clearTimeout(timer.current);
+      timer.current = setTimeout(show, ms);
+    };
+    return {
+      enter(entry) {
+        stack.current = [...stack.current.filter((e) => e.key !== entry.key), entry];
+        later(ENTER_DELAY_MS);
+      },
+      leave(key) {
+        if (!stack.current.some((e) => e.key === key)) return;
+        stack.current = stack.current.filter((e) => e.key !== key);
+        later(LEAVE_DELAY_MS);
+      },
+      update(key, patch) {
+        const at = stack.current.findIndex((e) => e.key === key);
+        if (at < 0) return;
+        stack.current[at] = { ...stack.current[at], ...patch };
+        // Shown or not, the choice is made again now, unless it is about to be made anyway.
+        if (timer.current === null) show();
+      },
+    };
+  }, []);
+
+  // Whatever opens over the page, or moves it, takes the tooltip away.
+  useEffect(() => {
+    if (!shown) return;
+    const hide = () => {
+      stack.current = [];
+      setShown(null);
+    };
+    const stop = on_overlay_opened(hide);
+    window.addEventListener('scroll', hide, true);
+    return () => {
+      stop();
+      window.removeEventListener('scroll', hide, true);
+    };
+  }, [shown]);
+
+  useEffect(
+    () => () => {
+      if (timer.current !== null) clearTimeout(timer.current);
+    },
+    [],
+  );
+
+  return (
+    <TipContext.Provider value={api}>
+      {children}
+      {shown && (
+        <Tooltip key={shown.key} open title={shown.title} placement={shown.placement}>
+          <span className="mx-tip-anchor" style={{ position: 'fixed', pointerEvents: 'none', ...shown.rect }} aria-hidden="true" />
+        </Tooltip>
+      )}
+    </TipContext.Provider>
+  );
+}
 
 interface TipProps {
   title: ReactNode;
-  children: ReactElement;
-  placement?: TooltipProps['placement'];
-  /** Asked when the tooltip would open; false keeps it closed. */
+  /** One element that takes mouse events (a disabled button does not: wrap it in a span). */
+  children: ReactElement<{ onMouseEnter?: (e: MouseEvent<HTMLElement>) => void; onMouseLeave?: (e: MouseEvent<HTMLElement>) => void }>;
+  placement?: Placement;
+  /** Asked when the tooltip would show; false leaves it to the tip around this one. */
   allow?: () => boolean;
+  /** Hidden while true, e.g. while the menu its button opened is open. */
+  off?: boolean;
 }
 
-export function Tip({ title, children, placement, allow }: TipProps) {
-  const [open, setOpen] = useState(false);
-  const [inner, setInner] = useState(0);
-  const outer = useContext(InnerShown);
-  const shown = open && inner === 0;
-  useEffect(() => (open ? on_overlay_opened(() => setOpen(false)) : undefined), [open]);
-  useEffect(() => {
-    if (!shown || !outer) return;
-    outer(1);
-    return () => outer(-1);
-  }, [shown, outer]);
-  const [report] = useState(() => (change: 1 | -1) => setInner((n) => n + change));
-  if (title === undefined || title === null || title === '') return children;
-  return (
-    <InnerShown.Provider value={report}>
-      <Tooltip title={title} placement={placement} open={shown} onOpenChange={(next) => setOpen(next && (allow?.() ?? true))}>
-        {children}
-      </Tooltip>
-    </InnerShown.Provider>
-  );
+let next_key = 1;
+
+export function Tip({ title, children, placement, allow, off = false }: TipProps) {
+  const host = useContext(TipContext);
+  const [key] = useState(() => next_key++);
+  const none = title === undefined || title === null || title === '';
+  const latest = useRef({ title, placement, allow, off: off || none });
+  useLayoutEffect(() => {
+    latest.current = { title, placement, allow, off: off || none };
+    host?.update(key, latest.current);
+  }, [host, key, title, placement, allow, off, none]);
+  useEffect(() => () => host?.leave(key), [host, key]);
+
+  if (!host) return children;
+  return cloneElement(children, {
+    onMouseEnter: (e: MouseEvent<HTMLElement>) => {
+      children.props.onMouseEnter?.(e);
+      host.enter({ key, el: e.currentTarget, ...latest.current });
+    },
+    onMouseLeave: (e: MouseEvent<HTMLElement>) => {
+      children.props.onMouseLeave?.(e);
+      host.leave(key);
+    },
+  });
 }
 
 interface CutTextProps {
@@ -49,10 +175,10 @@ interface CutTextProps {
 /** One line with an ellipsis where it is cut; the tooltip shows the whole text only when it is cut. */
 export function CutText({ text, className, full }: CutTextProps) {
   const ref = useRef<HTMLSpanElement>(null);
-  const cut = () => {
+  const [cut] = useState(() => () => {
     const el = ref.current;
     return !!el && el.scrollWidth > el.clientWidth;
-  };
+  });
   return (
     <Tip title={full ?? text} allow={cut}>
       <span ref={ref} className={className ? `mx-cut ${className}` : 'mx-cut'}>

@@ -10,7 +10,7 @@ import { LoadBar } from './LoadBar';
 import { SegmentedControl } from './SegmentedControl';
 import { StatusDot } from './StatusDot';
 import { TierChip } from './TierChip';
-import { CutText, Tip } from './Tip';
+import { CutText, Tip, TipHost } from './Tip';
 
 afterEach(cleanup);
 
@@ -149,7 +149,7 @@ describe('tooltips', () => {
   }
 
   test.each(['modal', 'drawer'] as const)('only the innermost shows; a %s that opens closes it', async (overlay) => {
-    render(<Page overlay={overlay} />);
+    render(<Page overlay={overlay} />, { wrapper: TipHost });
     hover(screen.getByTestId('outer'));
     await shows(['外层']);
     hover(screen.getByText('打开'));
@@ -158,8 +158,37 @@ describe('tooltips', () => {
     await shows([]);
   });
 
+  test('leaving the inner tip shows the outer one again; a tip whose element goes, or a scroll, takes the tooltip away', async () => {
+    const { rerender } = render(
+      <Tip title="外层">
+        <div data-testid="outer">
+          <Tip title="内层">
+            <span>里面</span>
+          </Tip>
+        </div>
+      </Tip>,
+      { wrapper: TipHost },
+    );
+    hover(screen.getByTestId('outer'));
+    hover(screen.getByText('里面'));
+    await shows(['内层']);
+    // Back onto the outer element.
+    fireEvent.mouseLeave(screen.getByText('里面'), { relatedTarget: screen.getByTestId('outer') });
+    await shows(['外层']);
+    hover(screen.getByText('里面'));
+    await shows(['内层']);
+    rerender(
+      <Tip title="外层">
+        <div data-testid="outer" />
+      </Tip>,
+    );
+    await shows(['外层']);
+    fireEvent.scroll(window);
+    await shows([]);
+  });
+
   test('a cut text shows itself as its tooltip only when it is cut', async () => {
-    render(<CutText text="家庭影音服务器远程访问线" />);
+    render(<CutText text="家庭影音服务器远程访问线" />, { wrapper: TipHost });
     const text = screen.getByText('家庭影音服务器远程访问线');
     hover(text);
     await act(() => new Promise((r) => setTimeout(r, 300)));

@@ -133,7 +133,7 @@ test(
         await h.settledScreenshot('app-detail-connected', win);
 
         // Copying works in the real window: a real click on the id's copy button, then a paste.
-        await realClick(s, win, '[title="复制隧道ID"]');
+        await realClick(s, win, '[aria-label="复制隧道ID"]');
         await realClick(s, win, '.td-search input');
         execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+v']);
         await h.waitFor(

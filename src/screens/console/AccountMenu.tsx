@@ -82,7 +82,7 @@ export function AccountMenu({ summary, onDetails, onRealname, onSettings, onLogo
           </button>
         </div>
       )}
-      <Tip title="账号">
+      <Tip title="账号" off={open}>
         <button type="button" className="mx-acct-btn" aria-label="账号" aria-expanded={open} onClick={() => setOpen((v) => !v)}>
           <AccountIdentity summary={summary} />
           <Icon name="chevD" size={14} style={{ transform: open ? 'rotate(180deg)' : undefined, transition: 'transform .2s' }} />

@@ -2,7 +2,7 @@
 import type { KeyboardEvent } from 'react';
 import { Icon } from '../../ui/Icon';
 import type { IconName } from '../../ui/icons';
-import { Tip } from '../../ui/Tip';
+import { CutText, Tip } from '../../ui/Tip';
 import { format_compact_count, format_grouped_count } from './detail_format';
 import { flows, TONE_COLOURS, type ChainCell, type ChainTone, type LinkChainState } from './link_chain';
 import type { NodeLatency } from './node_latency';
@@ -54,7 +54,7 @@ function Cell({ icon, head, cell, under, onCopy }: CellProps) {
       <span className="td-cell-label">
         {head} · <b style={{ color: TONE_COLOURS[cell.tone] }}>{cell.label}</b>
       </span>
-      {onCopy ? <Tip title="点击复制公网地址">{under_text}</Tip> : under_text}
+      {onCopy ? <Tip title="点击复制公网地址">{under_text}</Tip> : <CutText className="td-cell-under mx-selectable" text={under} />}
     </div>
   );
 }

@@ -31,10 +31,7 @@ function TunnelCard({ row, now, fresh, onOpen }: CardProps) {
               <ProtoChip key={p} protocol={p} />
             ))}
           </div>
-          <div className="tn-node-sub">
-            {row.node}
-            {row.ds === 'connected' ? ` · 已运行 ${uptime}` : ` · ${meta.label}`}
-          </div>
+          <CutText className="tn-node-sub" text={`${row.node}${row.ds === 'connected' ? ` · 已运行 ${uptime}` : ` · ${meta.label}`}`} />
         </div>
         <span className="tn-card-status" style={{ color: meta.color }}>
           {meta.label}
