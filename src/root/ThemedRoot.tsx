@@ -24,22 +24,12 @@ export function ThemedRoot({ children }: { children: ReactNode }) {
     fontFamilyCode: 'var(--mx-mono)',
     lineWidthFocus: 0,
     ...(dark
-      ? {
-          colorBgElevated: '#171b24',
-          colorBgContainer: '#171b24',
-          colorBgLayout: '#0f131b',
-          colorBorder: '#2b313d',
-          colorBorderSecondary: '#20242e',
-        }
+      ? { colorBgElevated: '#171b24', colorBgContainer: '#171b24', colorBgLayout: '#0f131b', colorBorder: '#2b313d', colorBorderSecondary: '#20242e' }
       : {}),
   };
   return (
     // Button texts stay as written: no space put between two Chinese characters.
-    <ConfigProvider
-      locale={zhCN}
-      button={{ autoInsertSpace: false }}
-      theme={{ algorithm: dark ? theme.darkAlgorithm : theme.defaultAlgorithm, token }}
-    >
+    <ConfigProvider locale={zhCN} button={{ autoInsertSpace: false }} theme={{ algorithm: dark ? theme.darkAlgorithm : theme.defaultAlgorithm, token }}>
       <MotionConfig reducedMotion="user">
         <App className="mx-app-root" message={{ top: 24 }}>
           <ToastBridge />
