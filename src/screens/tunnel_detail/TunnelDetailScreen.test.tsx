@@ -7,7 +7,10 @@ import { api_handler, ok, requests, type HostReply } from '../../test/fake_api';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../../test/fake_ipc';
 import { find_toast, held_reply } from '../../test/screen';
 import { TestRoot } from '../../test/TestRoot';
+import { warm_console_modules_before_all } from '../../test/warm_modules';
 import { REVALIDATE_AFTER_LOCAL_CHANGE_MS } from './TunnelDetailScreen';
+
+warm_console_modules_before_all();
 
 let ipc: FakeIpc;
 /** When each detail load reached the service. */
