@@ -76,8 +76,6 @@ function deferred() {
 }
 
 async function open_detail() {
-  // The screens this test moves to, loaded before anything is waited for.
-  await Promise.all([import('./route'), import('../tunnels/route')]);
   const router = createMemoryRouter(console_routes, { initialEntries: [tunnel_path('tn')] });
   render(<RouterProvider router={router} />, { wrapper: TestRoot });
   await screen.findByText('已连接', {}, { timeout: 10_000 });
@@ -128,7 +126,6 @@ test('a start and a repair that end after the screen was left show nothing and r
     '/user/tunnel/list': ok([]),
     '/user/tunnel/sync': repair.reply,
   });
-  await Promise.all([import('./route'), import('../tunnels/route')]);
   const router = createMemoryRouter(console_routes, { initialEntries: [tunnel_path('tn')] });
   render(<RouterProvider router={router} />, { wrapper: TestRoot });
   await screen.findByText('已停止', {}, { timeout: 10_000 });
