@@ -89,16 +89,17 @@ describe('tunnel detail', () => {
     await page.getByRole('button', { name: '隧道启动' }).dblclick();
     await toast(page, '已发送启动指令').first().waitFor();
     await wait_status(page, 'connected');
-    await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（2 在线）' }).waitFor();
+    // The mapping without a proxy name follows the service, which counts it online once the
+    // loaders re-run after the start.
+    await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（3 在线）' }).waitFor();
     assert.equal(host.calls_of('frpc_sync').length, 1, 'one command for a double click');
     assert.deepEqual(await chain(page), ['活跃', '在线', '可达', 'on', 'on']);
     assert.deepEqual(await rows(page), [
       ['Web 开发', 'TCP', '3000', '127.0.0.1:30080', '在线'],
       ['API', 'HTTPS', '8443', 'api.example.test', '在线'],
-      // Without a proxy name the service's flag holds.
-      ['tcp:5432', 'TCP', '5432', '—', '离线'],
+      ['tcp:5432', 'TCP', '5432', '—', '在线'],
     ]);
-    await page.locator('[data-card="maps"] .td-count', { hasText: '2 / 3 在线' }).waitFor();
+    await page.locator('[data-card="maps"] .td-count', { hasText: '3 / 3 在线' }).waitFor();
     // The node 深圳 1 is 127.0.0.1, which answers ping in 1 ms.
     await page.locator('[data-fig="latency"] .td-fig-value', { hasText: '1 ms' }).waitFor();
     assert.equal(host.calls_of('node_ping').length, 5);
@@ -138,10 +139,10 @@ describe('tunnel detail', () => {
 
     // The proxy map follows the host's events.
     await host.emit('frpc://proxies', { tunnelId: 'tn-dev', proxies: { p301: false, p302: true } }, 'console');
-    await page.locator('[data-card="maps"] .td-count', { hasText: '1 / 3 在线' }).waitFor();
+    await page.locator('[data-card="maps"] .td-count', { hasText: '2 / 3 在线' }).waitFor();
 
     // The start (stopped -> starting -> running) re-ran the loaders once, a little later.
-    await until(() => details_loaded(host) === loaded + 1);
+    assert.equal(details_loaded(host), loaded + 1);
     await page.getByRole('button', { name: '隧道停止' }).click();
     await toast(page, '已发送停止指令').waitFor();
     await wait_status(page, 'stopped');

@@ -14,10 +14,15 @@
 
 const proxy_name = (m) => m.proxy_name || `m${m.id}`;
 
+const session_kind = (data, id) => (Object.hasOwn(data.frpc, id) ? data.frpc[id] : 'connected');
+
+/** The proxy of a session that fails to start: the last of several in a reconnecting session. */
+const failing_proxy = (kind, names) => (kind === 'reconnects' && names.length > 1 ? names.at(-1) : null);
+
 function steps_of(kind, tunnel, names) {
   if (kind === 'launch-fault') return [{ exit: 1 }];
   const ip = tunnel.node_info.remote_ip;
-  const failing = kind === 'reconnects' && names.length > 1 ? names.at(-1) : null;
+  const failing = failing_proxy(kind, names);
   const steps = [
     { log: ['I', 'client/service.go:301', '[{run}] login to server success, get run id [{run}]'] },
     { dial: true },
@@ -51,8 +56,17 @@ export function frpc_session(data, id) {
   if (tunnel.status === 3) return { refused: '隧道已被封禁' };
   if (!tunnel.node_info) return { refused: '隧道未分配节点，请先迁移到可用节点' };
   const names = (tunnel.proxy_info ?? []).map(proxy_name);
-  const kind = Object.hasOwn(data.frpc, id) ? data.frpc[id] : 'connected';
-  return { tunnel, proxies: names, steps: steps_of(kind, tunnel, names) };
+  return { tunnel, proxies: names, steps: steps_of(session_kind(data, id), tunnel, names) };
+}
+
+/**
+ * Whether the tunnel's connected frpc has started the mapping's proxy, as the node tells the service:
+ * every proxy of its session but the one that fails. The service reports such a mapping online,
+ * also one without a proxy name, whose state the console can learn only from the service.
+ */
+export function proxy_started(data, tunnel, mapping) {
+  const names = (tunnel.proxy_info ?? []).map(proxy_name);
+  return proxy_name(mapping) !== failing_proxy(session_kind(data, tunnel.tunnel_id), names);
 }
 
 const toml = (value) => JSON.stringify(String(value));
