@@ -55,6 +55,7 @@ export function TipHost({ children }: { children: ReactNode }) {
   const [shown, setShown] = useState<Shown | null>(null);
   const stack = useRef<Entry[]>([]);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const closed = useRef(false);
 
   const api = useMemo<TipApi>(() => {
     const show = () => {
@@ -72,7 +73,8 @@ export function TipHost({ children }: { children: ReactNode }) {
     };
     const later = (ms: number) => {
       if (timer.current !== null) clearTimeout(timer.current);
-      timer.current = setTimeout(show, ms);
+      // Tips that go with the host leave after its own clean-up: nothing is scheduled any more.
+      timer.current = closed.current ? null : setTimeout(show, ms);
     };
     return {
       enter(entry) {
@@ -109,12 +111,14 @@ export function TipHost({ children }: { children: ReactNode }) {
     };
   }, [shown]);
 
-  useEffect(
-    () => () => {
+  useEffect(() => {
+    closed.current = false;
+    return () => {
+      closed.current = true;
       if (timer.current !== null) clearTimeout(timer.current);
-    },
-    [],
-  );
+      timer.current = null;
+    };
+  }, []);
 
   return (
     <TipContext.Provider value={api}>

@@ -198,4 +198,21 @@ describe('tooltips', () => {
     hover(text);
     await shows(['家庭影音服务器远程访问线']);
   });
+
+  test('a page that goes while a tip is pointed at leaves nothing scheduled', () => {
+    vi.useFakeTimers();
+    try {
+      const { unmount } = render(
+        <Tip title="账号">
+          <button type="button">账号</button>
+        </Tip>,
+        { wrapper: TipHost },
+      );
+      hover(screen.getByText('账号'));
+      unmount();
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
 });
