@@ -5,6 +5,7 @@ import { useEffect, type ReactNode } from 'react';
 import { MotionConfig } from 'motion/react';
 import { useIsDark } from '../lib/theme';
 import { set_toast_api } from '../lib/toast';
+import { TipHost } from '../ui/Tip';
 
 function ToastBridge() {
   const { message } = App.useApp();
@@ -32,7 +33,7 @@ export function ThemedRoot({ children }: { children: ReactNode }) {
       <MotionConfig reducedMotion="user">
         <App className="mx-app-root" message={{ top: 24 }}>
           <ToastBridge />
-          {children}
+          <TipHost>{children}</TipHost>
         </App>
       </MotionConfig>
     </ConfigProvider>

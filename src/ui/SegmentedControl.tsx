@@ -1,5 +1,6 @@
 // A row of options with a thumb that slides under the selected one.
 import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { Tip } from './Tip';
 
 export interface SegOption<V extends string> { value: V; label: ReactNode; title?: string; className?: string; disabled?: boolean }
 
@@ -55,21 +56,21 @@ export function SegmentedControl<V extends string>({ options, value, onChange, v
         <span className="seg-thumb" style={{ transform: `translateX(${thumb.left}px)`, width: thumb.width, transition: animate ? undefined : 'none' }} />
       )}
       {options.map((o) => (
-        <button
-          key={o.value}
-          type="button"
-          role="tab"
-          aria-selected={o.value === value}
-          data-seg-value={o.value}
-          title={o.title}
-          disabled={disabled || o.disabled}
-          className={[itemClass, o.className, o.value === value ? 'on' : ''].filter(Boolean).join(' ')}
-          onClick={() => {
-            if (!disabled && !o.disabled) onChange(o.value);
-          }}
-        >
-          {o.label}
-        </button>
+        <Tip key={o.value} title={o.title}>
+          <button
+            type="button"
+            role="tab"
+            aria-selected={o.value === value}
+            data-seg-value={o.value}
+            disabled={disabled || o.disabled}
+            className={[itemClass, o.className, o.value === value ? 'on' : ''].filter(Boolean).join(' ')}
+            onClick={() => {
+              if (!disabled && !o.disabled) onChange(o.value);
+            }}
+          >
+            {o.label}
+          </button>
+        </Tip>
       ))}
     </div>
   );

@@ -1,5 +1,6 @@
 // Small round state marks: a plain dot, and a tunnel's status dot with its colour, pulse and label.
 import { TUNNEL_STATUS_META, type TunnelDisplayStatus } from '../lib/tunnels/display_status';
+import { Tip } from './Tip';
 
 interface DotProps {
   color: string;
@@ -8,9 +9,20 @@ interface DotProps {
   size?: number;
 }
 
-/** A dot in `color`; `pulse` adds the live pulse (class "mx-live", paused while the page is suspended). */
+/**
+ * A dot in `color`; `pulse` adds the live pulse (class "mx-live", paused while the page is
+ * suspended); `title` is its tooltip and its accessible name.
+ */
 export function Dot({ color, pulse = false, title, size = 8 }: DotProps) {
-  return <span className={pulse ? 'mx-dot mx-live' : 'mx-dot'} style={{ background: color, width: size, height: size }} title={title} />;
+  const dot = (
+    <span
+      className={pulse ? 'mx-dot mx-live' : 'mx-dot'}
+      style={{ background: color, width: size, height: size }}
+      role={title ? 'img' : undefined}
+      aria-label={title || undefined}
+    />
+  );
+  return title ? <Tip title={title}>{dot}</Tip> : dot;
 }
 
 /** On/off dot of a node or a port mapping. */

@@ -1,4 +1,6 @@
-import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { Drawer, Modal } from 'antd';
+import { useState } from 'react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { dashboard_address } from '../lib/dashboard';
 import { track_suspended } from '../lib/suspend';
@@ -8,6 +10,7 @@ import { LoadBar } from './LoadBar';
 import { SegmentedControl } from './SegmentedControl';
 import { StatusDot } from './StatusDot';
 import { TierChip } from './TierChip';
+import { CutText, Tip, TipHost } from './Tip';
 
 afterEach(cleanup);
 
@@ -91,7 +94,8 @@ describe('small widgets', () => {
   ] as const)('status dot %s: tooltip, colour, pulse', (status, label, color, pulse) => {
     const { container } = render(<StatusDot status={status} />);
     const dot = container.firstElementChild as HTMLElement;
-    expect(dot.title).toBe(label);
+    expect(dot.getAttribute('aria-label')).toBe(label);
+    expect(dot.title).toBe('');
     expect(dot.style.background).toBe(color);
     expect(dot.classList.contains('mx-live')).toBe(pulse);
   });
@@ -117,5 +121,98 @@ describe('small widgets', () => {
   ])('tier chip for %j', (label, cls, text) => {
     render(<TierChip label={label} />);
     expect(screen.getByText(text).className).toBe(`mx-tier ${cls}`);
+  });
+});
+
+describe('tooltips', () => {
+  const tips = () => [...document.querySelectorAll('.ant-tooltip:not(.ant-tooltip-hidden) .ant-tooltip-container')].map((t) => t.textContent);
+  const hover = (el: Element) => fireEvent.mouseEnter(el);
+  // A tooltip that closes stays until its closing motion has run out.
+  const shows = (texts: string[]) => waitFor(() => expect(tips()).toEqual(texts), { timeout: 5000 });
+
+  function Page({ overlay }: { overlay: 'modal' | 'drawer' }) {
+    const [open, setOpen] = useState(false);
+    return (
+      <>
+        <Tip title="外层">
+          <div data-testid="outer">
+            <Tip title="隧道设置">
+              <button type="button" onClick={() => setOpen(true)}>
+                打开
+              </button>
+            </Tip>
+          </div>
+        </Tip>
+        {overlay === 'modal' ? <Modal open={open} footer={null} /> : <Drawer open={open} />}
+      </>
+    );
+  }
+
+  test.each(['modal', 'drawer'] as const)('only the innermost shows; a %s that opens closes it', async (overlay) => {
+    render(<Page overlay={overlay} />, { wrapper: TipHost });
+    hover(screen.getByTestId('outer'));
+    await shows(['外层']);
+    hover(screen.getByText('打开'));
+    await shows(['隧道设置']);
+    fireEvent.click(screen.getByText('打开'));
+    await shows([]);
+  });
+
+  test('leaving the inner tip shows the outer one again; a tip whose element goes, or a scroll, takes the tooltip away', async () => {
+    const { rerender } = render(
+      <Tip title="外层">
+        <div data-testid="outer">
+          <Tip title="内层">
+            <span>里面</span>
+          </Tip>
+        </div>
+      </Tip>,
+      { wrapper: TipHost },
+    );
+    hover(screen.getByTestId('outer'));
+    hover(screen.getByText('里面'));
+    await shows(['内层']);
+    // Back onto the outer element.
+    fireEvent.mouseLeave(screen.getByText('里面'), { relatedTarget: screen.getByTestId('outer') });
+    await shows(['外层']);
+    hover(screen.getByText('里面'));
+    await shows(['内层']);
+    rerender(
+      <Tip title="外层">
+        <div data-testid="outer" />
+      </Tip>,
+    );
+    await shows(['外层']);
+    fireEvent.scroll(window);
+    await shows([]);
+  });
+
+  test('a cut text shows itself as its tooltip only when it is cut', async () => {
+    render(<CutText text="家庭影音服务器远程访问线" />, { wrapper: TipHost });
+    const text = screen.getByText('家庭影音服务器远程访问线');
+    hover(text);
+    await act(() => new Promise((r) => setTimeout(r, 300)));
+    expect(tips()).toEqual([]);
+    fireEvent.mouseLeave(text);
+    Object.defineProperties(text, { scrollWidth: { value: 200, configurable: true }, clientWidth: { value: 120, configurable: true } });
+    hover(text);
+    await shows(['家庭影音服务器远程访问线']);
+  });
+
+  test('a page that goes while a tip is pointed at leaves nothing scheduled', () => {
+    vi.useFakeTimers();
+    try {
+      const { unmount } = render(
+        <Tip title="账号">
+          <button type="button">账号</button>
+        </Tip>,
+        { wrapper: TipHost },
+      );
+      hover(screen.getByText('账号'));
+      unmount();
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -99,14 +99,15 @@ test(
         await openTunnel(s);
         assert.equal(await status(s), 'stopped');
 
-        // Start: connected, the mappings with proxy names turn online, the log arrives cleaned.
+        // Start: connected, every mapping turns online (the one without a proxy name once the service
+        // counts it), the log arrives cleaned.
         await click(s, '.td-actions button', '隧道启动');
         await h.waitFor(async () => (await status(s)) === 'connected', 30000, 'connected');
-        await seen(s, '.mx-screen-sub', '已连接 · 3 条映射（2 在线）');
+        await seen(s, '.mx-screen-sub', '已连接 · 3 条映射（3 在线）');
         const rows = await s.execute(
           'return [...document.querySelectorAll(".td-table tbody tr")].map((tr) => tr.cells[0].textContent + " " + tr.cells[4].textContent)',
         );
-        assert.deepEqual(rows, ['Web 开发 在线', 'API 在线', 'tcp:5432 离线']);
+        assert.deepEqual(rows, ['Web 开发 在线', 'API 在线', 'tcp:5432 在线']);
         assert.equal(frpcOf(home, TUNNEL).length, 1);
         await h.waitFor(
           () =>
@@ -133,7 +134,7 @@ test(
         await h.settledScreenshot('app-detail-connected', win);
 
         // Copying works in the real window: a real click on the id's copy button, then a paste.
-        await realClick(s, win, '[title="复制隧道ID"]');
+        await realClick(s, win, '[aria-label="复制隧道ID"]');
         await realClick(s, win, '.td-search input');
         execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+v']);
         await h.waitFor(

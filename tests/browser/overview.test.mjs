@@ -42,7 +42,7 @@ test('live data: the link follows the tunnels running here, three nodes a page; 
         window.__MURVEX_IPC__.invoke('frpc_sync', { tunnelId: 'tn-dev', baseUrl: 'https://api.murvex.localhost:18443' }),
       );
       await live.getByText('节点 1–3 / 3').waitFor();
-      await panel(page, 'nodes-tunnels').locator('[data-tunnel="tn-dev"] [title="已连接"]').waitFor();
+      await panel(page, 'nodes-tunnels').locator('[data-tunnel="tn-dev"] [aria-label="已连接"]').waitFor();
       if (theme === 'dark') {
         await shot(page, 'live-dark');
         return;
@@ -74,13 +74,15 @@ test('live data: the link follows the tunnels running here, three nodes a page; 
       await shot(page, 'live-light');
 
       // Tunnels: a dot per status, node and protocol; banned tunnels are marked as such.
+      // Online as the tunnel list counts: the two online at the service and 开发机, running here.
       const card = panel(page, 'nodes-tunnels');
-      await card.getByText('在线 2 / 12').waitFor();
-      await card.getByText('共 12 条隧道 · 2 在线').waitFor();
-      assert.equal(await card.locator('[data-tunnel="tn-web"] .mx-dot').getAttribute('title'), '其他设备连接');
-      assert.equal(await card.locator('[data-tunnel="tn/slash"] .mx-dot').getAttribute('title'), '已停止');
-      assert.equal(await card.locator('[data-tunnel="tn a&b"] .mx-dot').getAttribute('title'), '其他设备连接');
-      assert.equal(await card.locator('[data-tunnel="tn-banned"] .mx-dot').getAttribute('title'), '已封禁');
+      await card.getByText('在线 3 / 12').waitFor();
+      await card.getByText('共 12 条隧道 · 3 在线').waitFor();
+      assert.equal(await live.locator('.ov-counters b').last().textContent(), '3 / 12');
+      assert.equal(await card.locator('[data-tunnel="tn-web"] .mx-dot').getAttribute('aria-label'), '其他设备连接');
+      assert.equal(await card.locator('[data-tunnel="tn/slash"] .mx-dot').getAttribute('aria-label'), '已停止');
+      assert.equal(await card.locator('[data-tunnel="tn a&b"] .mx-dot').getAttribute('aria-label'), '其他设备连接');
+      assert.equal(await card.locator('[data-tunnel="tn-banned"] .mx-dot').getAttribute('aria-label'), '已封禁');
       assert.equal(await card.locator('[data-tunnel="tn-nonode"]').textContent(), '待分配— · TCP');
       // The space before "·" is drawn, not swallowed at the start of the line's tail.
       const gap = await card.locator('[data-tunnel="tn-nonode"] .ov-trail').evaluate((line) => {

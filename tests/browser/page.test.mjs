@@ -157,7 +157,7 @@ describe('console window', () => {
         await page.locator('[data-screen="store"]').waitFor();
         await service.control('api', { delayMs: 0 });
 
-        await page.getByTitle('账号').click();
+        await page.getByRole('button', { name: '账号', exact: true }).click();
         const menu = page.getByRole('menu');
         await menu.getByText('已认证').waitFor();
         await menu.getByRole('menuitem', { name: '退出登录' }).click();
@@ -193,7 +193,7 @@ describe('console window', () => {
       });
       const page = host.pages.get('console');
       await page.getByText('未订阅套餐').first().waitFor();
-      await page.getByTitle('账号').click();
+      await page.getByRole('button', { name: '账号', exact: true }).click();
       await page.getByRole('menuitem', { name: '实名认证' }).click();
       assert.equal(await page.getByRole('menu').count(), 0);
       const dialog = page.locator('.ant-modal');
@@ -211,7 +211,7 @@ describe('console window', () => {
       await dialog.getByRole('button', { name: '我已完成，刷新' }).click();
       await toast(page, '已刷新实名状态').waitFor();
       await page.locator('.ant-modal-wrap').waitFor({ state: 'hidden' });
-      await page.getByTitle('账号').click();
+      await page.getByRole('button', { name: '账号', exact: true }).click();
       await page.getByRole('menu').getByText('已认证').waitFor();
       await no_violations(host);
     });
@@ -269,7 +269,7 @@ describe('console window', () => {
         },
       });
       const page = host.pages.get('console');
-      await page.locator('[title="有可用更新"]').first().waitFor({ timeout: 8000 });
+      await page.locator('[aria-label="有可用更新"]').first().waitFor({ timeout: 8000 });
       await page.getByRole('button', { name: /^检\s?查$/ }).click();
       await page.getByText('发现新版本 v2.1.0').waitFor();
       assert.equal(await page.locator('.mx-release-notes strong').textContent(), '更快');

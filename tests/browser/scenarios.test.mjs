@@ -23,7 +23,7 @@ test('each scenario shows its account in the console', async () => {
       const page = host.pages.get('console');
       await page.locator('[data-screen="overview"]').waitFor();
       await page.getByText(phone).first().waitFor();
-      await page.getByTitle('账号').click();
+      await page.getByRole('button', { name: '账号', exact: true }).click();
       await page.getByRole('menu').getByText(plan).first().waitFor();
       await page.screenshot({ path: path.join(ARTIFACTS, `page-scenario-${scenario}-${theme}.png`) });
       assert.deepEqual(await violations(page), [], scenario);

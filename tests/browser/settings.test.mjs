@@ -265,7 +265,7 @@ test('account rows, the refresh, real-name verification and the update check', a
     update = { version: '2.1.0', currentVersion: '2.0.5', body: '- 修复问题', rid: 3 };
     await check.click();
     await page.getByText('发现新版本 v2.1.0').waitFor();
-    await row(page, 'update').locator('[title="有可用更新"]').waitFor();
+    await row(page, 'update').locator('[aria-label="有可用更新"]').waitFor();
     await page.getByRole('button', { name: '稍后' }).click();
     // Known now: the button opens the dialog without a new check.
     const checks = host.calls_of('plugin:updater|check').length;

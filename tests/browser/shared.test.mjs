@@ -129,7 +129,7 @@ describe('console', () => {
     await page.screenshot({ path: path.join(ARTIFACTS, 'shared-screen-error-light.png') });
 
     // Presses on the account menu's rows never start a window drag; the sidebar does.
-    await page.getByTitle('账号').click();
+    await page.getByRole('button', { name: '账号', exact: true }).click();
     const menu = page.getByRole('menu');
     for (const target of [menu.locator('.mx-acct-menu-id'), menu.locator('hr').first()]) {
       const box = await target.boundingBox();

@@ -89,16 +89,17 @@ describe('tunnel detail', () => {
     await page.getByRole('button', { name: '隧道启动' }).dblclick();
     await toast(page, '已发送启动指令').first().waitFor();
     await wait_status(page, 'connected');
-    await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（2 在线）' }).waitFor();
+    // The mapping without a proxy name follows the service, which counts it online once the
+    // loaders re-run after the start.
+    await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（3 在线）' }).waitFor();
     assert.equal(host.calls_of('frpc_sync').length, 1, 'one command for a double click');
     assert.deepEqual(await chain(page), ['活跃', '在线', '可达', 'on', 'on']);
     assert.deepEqual(await rows(page), [
       ['Web 开发', 'TCP', '3000', '127.0.0.1:30080', '在线'],
       ['API', 'HTTPS', '8443', 'api.example.test', '在线'],
-      // Without a proxy name the service's flag holds.
-      ['tcp:5432', 'TCP', '5432', '—', '离线'],
+      ['tcp:5432', 'TCP', '5432', '—', '在线'],
     ]);
-    await page.locator('[data-card="maps"] .td-count', { hasText: '2 / 3 在线' }).waitFor();
+    await page.locator('[data-card="maps"] .td-count', { hasText: '3 / 3 在线' }).waitFor();
     // The node 深圳 1 is 127.0.0.1, which answers ping in 1 ms.
     await page.locator('[data-fig="latency"] .td-fig-value', { hasText: '1 ms' }).waitFor();
     assert.equal(host.calls_of('node_ping').length, 5);
@@ -138,10 +139,10 @@ describe('tunnel detail', () => {
 
     // The proxy map follows the host's events.
     await host.emit('frpc://proxies', { tunnelId: 'tn-dev', proxies: { p301: false, p302: true } }, 'console');
-    await page.locator('[data-card="maps"] .td-count', { hasText: '1 / 3 在线' }).waitFor();
+    await page.locator('[data-card="maps"] .td-count', { hasText: '2 / 3 在线' }).waitFor();
 
     // The start (stopped -> starting -> running) re-ran the loaders once, a little later.
-    await until(() => details_loaded(host) === loaded + 1);
+    assert.equal(details_loaded(host), loaded + 1);
     await page.getByRole('button', { name: '隧道停止' }).click();
     await toast(page, '已发送停止指令').waitFor();
     await wait_status(page, 'stopped');
@@ -232,12 +233,13 @@ describe('tunnel detail', () => {
     const { page } = await open_detail(t, 'tn-web');
     await wait_status(page, 'otherDevice');
     assert.equal(await page.getByRole('button', { name: '其他设备运行中' }).isDisabled(), true);
-    assert.equal(await page.locator('[title="该隧道正在其他设备运行，离线后才能在本机启动"]').count(), 1);
+    await page.locator('.td-action-note').hover();
+    await page.locator('.ant-tooltip', { hasText: '该隧道正在其他设备运行，离线后才能在本机启动' }).waitFor();
     assert.deepEqual(await chain(page), ['离线', '未连', '不达', 'off', 'off']);
     assert.deepEqual([await figure(page, 'latency'), await figure(page, 'uptime'), await figure(page, 'conns')], ['—', '00:00:00', '0']);
     assert.equal(await page.locator('.mx-screen-sub').textContent(), '其他设备连接 · 共 2 条映射');
     await shots(page, 'otherdevice');
-    await page.getByTitle('隧道设置').click();
+    await page.getByRole('button', { name: '隧道设置' }).click();
     const restart = page.locator('.tsd [data-row="restart"]');
     await restart.locator('.tsd-tag', { hasText: '其他设备连接' }).waitFor();
     await restart.getByText('隧道正由其他设备连接，请在该设备重启').waitFor();
@@ -261,7 +263,7 @@ describe('tunnel detail', () => {
       [{ tunnelId: 'tn-banned' }],
     );
     assert.equal(await page.locator('.ant-message-notice').count(), 0);
-    await page.getByTitle('隧道设置').click();
+    await page.getByRole('button', { name: '隧道设置' }).click();
     const restart = page.locator('.tsd [data-row="restart"]');
     await restart.locator('.tsd-tag', { hasText: '已封禁' }).waitFor();
     await restart.click();
@@ -275,7 +277,7 @@ describe('tunnel detail', () => {
   test('addresses and ids: open, copy, none; an unknown tunnel', async (t) => {
     const { host, page } = await open_detail(t, 'tn-dev');
     const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
-    await page.getByTitle('复制隧道ID').click();
+    await page.getByRole('button', { name: '复制隧道ID' }).click();
     await page.waitForFunction(async () => (await navigator.clipboard.readText()) === 'tn-dev');
     assert.equal(await page.locator('.ant-message-notice').count(), 0);
 
@@ -355,26 +357,26 @@ describe('tunnel detail', () => {
     // Full screen: the size tool, Escape, a press outside, a double click on the header.
     const panel = page.locator('[data-log-panel]');
     const small = await panel.boundingBox();
-    await page.getByTitle('放大').click();
-    await page.getByTitle('缩小').waitFor();
+    await page.getByRole('button', { name: '放大', exact: true }).click();
+    await page.getByRole('button', { name: '缩小', exact: true }).waitFor();
     await page.waitForFunction((w) => document.querySelector('[data-log-panel]').getBoundingClientRect().width > w + 100, small.width);
     await shots(page, 'log-full');
     await page.waitForTimeout(350);
     await page.keyboard.press('Escape');
-    await page.getByTitle('放大').waitFor();
+    await page.getByRole('button', { name: '放大', exact: true }).waitFor();
     await page.waitForTimeout(350);
     await page.locator('.d6-head .d6-title').dblclick();
-    await page.getByTitle('缩小').waitFor();
+    await page.getByRole('button', { name: '缩小', exact: true }).waitFor();
     await page.waitForTimeout(350);
     // A press on the header actions keeps it; one elsewhere puts it back.
-    await page.getByTitle('隧道设置').click();
+    await page.getByRole('button', { name: '隧道设置' }).click();
     await page.locator('.tsd-head').waitFor();
-    assert.equal(await page.getByTitle('缩小').count(), 1);
+    assert.equal(await page.getByRole('button', { name: '缩小', exact: true }).count(), 1);
     await page.keyboard.press('Escape');
     await page.locator('.tsd-head').waitFor({ state: 'hidden' });
     await page.waitForTimeout(350);
     await page.mouse.click(5, 5);
-    await page.getByTitle('放大').waitFor();
+    await page.getByRole('button', { name: '放大', exact: true }).waitFor();
     await page.waitForFunction(
       (w) => Math.abs(document.querySelector('[data-log-panel]').getBoundingClientRect().width - w) < 1,
       small.width,
@@ -387,7 +389,7 @@ describe('settings drawer', () => {
   test('autostart, log folder and size, clearing, refresh, restart and repair', async (t) => {
     const { host, page } = await open_detail(t, 'tn/slash');
     await page.locator('.d6-line').first().waitFor();
-    await page.getByTitle('隧道设置').click();
+    await page.getByRole('button', { name: '隧道设置' }).click();
     const drawer = page.locator('.tsd');
     await drawer.getByText('隧道设置').waitFor();
     await drawer.locator('[data-log-size]', { hasText: /\d+(\.\d)? (B|KB)/ }).waitFor();
@@ -401,7 +403,7 @@ describe('settings drawer', () => {
     await until(() => host.autostart.includes('tn/slash'));
     await page.keyboard.press('Escape');
     await drawer.locator('.tsd-head').waitFor({ state: 'hidden' });
-    await page.getByTitle('隧道设置').click();
+    await page.getByRole('button', { name: '隧道设置' }).click();
     await autostart.locator('.ant-switch-checked').waitFor();
     await autostart.focus();
     await page.keyboard.press(' ');
@@ -420,7 +422,7 @@ describe('settings drawer', () => {
     assert.deepEqual(host.calls_of('frpc_log_reveal')[0].args, { tunnelId: 'tn/slash' });
 
     // Clearing: at once, without confirmation; the size reads 0 B and the log panel empties.
-    await drawer.locator('button[title="清理本隧道日志"]').click();
+    await drawer.getByRole('button', { name: '立即清理', exact: true }).click();
     await toast(page, '已清理该隧道日志').waitFor();
     await drawer.locator('[data-log-size]', { hasText: '0 B' }).waitFor();
     assert.equal(await page.locator('.d6-line').count(), 0);
@@ -445,14 +447,14 @@ describe('settings drawer', () => {
     await restart.waitFor({ state: 'hidden' });
     assert.equal(host.calls_of('frpc_sync').length, 1);
 
-    await page.getByTitle('隧道设置').click();
+    await page.getByRole('button', { name: '隧道设置' }).click();
     await drawer.locator('[data-row="repair"]').click();
     const repair = page.locator('.ant-modal', { hasText: '修复可同步隧道最新状态，多用于异常关机导致状态显示不正确。' });
     await repair.getByRole('button', { name: '修复' }).click();
     await toast(page, '修复成功').waitFor();
     await repair.waitFor({ state: 'hidden' });
     await fx.service.control('api', { answers: { '/user/tunnel/sync': { code: 40000, msg: '<b>同步</b>太频繁' } } });
-    await page.getByTitle('隧道设置').click();
+    await page.getByRole('button', { name: '隧道设置' }).click();
     await drawer.locator('[data-row="repair"]').click();
     await repair.getByRole('button', { name: '修复' }).click();
     await toast(page, '<b>同步</b>太频繁').waitFor();
@@ -467,7 +469,7 @@ describe('settings drawer', () => {
     const { page } = await open_detail(t, 'tn-dev', {
       handlers: { frpc_set_autostart: fail('io'), frpc_log_reveal: fail('no file manager'), frpc_log_clear: fail('busy') },
     });
-    await page.getByTitle('隧道设置').click();
+    await page.getByRole('button', { name: '隧道设置' }).click();
     const drawer = page.locator('.tsd');
     await drawer.locator('[data-row="autostart"]').click();
     await toast(page, '设置开机自启失败').waitFor();
@@ -487,14 +489,14 @@ describe('tunnel dialogs from the detail', () => {
     const modal = page.locator('.ant-modal');
 
     // The edit dialog gets the mapping's own remark: none here, though the row shows "tcp:5432".
-    await page.locator('tr', { hasText: 'tcp:5432' }).getByTitle('编辑映射').click();
+    await page.locator('tr', { hasText: 'tcp:5432' }).getByRole('button', { name: '编辑映射' }).click();
     await modal.getByText('修改端口').waitFor();
     assert.equal(await modal.getByLabel('备注').inputValue(), '');
     await modal.getByLabel('备注').fill('数据库');
     await modal.getByRole('button', { name: '确定' }).click();
     await toast(page, '端口已修改').waitFor();
     await page.locator('.td-table tr', { hasText: '数据库' }).waitFor();
-    await page.locator('tr', { hasText: 'Web 开发' }).getByTitle('编辑映射').click();
+    await page.locator('tr', { hasText: 'Web 开发' }).getByRole('button', { name: '编辑映射' }).click();
     await modal.getByText('修改端口').waitFor();
     assert.equal(await modal.getByLabel('备注').inputValue(), 'Web 开发');
     await modal.getByRole('button', { name: '取消' }).click();
@@ -505,7 +507,7 @@ describe('tunnel dialogs from the detail', () => {
     await modal.waitFor({ state: 'hidden' });
 
     // Rename and migrate open over the open drawer.
-    await page.getByTitle('隧道设置').click();
+    await page.getByRole('button', { name: '隧道设置' }).click();
     const drawer = page.locator('.tsd');
     await drawer.locator('[data-row="rename"]').click();
     await modal.getByText('隧道改名').waitFor();
@@ -537,6 +539,38 @@ describe('tunnel dialogs from the detail', () => {
 });
 
 describe('long texts', () => {
+  test('a long web address: the whole of it in the tooltip, opened by a click, copied by its button; tooltips give way to the drawer', async (t) => {
+    const { host, page } = await open_detail(t, 'tn-long-1', { prepare: () => fx.service.control('api', { scenario: 'long' }) });
+    t.after(() => fx.service.reset());
+    const address = `${'s'.repeat(63)}.a-very-long-label-made-of-exactly-sixty-three-characters-ab-cde.example.test`;
+    const cell = page.locator('.td-addr', { hasText: address });
+    // Cut on the screen, whole in the tooltip, which stays inside the window.
+    assert.ok(await cell.evaluate((el) => el.scrollWidth > el.clientWidth));
+    await cell.hover();
+    const tip = page.locator('.ant-tooltip:not(.ant-tooltip-hidden)', { hasText: address });
+    await tip.waitFor();
+    assert.equal(await tip.innerText().then((x) => x.replace(/\s+/g, ' ')), `${address} 点击打开`);
+    const box = await tip.boundingBox();
+    assert.ok(box.x >= 0 && box.x + box.width <= 1180, JSON.stringify(box));
+    await page.screenshot({ path: path.join(ARTIFACTS, 'page-detail-long-address-light.png') });
+
+    await cell.click();
+    await until(() => host.calls_of('plugin:opener|open_url').length === 1);
+    assert.deepEqual(host.calls_of('plugin:opener|open_url')[0].args, { url: `https://${address}` });
+    await page.locator('tr', { has: cell }).getByRole('button', { name: '复制公网地址' }).click();
+    await toast(page, '已复制公网地址').waitFor();
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), address);
+
+    // A tooltip open over the button that opens the drawer closes as the drawer opens.
+    const gear = page.getByRole('button', { name: '隧道设置' });
+    await gear.hover();
+    const gearTip = page.locator('.ant-tooltip:not(.ant-tooltip-hidden)', { hasText: '隧道设置' });
+    await gearTip.waitFor();
+    await gear.click();
+    await page.locator('.tsd-head').waitFor();
+    await gearTip.waitFor({ state: 'detached' });
+  });
+
   test('long names, remarks, domains, a long ban reason and markup show as text within the layout', async (t) => {
     await fx.service.reset();
     const context = await fx.browser.open_context({ colorScheme: 'light' });
@@ -555,7 +589,7 @@ describe('long texts', () => {
         true,
         id,
       );
-      await page.getByTitle('隧道设置').click();
+      await page.getByRole('button', { name: '隧道设置' }).click();
       await page.locator('.tsd-head').waitFor();
       await page.keyboard.press('Escape');
       await page.locator('.tsd-head').waitFor({ state: 'hidden' });

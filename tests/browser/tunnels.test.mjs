@@ -213,7 +213,8 @@ describe('list', () => {
     const card = page.locator('.tn-card[data-tunnel="tn-dev"]');
     assert.match(await card.textContent(), /深圳 1 · 已运行 01:01/);
     assert.match(await card.textContent(), /本地服务3 个端口127\.0\.0\.1:3000/);
-    assert.match(await card.textContent(), /客户端Linux端口数3运行时长—/);
+    // Running here: the figure is the subtitle's clock, whatever the service says.
+    assert.match(await card.textContent(), /深圳 1 · 已运行 (01:01:\d\d).*客户端Linux端口数3运行时长\1查看详情$/);
     assert.equal(await page.evaluate(() => localStorage.getItem('mx.tunnels.view')), '"cards"');
     await page.reload();
     await page.locator('.tn-card').first().waitFor();
@@ -234,6 +235,101 @@ describe('list', () => {
     await page.locator('[data-screen="tunnel-detail"]').waitFor();
     assert.ok(page.url().endsWith('#/tunnels/tn%20a%26b'));
     assert.deepEqual(await violations(page), []);
+  });
+});
+
+describe('a long list', () => {
+  /** The scrolling body of the list and where an element sits in it (its top, from the body's top). */
+  const body = (page) => page.locator('[data-screen="tunnels"] .mx-screen-body');
+  const top_in_body = (page, selector) =>
+    page.evaluate((sel) => {
+      const b = document.querySelector('[data-screen="tunnels"] .mx-screen-body').getBoundingClientRect();
+      const r = document.querySelector(sel)?.getBoundingClientRect();
+      return r ? { top: Math.round(r.top - b.top), bottom: Math.round(r.bottom - b.top), height: Math.round(b.height) } : null;
+    }, selector);
+  const scroll_to = (page, y) => body(page).evaluate((el, to) => el.scrollTo(0, to), y);
+
+  test('the toolbar stays on top; the place is kept after a detail screen; no match reads the same in both views', async (t) => {
+    await fx.service.control('api', { scenario: 'many' });
+    const { page } = await open_list(t);
+    await page.locator('.tn-row').nth(40).waitFor();
+    await scroll_to(page, 1500);
+    // The toolbar is still where it was, and a click on "卡片视图" switches the view.
+    assert.deepEqual(await top_in_body(page, '.tn-toolbar').then((r) => r.top), 0);
+    await page.getByRole('tab', { name: '卡片视图' }).click();
+    await page.locator('.tn-card').first().waitFor();
+    assert.equal(await page.locator('[data-screen="tunnels"]').count(), 1);
+
+    // Coming back from a detail screen: the opened tunnel where it was.
+    await scroll_to(page, 2600);
+    const card = '.tn-card[data-tunnel="tn-030"]';
+    await page.locator(card).scrollIntoViewIfNeeded();
+    const before = await top_in_body(page, card);
+    await page.locator(card).getByRole('button', { name: '查看详情' }).click();
+    await page.locator('[data-screen="tunnel-detail"]').waitFor();
+    await page.locator('.td-crumb-back').click();
+    await page.locator(card).waitFor();
+    const after = await top_in_body(page, card);
+    assert.ok(Math.abs(after.top - before.top) <= 1, `at ${after.top}, was at ${before.top}`);
+    assert.ok((await body(page).evaluate((el) => el.scrollTop)) > 1000);
+
+    // Nothing matches: the same words in cards and table.
+    await page.getByLabel('搜索隧道').fill('没有这条隧道');
+    await page.getByText('无匹配的隧道').waitFor();
+    assert.equal(await page.locator('.tn-card').count(), 0);
+    await page.getByRole('tab', { name: '表格视图' }).click();
+    await page.getByText('无匹配的隧道').waitFor();
+    assert.equal(await page.locator('.tn-table-foot').textContent(), '显示 0 / 47 条隧道');
+  });
+
+  test('a tunnel created at the end of the list is brought into view and marked, even under a filter', async (t) => {
+    await fx.service.control('api', { scenario: 'many' });
+    const { page } = await open_list(t);
+    await page.getByRole('tab', { name: /在线/ }).click();
+    await page.getByRole('button', { name: '新建隧道' }).click();
+    const dialog = create_dialog(page);
+    await dialog.getByLabel('隧道名称').fill('新相机');
+    await dialog.getByLabel('本地端口').fill('554');
+    await dialog.getByRole('button', { name: '创建', exact: true }).click();
+    await toast(page, '隧道创建成功').waitFor();
+    const fresh = page.locator('.tn-row.tn-fresh', { hasText: '新相机' });
+    await fresh.waitFor();
+    // The filter that would hide a stopped tunnel is back on "全部"; the row is shown whole.
+    assert.equal(await page.getByRole('tab', { name: /全部/ }).getAttribute('aria-selected'), 'true');
+    await page.waitForFunction(() => {
+      const b = document.querySelector('[data-screen="tunnels"] .mx-screen-body').getBoundingClientRect();
+      const bar = document.querySelector('.tn-toolbar').getBoundingClientRect();
+      const r = document.querySelector('.tn-row.tn-fresh')?.getBoundingClientRect();
+      return r && r.top >= bar.bottom && r.bottom <= b.bottom;
+    });
+    await page.screenshot({ path: path.join(ARTIFACTS, 'tunnels-created-many-light.png') });
+    await page.locator('.tn-row.tn-fresh').waitFor({ state: 'detached', timeout: 6000 });
+  });
+});
+
+describe('uptime', () => {
+  test('the card, its subtitle and the detail screen show one clock for a tunnel running here', async (t) => {
+    const started = Date.now() - 3_723_000;
+    const { page } = await open_list(t, {
+      before: (h) => {
+        h.status.set('tn-dev', 'running');
+        h.startedAt.set('tn-dev', started);
+      },
+    });
+    // The page's clock stands still, so that every figure reads the same second.
+    await page.clock.setFixedTime(started + 3_723_000);
+    await page.getByRole('tab', { name: '卡片视图' }).click();
+    const card = page.locator('.tn-card[data-tunnel="tn-dev"]');
+    await card.locator('.tn-node-sub', { hasText: '深圳 1 · 已运行 01:02:03' }).waitFor();
+    assert.deepEqual(
+      await card
+        .locator('.tn-card-figs > div')
+        .allInnerTexts()
+        .then((f) => f.map((x) => x.replace(/\s+/g, ' '))),
+      ['客户端 Linux', '端口数 3', '运行时长 01:02:03'],
+    );
+    await card.getByRole('button', { name: '查看详情' }).click();
+    await page.locator('[data-fig="uptime"] .td-fig-value', { hasText: '01:02:03' }).waitFor();
   });
 });
 

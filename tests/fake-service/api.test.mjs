@@ -2,6 +2,7 @@
 // puts in place of a route's, and routes that keep the account's data consistent.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, test } from 'node:test';
+import { connect } from './clients.mjs';
 import { start_service } from './test-service.mjs';
 
 const API = 'https://api.murvex.localhost';
@@ -243,6 +244,18 @@ describe('routes keep the data consistent', () => {
       ['GET', '/user/tunnel/detail', { query: { tunnel_id: 'constructor' } }],
     ])
       await refused(method, path, options);
+  });
+
+  test('a connected client puts the mappings whose proxies it started online, also one without a proxy name', async () => {
+    const states = async (id) => (await tunnel(id)).proxy_info.map((m) => [m.id, m.status]);
+    const before = { 'tn-dev': await states('tn-dev'), 'tn-flaky': await states('tn-flaky') };
+    assert.deepEqual(before, { 'tn-dev': [[301, 0], [302, 0], [303, 0]], 'tn-flaky': [[401, 0], [402, 0]] });
+    const disconnect = ['tn-dev', 'tn-flaky'].map((id) => connect(id));
+    // 303 has no proxy name: only the service can tell that its proxy runs. tn-flaky's 402 fails to start.
+    assert.deepEqual(await states('tn-dev'), [[301, 1], [302, 1], [303, 1]]);
+    assert.deepEqual((await data('GET', '/user/tunnel/detail', { query: { tunnel_id: 'tn-flaky' } })).proxy_info.map((m) => m.status), [1, 0]);
+    for (const end of disconnect) end();
+    assert.deepEqual({ 'tn-dev': await states('tn-dev'), 'tn-flaky': await states('tn-flaky') }, before);
   });
 
   test('domains: add, verify and delete', async () => {

@@ -14,12 +14,18 @@
 
 const proxy_name = (m) => m.proxy_name || `m${m.id}`;
 
+const session_kind = (data, id) => (Object.hasOwn(data.frpc, id) ? data.frpc[id] : 'connected');
+
+/** The proxy of a session that fails to start: the last of several in a reconnecting session. */
+const failing_proxy = (kind, names) => (kind === 'reconnects' && names.length > 1 ? names.at(-1) : null);
+
 function steps_of(kind, tunnel, names) {
   if (kind === 'launch-fault') return [{ exit: 1 }];
   const ip = tunnel.node_info.remote_ip;
-  const failing = kind === 'reconnects' && names.length > 1 ? names.at(-1) : null;
+  const failing = failing_proxy(kind, names);
   const steps = [
     { log: ['I', 'client/service.go:301', '[{run}] login to server success, get run id [{run}]'] },
+    { dial: true },
     ...names.map((n) => ({ log: ['I', 'proxy/proxy_manager.go:173', `[{run}] proxy added: [${n}]`] })),
     ...names.map((n) =>
       n === failing
@@ -32,6 +38,7 @@ function steps_of(kind, tunnel, names) {
     ...steps,
     { sleep: 5000 },
     { log: ['W', 'client/control.go:285', `[{run}] connect to server error: read tcp 127.0.0.1:52344->${ip}:7000: i/o timeout`] },
+    { hangup: true },
     { log: ['I', 'client/service.go:326', '[{run}] try to reconnect to server...'] },
     { sleep: 1000 },
     { log: ['E', 'client/service.go:296', `[{run}] login to the server failed: dial tcp ${ip}:7000: connect: connection refused`] },
@@ -49,8 +56,17 @@ export function frpc_session(data, id) {
   if (tunnel.status === 3) return { refused: '隧道已被封禁' };
   if (!tunnel.node_info) return { refused: '隧道未分配节点，请先迁移到可用节点' };
   const names = (tunnel.proxy_info ?? []).map(proxy_name);
-  const kind = Object.hasOwn(data.frpc, id) ? data.frpc[id] : 'connected';
-  return { tunnel, proxies: names, steps: steps_of(kind, tunnel, names) };
+  return { tunnel, proxies: names, steps: steps_of(session_kind(data, id), tunnel, names) };
+}
+
+/**
+ * Whether the tunnel's connected frpc has started the mapping's proxy, as the node tells the service:
+ * every proxy of its session but the one that fails. The service reports such a mapping online,
+ * also one without a proxy name, whose state the console can learn only from the service.
+ */
+export function proxy_started(data, tunnel, mapping) {
+  const names = (tunnel.proxy_info ?? []).map(proxy_name);
+  return proxy_name(mapping) !== failing_proxy(session_kind(data, tunnel.tunnel_id), names);
 }
 
 const toml = (value) => JSON.stringify(String(value));
@@ -63,22 +79,25 @@ function proxy_lines(m) {
   return [...lines, ''];
 }
 
-function step_line(step) {
+/** A step as a script line; the dial step names `link` ({host, port, token}), or is left out without it. */
+function step_line(step, link) {
   if (step.log) return `#! log ${step.log.join(' ')}`;
   if (step.sleep !== undefined) return `#! sleep ${step.sleep}`;
   if (step.exit !== undefined) return `#! exit ${step.exit}`;
+  if (step.dial) return link ? `#! dial ${link.host} ${link.port} ${link.token}` : null;
+  if (step.hangup) return '#! hangup';
   return '#! wait';
 }
 
-/** The configuration text of a session of frpc_session(). */
-export function session_config({ tunnel, steps }) {
+/** The configuration text of a session of frpc_session(), dialling the service at `link` when given. */
+export function session_config({ tunnel, steps }, link = null) {
   return [
     `serverAddr = ${toml(tunnel.node_info.remote_ip)}`,
     'serverPort = 7000',
     'loginFailExit = true',
     '',
     ...(tunnel.proxy_info ?? []).flatMap(proxy_lines),
-    ...steps.map(step_line),
+    ...steps.map((step) => step_line(step, link)).filter((line) => line !== null),
     '',
   ].join('\n');
 }

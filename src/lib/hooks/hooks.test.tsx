@@ -94,6 +94,28 @@ describe('useBusyGuard', () => {
     await act(async () => stuck.resolve());
     expect(result.current.busy).toBe(true);
   });
+
+  test('after: waits for the running action, failed or not, then runs; at once when idle', async () => {
+    const { result } = renderHook(() => useBusyGuard());
+    const order: string[] = [];
+    const first = deferred<void>();
+    let queued!: Promise<string>;
+    act(() => {
+      void result.current.run(() => first.promise).catch(() => {});
+      queued = result.current.after(async () => {
+        order.push('queued ran');
+        return 'done';
+      });
+    });
+    await act(async () => {});
+    expect(order).toEqual([]);
+    await act(async () => first.reject(new Error('down')));
+    await expect(queued).resolves.toBe('done');
+    expect(order).toEqual(['queued ran']);
+    expect(result.current.busy).toBe(false);
+    await act(async () => void (await result.current.after(() => order.push('idle'))));
+    expect(order.at(-1)).toBe('idle');
+  });
 });
 
 describe('useRevalidate', () => {

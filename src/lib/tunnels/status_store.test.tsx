@@ -25,15 +25,20 @@ test('events win over the snapshot; session events clear it', async () => {
     resolveSnapshot({ a: 'running', b: 'starting' });
     resolveFaults(['a', 'c']);
   });
-  expect(result.current.map).toEqual({ a: 'errored', b: 'starting' });
-  expect(result.current.launchFaults).toEqual({ a: true, c: true });
+  expect(result.current.map).toEqual(
+    new Map([
+      ['a', 'errored'],
+      ['b', 'starting'],
+    ]),
+  );
+  expect(result.current.launchFaults).toEqual(new Set(['a', 'c']));
   expect(result.current.seeded).toBe(true);
   act(() => ipc.emit('frpc://status', { tunnelId: 'a', status: 'running' }));
-  expect(result.current.launchFaults.a).toBe(false);
+  expect(result.current.launchFaults).toEqual(new Set(['c']));
   for (const event of ['session-logout', 'session-expired', 'session-restored']) {
     act(() => ipc.emit('frpc://status', { tunnelId: 'x', status: 'running' }));
     act(() => ipc.emit(event));
-    expect(result.current).toEqual({ map: {}, launchFaults: {}, seeded: true });
+    expect(result.current).toEqual({ map: new Map(), launchFaults: new Set(), seeded: true });
   }
 });
 
@@ -46,5 +51,19 @@ test('late answers and listeners are dropped after unmount', async () => {
   expect(ipc.listenerCount('frpc://status')).toBe(0);
   expect(ipc.listenerCount('session-logout')).toBe(0);
   await act(async () => resolveSnapshot({ a: 'running' }));
-  expect(result.current.map).toEqual({});
+  expect(result.current.map).toEqual(new Map());
+});
+
+test.each(['constructor', '__proto__', 'toString'])('a tunnel id %j is a key like any other', async (id) => {
+  const { result } = renderHook(() => useTunnelStatusStore());
+  await flush();
+  await act(async () => {
+    resolveSnapshot(JSON.parse(`{"${id}": "running", "odd": "unknown"}`));
+    resolveFaults([]);
+  });
+  expect([...result.current.map]).toEqual([[id, 'running']]);
+  expect(result.current.map.get('hasOwnProperty')).toBeUndefined();
+  expect(result.current.launchFaults.has(id)).toBe(false);
+  act(() => ipc.emit('frpc://status', { tunnelId: id, status: 'errored', cause: 'launch' }));
+  expect([result.current.map.get(id), result.current.launchFaults.has(id)]).toEqual(['errored', true]);
 });

@@ -29,7 +29,7 @@ test('presses inside the open menu never move the window; the sidebar around it 
       <AccountMenu summary={summary} onDetails={vi.fn()} onRealname={vi.fn()} onSettings={onSettings} onLogout={vi.fn()} />
     </aside>,
   );
-  fireEvent.click(screen.getByTitle('账号'));
+  fireEvent.click(screen.getByRole('button', { name: '账号' }));
   const menu = screen.getByRole('menu');
   const presses = [
     menu.querySelector('.mx-acct-menu-id')!,

@@ -5,16 +5,17 @@ import { TIER_BADGES } from '../../lib/tiers';
 import type { AccountSummary } from '../../lib/view_models';
 import { Avatar } from '../../ui/Avatar';
 import { Icon } from '../../ui/Icon';
+import { CutText, Tip } from '../../ui/Tip';
 
 function AccountIdentity({ summary }: { summary: AccountSummary | undefined }) {
   return (
     <>
       <Avatar src={summary?.avatar} size={34} />
       <span className="mx-acct-text">
-        <span className="mx-acct-phone">{summary?.phone ?? '未登录'}</span>
+        <CutText className="mx-acct-phone" text={summary?.phone ?? '未登录'} />
         <span className="mx-acct-plan">
           <img src={summary?.badge ?? TIER_BADGES.Nimbo} alt="" width={14} height={14} />
-          {summary?.planLabel ?? '未订阅套餐'}
+          <CutText text={summary?.planLabel ?? '未订阅套餐'} />
         </span>
       </span>
     </>
@@ -81,10 +82,12 @@ export function AccountMenu({ summary, onDetails, onRealname, onSettings, onLogo
           </button>
         </div>
       )}
-      <button type="button" className="mx-acct-btn" title="账号" aria-expanded={open} onClick={() => setOpen((v) => !v)}>
-        <AccountIdentity summary={summary} />
-        <Icon name="chevD" size={14} style={{ transform: open ? 'rotate(180deg)' : undefined, transition: 'transform .2s' }} />
-      </button>
+      <Tip title="账号" off={open}>
+        <button type="button" className="mx-acct-btn" aria-label="账号" aria-expanded={open} onClick={() => setOpen((v) => !v)}>
+          <AccountIdentity summary={summary} />
+          <Icon name="chevD" size={14} style={{ transform: open ? 'rotate(180deg)' : undefined, transition: 'transform .2s' }} />
+        </button>
+      </Tip>
     </div>
   );
 }

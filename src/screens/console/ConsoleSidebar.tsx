@@ -9,6 +9,7 @@ import { AppRoutes } from '../../lib/routes';
 import type { AccountSummary } from '../../lib/view_models';
 import { Icon } from '../../ui/Icon';
 import { Brand } from '../../ui/Logo';
+import { Tip } from '../../ui/Tip';
 import { AccountMenu } from './AccountMenu';
 import { LogoutConfirmDialog } from './LogoutConfirmDialog';
 import { NAV_ITEMS, nav_key_for_path } from './nav';
@@ -40,7 +41,11 @@ export function ConsoleSidebar() {
     >
       <Icon name={n.icon} stroke={active === n.key ? 2.2 : 1.7} />
       <span>{n.label}</span>
-      {n.key === 'settings' && hasUpdate && <i className="mx-update-dot" title="有可用更新" />}
+      {n.key === 'settings' && hasUpdate && (
+        <Tip title="有可用更新">
+          <i className="mx-update-dot" role="img" aria-label="有可用更新" />
+        </Tip>
+      )}
     </button>
   );
 

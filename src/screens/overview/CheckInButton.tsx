@@ -1,6 +1,5 @@
 // The daily check-in in the overview's header: a calendar with a dot while today's check-in is
 // pending, a tick once it is done. One check-in at a time, none while the route's data reload.
-import { Tooltip } from 'antd';
 import { useRevalidator } from 'react-router';
 import { API_OK } from '../../lib/api/config';
 import { check_in } from '../../lib/api/endpoints';
@@ -10,6 +9,7 @@ import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { toast } from '../../lib/toast';
 import { Icon } from '../../ui/Icon';
+import { Tip } from '../../ui/Tip';
 
 export function CheckInButton({ checkedIn }: { checkedIn: boolean }) {
   const { busy, run } = useBusyGuard();
@@ -39,19 +39,19 @@ export function CheckInButton({ checkedIn }: { checkedIn: boolean }) {
 
   if (checkedIn) {
     return (
-      <Tooltip title="今日已签到">
+      <Tip title="今日已签到">
         <button type="button" className="ov-hbtn done" aria-label="今日已签到">
           <Icon name="check" size={17} />
         </button>
-      </Tooltip>
+      </Tip>
     );
   }
   return (
-    <Tooltip title="每日签到">
+    <Tip title="每日签到">
       <button type="button" className="ov-hbtn" aria-label="签到" aria-busy={busy} onClick={checkIn}>
         <Icon name="calCheck" size={17} />
         <i className="ov-hbtn-dot" />
       </button>
-    </Tooltip>
+    </Tip>
   );
 }

@@ -5,6 +5,7 @@ import { Button } from 'antd';
 import { useState } from 'react';
 import { split_bytes } from '../../lib/format';
 import { Icon } from '../../ui/Icon';
+import { CutText } from '../../ui/Tip';
 import { node_page, step_page } from './connected_nodes';
 import { EmptyState } from './EmptyState';
 import type { OverviewNode, OverviewPageData } from './loader';
@@ -46,9 +47,7 @@ function Endpoint({ icon, title, sub }: { icon: 'monitor' | 'globe'; title: stri
 function NodeChip({ node }: { node: OverviewNode }) {
   return (
     <div className="ov-node-chip">
-      <span className="ov-node-chip-name" title={node.name}>
-        {node.name}
-      </span>
+      <CutText className="ov-node-chip-name" text={node.name} />
       <TrailText className="ov-node-chip-sub" head={node.isp || '—'} tail={` · 负载 ${load_percent(node.load)}%`} />
     </div>
   );

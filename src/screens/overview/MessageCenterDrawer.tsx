@@ -2,6 +2,7 @@
 import { Drawer, Tabs } from 'antd';
 import { useState } from 'react';
 import type { NoticeView } from './loader';
+import { Tip } from '../../ui/Tip';
 import type { NoticeReadState } from './notice_read_store';
 
 type Tab = 'all' | 'unread';
@@ -19,12 +20,16 @@ function NoticeList({ notices, reads, empty }: { notices: NoticeView[]; reads: N
     <>
       <ul className="ov-msg-list">
         {notices.map((m) => {
-          const unread = !reads.readSet.has(m.id);
+          const unread = !reads.isRead(m.id);
           return (
             <li key={m.id}>
               <button type="button" className={unread ? 'ov-msg unread' : 'ov-msg'} onClick={() => reads.markAsRead(m.id)}>
                 <span className="ov-msg-kind">
-                  {unread && <i className="ov-msg-dot" title="未读" />}
+                  {unread && (
+                    <Tip title="未读">
+                      <i className="ov-msg-dot" role="img" aria-label="未读" />
+                    </Tip>
+                  )}
                   <b>{m.kind}</b>
                 </span>
                 <span className="ov-msg-body">{m.body}</span>

@@ -2,13 +2,14 @@
 // tier and load, with a search over node names and cities.
 import { Input } from 'antd';
 import { useMemo, useState } from 'react';
-import type { TunnelHostStatus } from '../../lib/host/commands';
 import { tunnel_display_status } from '../../lib/tunnels/display_status';
+import type { TunnelStatusMap } from '../../lib/tunnels/status_store';
 import { Icon } from '../../ui/Icon';
 import { LoadBar } from '../../ui/LoadBar';
 import { SegmentedControl } from '../../ui/SegmentedControl';
 import { OnlineDot, StatusDot } from '../../ui/StatusDot';
 import { TierChip } from '../../ui/TierChip';
+import { CutText } from '../../ui/Tip';
 import { EmptyState } from './EmptyState';
 import type { OverviewNode, OverviewTunnel } from './loader';
 import { load_percent, type OverviewCounts } from './summary';
@@ -23,16 +24,14 @@ export function filter_nodes(nodes: OverviewNode[], search: string): OverviewNod
   return nodes.filter((n) => n.name.toLowerCase().includes(q) || (n.city ?? '').toLowerCase().includes(q));
 }
 
-function TunnelRows({ tunnels, local }: { tunnels: OverviewTunnel[]; local: Record<string, TunnelHostStatus> }) {
+function TunnelRows({ tunnels, local }: { tunnels: OverviewTunnel[]; local: TunnelStatusMap }) {
   if (tunnels.length === 0) return <EmptyState title="尚未创建隧道" hint="在「隧道」页新建第一条隧道连接" />;
   return (
     <ul className="ov-rows">
       {tunnels.map((t) => (
         <li key={t.id} className="ov-row" data-tunnel={t.id}>
-          <StatusDot status={tunnel_display_status(t.locked, local[t.id], t.online)} />
-          <span className="ov-row-name" title={t.name}>
-            {t.name}
-          </span>
+          <StatusDot status={tunnel_display_status(t.locked, local.get(t.id), t.online)} />
+          <CutText className="ov-row-name" text={t.name} />
           <TrailText className="ov-row-sub" head={t.node} tail={` · ${t.proto}`} />
         </li>
       ))}
@@ -63,9 +62,7 @@ function NodeRows({ nodes }: { nodes: OverviewNode[] }) {
             <li key={`${n.name}-${i}`} className="ov-row" data-node={n.name}>
               <OnlineDot online={n.online} />
               <span className="ov-row-main">
-                <span className="ov-row-name" title={n.name}>
-                  {n.name}
-                </span>
+                <CutText className="ov-row-name" text={n.name} />
                 <TierChip label={n.level} />
               </span>
               <TrailText className="ov-row-sub" head={n.isp || '—'} tail={` · 在线 ${n.onlineCount ?? 0}`} />
@@ -82,7 +79,7 @@ function NodeRows({ nodes }: { nodes: OverviewNode[] }) {
 interface Props {
   tunnels: OverviewTunnel[];
   nodes: OverviewNode[];
-  local: Record<string, TunnelHostStatus>;
+  local: TunnelStatusMap;
   counts: OverviewCounts;
 }
 

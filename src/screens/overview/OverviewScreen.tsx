@@ -1,7 +1,7 @@
 // The overview, the console's first screen after sign-in: greeting, core component state, check-in
 // and messages in the header; the live link of the running tunnels with the week's traffic; the
 // tunnels and nodes; the subscription and the traffic budget.
-import { Badge, Tooltip } from 'antd';
+import { Badge } from 'antd';
 import { useMemo, useState } from 'react';
 import { useLoaderData } from 'react-router';
 import { useFrpcAvailable } from '../../lib/hooks/use_frpc_available';
@@ -9,6 +9,7 @@ import { useTunnelStatusMap } from '../../lib/tunnels/status_store';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { Dot } from '../../ui/StatusDot';
+import { Tip } from '../../ui/Tip';
 import { BudgetCard } from './BudgetCard';
 import { CheckInButton } from './CheckInButton';
 import { connected_nodes } from './connected_nodes';
@@ -44,7 +45,7 @@ export function OverviewScreen() {
   const available = useFrpcAvailable();
   const reads = useNoticeReadStore(data.messages);
   const [messagesOpen, setMessagesOpen] = useState(false);
-  const counts = useMemo(() => overview_counts(data.nodes, data.tunnels), [data.nodes, data.tunnels]);
+  const counts = useMemo(() => overview_counts(data.nodes, data.tunnels, local), [data.nodes, data.tunnels, local]);
   const connected = useMemo(() => connected_nodes(data.nodes, data.tunnels, local), [data.nodes, data.tunnels, local]);
 
   return (
@@ -56,13 +57,13 @@ export function OverviewScreen() {
           <div className="ov-head-actions">
             <StatusPill available={available} />
             <CheckInButton checkedIn={data.account.checkedIn} />
-            <Tooltip title="消息中心">
+            <Tip title="消息中心">
               <button type="button" className="ov-hbtn" aria-label="消息" onClick={() => setMessagesOpen(true)}>
                 <Badge count={reads.unreadCount} overflowCount={99} size="small" offset={[4, -4]}>
                   <Icon name="bell" size={17} />
                 </Badge>
               </button>
-            </Tooltip>
+            </Tip>
           </div>
         }
       />

@@ -3,6 +3,7 @@ import { Button } from 'antd';
 import { useBrowserHandoff } from '../../dialogs/BrowserHandoff';
 import { open_dashboard } from '../../lib/dashboard';
 import { TIER_BADGES } from '../../lib/tiers';
+import { CutText } from '../../ui/Tip';
 import type { OverviewPageData } from './loader';
 
 export function SubscriptionCard({ plan }: { plan: OverviewPageData['plan'] }) {
@@ -18,8 +19,8 @@ export function SubscriptionCard({ plan }: { plan: OverviewPageData['plan'] }) {
       <div className="ov-plan-id">
         <img src={TIER_BADGES[plan.tier]} alt={plan.tier} width={40} height={40} />
         <div className="ov-plan-text">
-          <b title={plan.label}>{plan.label}</b>
-          <span>{plan.expireText}</span>
+          <CutText className="ov-plan-name" text={plan.label} />
+          <span className="ov-plan-expiry">{plan.expireText}</span>
         </div>
       </div>
       <div className="ov-plan-foot">

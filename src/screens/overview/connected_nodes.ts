@@ -1,13 +1,13 @@
 // The live link panel's nodes: the nodes that this machine's running tunnels use, three to a page.
-import type { TunnelHostStatus } from '../../lib/host/commands';
 import { tunnel_is_running } from '../../lib/tunnels/display_status';
+import type { TunnelStatusMap } from '../../lib/tunnels/status_store';
 import type { OverviewNode, OverviewTunnel } from './loader';
 
 export const NODES_PER_PAGE = 3;
 
 /** The nodes named by at least one running tunnel, in the order of `nodes`, each once. */
-export function connected_nodes(nodes: OverviewNode[], tunnels: OverviewTunnel[], local: Record<string, TunnelHostStatus>): OverviewNode[] {
-  const used = new Set(tunnels.filter((t) => tunnel_is_running(t, local[t.id])).map((t) => t.node));
+export function connected_nodes(nodes: OverviewNode[], tunnels: OverviewTunnel[], local: TunnelStatusMap): OverviewNode[] {
+  const used = new Set(tunnels.filter((t) => tunnel_is_running(t, local.get(t.id))).map((t) => t.node));
   return nodes.filter((n) => used.has(n.name));
 }
 

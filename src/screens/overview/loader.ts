@@ -35,7 +35,8 @@ export interface OverviewTunnel {
   remote: string;
 }
 export interface NoticeView {
-  id: number;
+  /** As the service sends it: a number or a text. */
+  id: number | string;
   order: number;
   kind: string;
   body: string;

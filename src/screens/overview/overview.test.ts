@@ -5,6 +5,9 @@ import { filter_nodes } from './NodesTunnelsCard';
 import type { NoticeView, OverviewNode, OverviewTunnel } from './loader';
 import { NOTICE_READ_KEY, useNoticeReadStore } from './notice_read_store';
 import { header_subtitle, overview_counts } from './summary';
+import type { TunnelHostStatus } from '../../lib/host/commands';
+
+const statuses = (entries: Record<string, TunnelHostStatus>) => new Map(Object.entries(entries));
 
 const node = (name: string, extra: Partial<OverviewNode> = {}): OverviewNode => ({
   name,
@@ -39,9 +42,9 @@ describe('connected nodes of the live link', () => {
       tunnel('t6', 'e', { locked: true, online: true }), // banned never counts
       tunnel('t7', 'zz'), // a node the list does not have
     ];
-    const local = { t1: 'running', t2: 'running', t3: 'running', t5: 'stopped', t6: 'running', t7: 'running' } as const;
+    const local = statuses({ t1: 'running', t2: 'running', t3: 'running', t5: 'stopped', t6: 'running', t7: 'running' });
     expect(connected_nodes(nodes, tunnels, local).map((n) => n.name)).toEqual(['a', 'b', 'd']);
-    expect(connected_nodes(nodes, tunnels, { t2: 'starting' }).map((n) => n.name)).toEqual(['b', 'c']);
+    expect(connected_nodes(nodes, tunnels, statuses({ t2: 'starting' })).map((n) => n.name)).toEqual(['b', 'c']);
   });
 
   test.each([
@@ -64,7 +67,7 @@ describe('connected nodes of the live link', () => {
 });
 
 describe('overview counts and texts', () => {
-  test('online nodes, their distinct cities, tunnels online at the service; the header subtitle', () => {
+  test('online nodes, their distinct cities, tunnels online at the service or live here; the header subtitle', () => {
     const nodes = [
       node('a', { city: '上海' }),
       node('b', { city: '上海' }),
@@ -72,10 +75,26 @@ describe('overview counts and texts', () => {
       node('d', { city: '成都', online: false }),
     ];
     const tunnels = [tunnel('x', 'a', { online: true }), tunnel('y', 'a')];
-    const counts = overview_counts(nodes, tunnels);
+    const counts = overview_counts(nodes, tunnels, new Map());
     expect(counts).toEqual({ onlineNodes: 3, cities: 2, onlineTunnels: 1 });
     expect(header_subtitle(2, counts)).toBe('3 个节点在线 · 覆盖 2 城');
     expect(header_subtitle(0, counts)).toBe('尚未建立穿透 · 在「隧道」页新建隧道开始穿透');
+  });
+
+  test.each([
+    // id, online at the service, banned, local status, counts online
+    ['here', false, false, 'running', true],
+    ['starting', false, false, 'starting', true],
+    ['elsewhere', true, false, undefined, true],
+    ['stopped here, online elsewhere', true, false, 'stopped', true],
+    ['errored here', false, false, 'errored', false],
+    ['banned', false, true, 'running', false],
+    ['constructor', false, false, undefined, false],
+    ['__proto__', false, false, 'running', true],
+    ['toString', false, false, undefined, false],
+  ] as const)('the tunnel %j counts online as the tunnel list counts it', (id, online, locked, status, counted) => {
+    const local = new Map(status ? [[id, status] as const] : []);
+    expect(overview_counts([], [tunnel(id, 'a', { online, locked })], local).onlineTunnels).toBe(counted ? 1 : 0);
   });
 
   test('the node search matches names and cities, ignoring case and surrounding space', () => {
@@ -120,7 +139,24 @@ describe('notice read marks', () => {
     act(() => result.current.markAllAsRead());
     expect(JSON.parse(stored()!)).toEqual([2, 4]);
     expect(result.current.unreadCount).toBe(0);
-    expect([...result.current.readSet]).toEqual([2, 4]);
+    expect([2, 4, 3].map(result.current.isRead)).toEqual([true, true, false]);
+  });
+
+  test.each([
+    ['text ids', ['n-3', 'n-5'], ['n-5', 'n-3', 'n-1'], ['n-1'], ['n-3', 'n-5']],
+    ['number ids', [5, 3], [5, 3, 1], [1], [5, 3]],
+    ['a number mark for a text id and back', [3, '5'], ['5', 3, 1], [1], [3, '5']],
+    ['a mixed list; marks of neither kind are dropped', ['a', 2, true, null, { id: 2 }], ['a', 2, 'b'], ['b'], ['a', 2]],
+  ])('%s keep their marks from visit to visit', (_, marks, ids, unread, kept) => {
+    localStorage.setItem(NOTICE_READ_KEY, JSON.stringify(marks));
+    const list = ids.map((id) => ({ id, order: 0, kind: '通知', body: '' }));
+    const first = renderHook(() => useNoticeReadStore(list));
+    expect(first.result.current.unreadMessages.map((n) => n.id)).toEqual(unread);
+    act(() => first.result.current.markAllAsRead());
+    first.unmount();
+    const next = renderHook(() => useNoticeReadStore(list));
+    expect(next.result.current.unreadCount).toBe(0);
+    expect(JSON.parse(stored()!)).toEqual([...kept, ...unread]);
   });
 
   test('a storage that refuses writes keeps the marks in memory', () => {

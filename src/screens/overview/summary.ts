@@ -1,20 +1,25 @@
 // Counts and texts of the overview that several of its parts show.
+import { is_live_status, tunnel_display_status } from '../../lib/tunnels/display_status';
+import type { TunnelStatusMap } from '../../lib/tunnels/status_store';
 import type { OverviewNode, OverviewTunnel } from './loader';
 
 export interface OverviewCounts {
   onlineNodes: number;
   /** Distinct cities of the online nodes. */
   cities: number;
-  /** Tunnels online at the service. */
+  /**
+   * Tunnels online: online at the service or live here (connected, connecting), as the tunnel
+   * list counts them, so that a tunnel started here counts before the service has seen it.
+   */
   onlineTunnels: number;
 }
 
-export function overview_counts(nodes: OverviewNode[], tunnels: OverviewTunnel[]): OverviewCounts {
+export function overview_counts(nodes: OverviewNode[], tunnels: OverviewTunnel[], local: TunnelStatusMap): OverviewCounts {
   const online = nodes.filter((n) => n.online);
   return {
     onlineNodes: online.length,
     cities: new Set(online.map((n) => n.city)).size,
-    onlineTunnels: tunnels.filter((t) => t.online).length,
+    onlineTunnels: tunnels.filter((t) => is_live_status(tunnel_display_status(t.locked, local.get(t.id), t.online))).length,
   };
 }
 

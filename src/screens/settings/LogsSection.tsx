@@ -1,12 +1,13 @@
 // "日志与诊断": the sizes of the tunnel logs and of the application's own logs, each with a clearing
 // that asks first. Five quick clicks on a row open its folder; the clear button's clicks do not count.
-import { Button, Tooltip } from 'antd';
+import { Button } from 'antd';
 import { useState, type MouseEvent } from 'react';
 import { ConfirmDialog } from '../../dialogs/ConfirmDialog';
 import { format_bytes } from '../../lib/format';
 import { host } from '../../lib/host/commands';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { toast } from '../../lib/toast';
+import { Tip } from '../../ui/Tip';
 import { SettingRow, SettingSection } from './SettingRow';
 import { useMultiClick } from './use_multi_click';
 import type { HostSettings, LogUsage } from './use_host_settings';
@@ -61,9 +62,9 @@ function LogRow({ logs, size, onClear }: { logs: Logs; size: number | undefined;
   return (
     <SettingRow row={`logs-${logs}`} title={title} desc={desc} onClick={openFolder} hasControls>
       <span className="st-value">{size === undefined ? '…' : format_bytes(size)}</span>
-      <Tooltip title={tooltip}>
+      <Tip title={tooltip}>
         <Button onClick={clear}>清空</Button>
-      </Tooltip>
+      </Tip>
     </SettingRow>
   );
 }

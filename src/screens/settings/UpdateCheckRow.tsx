@@ -4,6 +4,7 @@ import { useUpdate } from '../../dialogs/update/UpdateProvider';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { toast } from '../../lib/toast';
+import { Tip } from '../../ui/Tip';
 import { SettingRow } from './SettingRow';
 
 export function UpdateCheckRow() {
@@ -29,7 +30,11 @@ export function UpdateCheckRow() {
       title={
         <>
           检查更新
-          {hasUpdate && <i className="mx-inline-dot" title="有可用更新" />}
+          {hasUpdate && (
+            <Tip title="有可用更新">
+              <i className="mx-inline-dot" role="img" aria-label="有可用更新" />
+            </Tip>
+          )}
         </>
       }
       desc="检查并安装 Murvex 的新版本"

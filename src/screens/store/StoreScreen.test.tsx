@@ -70,6 +70,34 @@ describe('catalogue', () => {
     expect([...document.querySelectorAll('[data-pack-id].best')].map((c) => c.getAttribute('data-pack-id'))).toEqual(['11']);
   });
 
+  test('plans that arrive after a failed first load, or without the tier picked before, show the first tier', async () => {
+    routes['GET /user/planget'] = () => ({ status: 200, body: '<html>502</html>' });
+    const { router } = await mount();
+    expect([pills(), cards()]).toEqual([[], []]);
+
+    routes['GET /user/planget'] = ok(CATALOGUE);
+    await act(() => router.revalidate());
+    expect(pills()).toEqual([
+      ['Nimbo', 'true'],
+      ['Corvo', 'false'],
+    ]);
+    expect(cards()).toHaveLength(1);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Corvo' }));
+    routes['GET /user/planget'] = ok([plan(1, 'Nimbo 入门版', 1, 'Nimbo', 6), plan(3, 'Zenit 专业版', 3, 'Zenit', 58)]);
+    await act(() => router.revalidate());
+    expect(pills()).toEqual([
+      ['Nimbo', 'true'],
+      ['Zenit', 'false'],
+    ]);
+    expect(cards()).toHaveLength(1);
+
+    // A tier still offered stays picked.
+    fireEvent.click(screen.getByRole('button', { name: 'Zenit' }));
+    await act(() => router.revalidate());
+    expect(pills().map((p) => p[1])).toEqual(['false', 'true']);
+  });
+
   test('a failed catalogue and no account: no pill, no card, not subscribed', async () => {
     routes['GET /user/planget'] = () => ({ status: 200, body: '<html>502</html>' });
     routes['GET /user/userInfo'] = refused('服务繁忙');

@@ -21,7 +21,10 @@ const TABS = [
 export function StoreScreen() {
   const { tiers, plans, packs, current, defaultTierKey } = useLoaderData() as StorePageData;
   const [tab, setTab] = useState<Tab>('plans');
-  const [tier, setTier] = useState(defaultTierKey);
+  const [picked, setTier] = useState(defaultTierKey);
+  // The tier picked while it is still offered; else (none picked yet, a first load that failed, a
+  // tier gone after a refresh) the first tier of the plans that have arrived.
+  const tier = tiers.some((t) => t.key === picked) ? picked : defaultTierKey;
   const handoff = useBrowserHandoff();
 
   return (

@@ -24,7 +24,7 @@ test.each([
 ])('format_traffic_gb(%j) = %s', (n, text) => expect(format_traffic_gb(n)).toBe(text));
 
 describe('tiers and plan order', () => {
-  test('tiers by level, named by the first plan of their level; plans by level, then by discounted fee', () => {
+  test('tiers by level, named by the first plan of their level; plans by level, then by the price shown', () => {
     const page = build_store_page(
       [
         plan(1, 'Corvo 年付版', 2, 'Corvo', 180, 150),
@@ -46,16 +46,30 @@ describe('tiers and plan order', () => {
       { key: '3', label: 'Zenit', badge: TIER_BADGES.Zenit },
     ]);
     expect(page.defaultTierKey).toBe('1');
-    // By the discounted fee as a number (none counts as 0); equal ones keep the catalogue order.
-    expect(page.plans.map((p) => [p.tierKey, p.id])).toEqual([
-      ['1', 3],
-      ['1', 4],
-      ['2', 2],
-      ['2', 1],
-      ['3', 6],
-      ['3', 8],
-      ['3', 7],
+    expect(page.plans.map((p) => [p.tierKey, p.id, p.price])).toEqual([
+      ['1', 3, '6'],
+      ['1', 4, '15.00'],
+      ['2', 2, '15'],
+      ['2', 1, '150'],
+      ['3', 6, '58'],
+      ['3', 7, '298'],
+      ['3', 8, '580'],
     ]);
+  });
+
+  test.each([
+    ['an undiscounted plan by its fee, not as 0', [plan(8, '年付', 3, 'Zenit', 580), plan(7, '企业', 3, 'Zenit', 298, 298)], [7, 8]],
+    ['a discounted plan by its discount', [plan(2, 'B', 2, 'Corvo', 26), plan(1, 'A', 2, 'Corvo', 30, 25)], [1, 2]],
+    ['a discount above the fee does not count', [plan(1, 'A', 1, 'Nimbo', 30, 40), plan(2, 'B', 1, 'Nimbo', 28)], [2, 1]],
+    ['prices as text, as numbers', [plan(1, 'A', 1, 'Nimbo', '100'), plan(2, 'B', 1, 'Nimbo', '9.90')], [2, 1]],
+    [
+      'equal prices keep the catalogue order',
+      [plan(3, 'C', 1, 'Nimbo', 20, 10), plan(1, 'A', 1, 'Nimbo', 10), plan(2, 'B', 1, 'Nimbo', '10')],
+      [3, 1, 2],
+    ],
+    ['the level before the price', [plan(1, 'Z', 3, 'Zenit', 1), plan(2, 'N', 1, 'Nimbo', 100)], [2, 1]],
+  ])('plan order: %s', (_, records, ids) => {
+    expect(build_store_page(records, null, NOW).plans.map((p) => p.id)).toEqual(ids);
   });
 
   test('no plan: no tier and an empty default tier key', () => {
@@ -142,6 +156,20 @@ describe('traffic packs', () => {
   ])('%s', (_, records, bestIds) => {
     const packs = build_store_page(records, null, NOW).packs;
     expect(packs.filter((p) => p.best).map((p) => p.id)).toEqual(bestIds);
+  });
+
+  test.each([
+    ['a list of tags: the first', ['热卖', '限时'], '热卖'],
+    ['one tag as a text: all of it', '年度最大优惠·超大容量流量包', '年度最大优惠·超大容量流量包'],
+    ['an empty list', [], null],
+    ['an empty text', '', null],
+    ['blank text', '  ', null],
+    ['no tag', undefined, null],
+    ['a list whose first tag is no text', [42, '热卖'], null],
+    ['a number', 7, null],
+  ])('pack tag: %s', (_, tag, shown) => {
+    const [view] = build_store_page([{ ...pack(1, 100, 10), tag: tag as never }], null, NOW).packs;
+    expect(view.tag).toBe(shown);
   });
 
   test('a pack without traffic has no unit text; equal traffic keeps the catalogue order', () => {

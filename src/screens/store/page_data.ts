@@ -107,6 +107,12 @@ function to_tiers(plans: PlanRecord[]): StoreTier[] {
     .map((p) => ({ key: String(p.plan_level), label: p.level_name || p.name, badge: tier_badge(p.level_name) }));
 }
 
+/** A pack's tag: the first of a list of tags, or a single tag sent as a text; none when empty. */
+export function pack_tag(tag: unknown): string | null {
+  const first: unknown = Array.isArray(tag) ? tag[0] : tag;
+  return typeof first === 'string' && first.trim() !== '' ? first : null;
+}
+
 function to_packs(records: PlanRecord[]): TrafficPackView[] {
   const sorted = [...records].sort((a, b) => to_amount(a.traffic) - to_amount(b.traffic));
   const packs = sorted.map((r): TrafficPackView => {
@@ -117,7 +123,7 @@ function to_packs(records: PlanRecord[]): TrafficPackView[] {
       price,
       gbText: format_traffic_gb(gb),
       unitText: gb > 0 ? `约 ¥${(price / gb).toFixed(2)} / GB` : '',
-      tag: r.tag?.[0] ?? null,
+      tag: pack_tag(r.tag),
       best: false,
     };
   });
@@ -138,12 +144,12 @@ export function build_store_page(catalogue: PlanRecord[], user: UserInfo | null,
   const current = to_current_plan(user, now);
   const plans = catalogue.filter((r) => r.type === PLAN_TYPE);
   const tiers = to_tiers(plans);
-  const ordered = [...plans].sort(
-    (a, b) => a.plan_level - b.plan_level || to_amount(a.monthly_fee_discount) - to_amount(b.monthly_fee_discount),
-  );
+  // By level, then by the price each card shows; equal ones keep the catalogue order.
+  const views = plans.map((p) => ({ level: p.plan_level, view: to_plan_view(p, current) }));
+  views.sort((a, b) => a.level - b.level || to_amount(a.view.price) - to_amount(b.view.price));
   return {
     tiers,
-    plans: ordered.map((p) => to_plan_view(p, current)),
+    plans: views.map((v) => v.view),
     packs: to_packs(catalogue.filter((r) => r.type === PACK_TYPE)),
     current,
     defaultTierKey: tiers[0]?.key ?? '',

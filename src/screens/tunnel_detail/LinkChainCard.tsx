@@ -2,6 +2,7 @@
 import type { KeyboardEvent } from 'react';
 import { Icon } from '../../ui/Icon';
 import type { IconName } from '../../ui/icons';
+import { CutText, Tip } from '../../ui/Tip';
 import { format_compact_count, format_grouped_count } from './detail_format';
 import { flows, TONE_COLOURS, type ChainCell, type ChainTone, type LinkChainState } from './link_chain';
 import type { NodeLatency } from './node_latency';
@@ -38,7 +39,12 @@ function Cell({ icon, head, cell, under, onCopy }: CellProps) {
     e.preventDefault();
     onCopy?.();
   };
-  const copy = onCopy ? { role: 'button', tabIndex: 0, title: '点击复制公网地址', onClick: onCopy, onKeyDown: key } : {};
+  const copy = onCopy ? { role: 'button', tabIndex: 0, onClick: onCopy, onKeyDown: key } : {};
+  const under_text = (
+    <span className="td-cell-under mx-selectable" {...copy}>
+      {under}
+    </span>
+  );
   return (
     <div className={onCopy ? 'td-cell copy' : 'td-cell'} data-tone={cell.tone}>
       <span className="td-cell-icon" style={{ color: TONE_COLOURS[cell.tone] }}>
@@ -48,9 +54,7 @@ function Cell({ icon, head, cell, under, onCopy }: CellProps) {
       <span className="td-cell-label">
         {head} · <b style={{ color: TONE_COLOURS[cell.tone] }}>{cell.label}</b>
       </span>
-      <span className="td-cell-under mx-selectable" {...copy}>
-        {under}
-      </span>
+      {onCopy ? <Tip title="点击复制公网地址">{under_text}</Tip> : <CutText className="td-cell-under mx-selectable" text={under} />}
     </div>
   );
 }
@@ -101,15 +105,17 @@ export function LinkChainCard({ chain, localOs, node, ip, online, latency, uptim
         <div className="td-fig" data-fig="latency">
           <span className="td-fig-label">
             节点延迟
-            <button
-              type="button"
-              className={latency.probing ? 'td-reprobe busy' : 'td-reprobe'}
-              title={latency.probing ? '正在探测…' : '重新探测延迟'}
-              disabled={!online}
-              onClick={latency.reprobe}
-            >
-              <Icon name="refresh" size={13} />
-            </button>
+            <Tip title={latency.probing ? '正在探测…' : '重新探测延迟'}>
+              <button
+                type="button"
+                className={latency.probing ? 'td-reprobe busy' : 'td-reprobe'}
+                aria-label={latency.probing ? '正在探测…' : '重新探测延迟'}
+                disabled={!online}
+                onClick={latency.reprobe}
+              >
+                <Icon name="refresh" size={13} />
+              </button>
+            </Tip>
           </span>
           <b className="td-fig-value">{latencyText}</b>
         </div>
@@ -119,9 +125,9 @@ export function LinkChainCard({ chain, localOs, node, ip, online, latency, uptim
         </div>
         <div className="td-fig" data-fig="conns">
           <span className="td-fig-label">活跃连接</span>
-          <b className="td-fig-value" title={conns > 999 ? format_grouped_count(conns) : undefined}>
-            {format_compact_count(conns)}
-          </b>
+          <Tip title={conns > 999 ? format_grouped_count(conns) : undefined}>
+            <b className="td-fig-value">{format_compact_count(conns)}</b>
+          </Tip>
         </div>
       </div>
     </section>

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import type { PortMapView } from '../../lib/view_models';
 import { Icon } from '../../ui/Icon';
 import { OnlineDot } from '../../ui/StatusDot';
+import { CutText, Tip } from '../../ui/Tip';
 import { mapping_matches, openable_address } from './port_mappings';
 
 export interface ShownMapping extends PortMapView {
@@ -15,10 +16,22 @@ interface Props {
   maps: ShownMapping[];
   onAdd: () => void;
   onEdit: (m: PortMapView) => void;
+  /** A click on the public address: opens a web mapping's address, copies any other. */
   onAddress: (m: PortMapView) => void;
+  onCopyAddress: (address: string) => void;
 }
 
-export function PortMappingsCard({ maps, onAdd, onEdit, onAddress }: Props) {
+/** The whole public address over what a click on it does. */
+function AddressTip({ address, opens }: { address: string; opens: boolean }) {
+  return (
+    <span className="td-addr-tip">
+      <span className="td-addr-tip-full">{address}</span>
+      {opens ? '点击打开' : '点击复制公网地址'}
+    </span>
+  );
+}
+
+export function PortMappingsCard({ maps, onAdd, onEdit, onAddress, onCopyAddress }: Props) {
   const [query, setQuery] = useState('');
   const rows = maps.filter((m) => mapping_matches(m, query));
   const online = maps.filter((m) => m.shownOnline).length;
@@ -58,36 +71,55 @@ export function PortMappingsCard({ maps, onAdd, onEdit, onAddress }: Props) {
           </tr>
         </thead>
         <tbody>
-          {rows.map((m) => (
-            <tr key={m.id} data-map={m.id}>
-              <td>
-                <div className="td-name">
-                  <OnlineDot online={m.shownOnline} />
-                  <span>{m.name || '未命名'}</span>
-                </div>
-              </td>
-              <td>
-                <span className={m.proto === 'UDP' ? 'td-proto udp' : 'td-proto'}>{m.proto}</span>
-              </td>
-              <td className="td-mono">{m.localPort ?? '—'}</td>
-              <td>
-                <button
-                  type="button"
-                  className="td-addr"
-                  title={openable_address(m) ? '点击打开' : '点击复制公网地址'}
-                  onClick={() => onAddress(m)}
-                >
-                  {m.remote}
-                </button>
-              </td>
-              <td className={m.shownOnline ? 'td-state on' : 'td-state'}>{m.shownOnline ? '在线' : '离线'}</td>
-              <td className="td-act">
-                <button type="button" className="td-icon-btn" title="编辑映射" onClick={() => onEdit(m)}>
-                  <Icon name="edit" size={15} />
-                </button>
-              </td>
-            </tr>
-          ))}
+          {rows.map((m) => {
+            const opens = openable_address(m) !== null;
+            return (
+              <tr key={m.id} data-map={m.id}>
+                <td>
+                  <div className="td-name">
+                    <OnlineDot online={m.shownOnline} />
+                    <CutText text={m.name || '未命名'} />
+                  </div>
+                </td>
+                <td>
+                  <span className={m.proto === 'UDP' ? 'td-proto udp' : 'td-proto'}>{m.proto}</span>
+                </td>
+                <td className="td-mono">{m.localPort ?? '—'}</td>
+                <td>
+                  <div className="td-addr-cell">
+                    <Tip
+                      title={m.remote === '—' ? '点击复制公网地址' : <AddressTip address={m.remote} opens={opens} />}
+                      placement="topLeft"
+                    >
+                      <button type="button" className="td-addr" onClick={() => onAddress(m)}>
+                        {m.remote}
+                      </button>
+                    </Tip>
+                    {opens && (
+                      <Tip title="复制公网地址">
+                        <button
+                          type="button"
+                          className="td-icon-btn td-addr-copy"
+                          aria-label="复制公网地址"
+                          onClick={() => onCopyAddress(m.remote)}
+                        >
+                          <Icon name="copy" size={13} />
+                        </button>
+                      </Tip>
+                    )}
+                  </div>
+                </td>
+                <td className={m.shownOnline ? 'td-state on' : 'td-state'}>{m.shownOnline ? '在线' : '离线'}</td>
+                <td className="td-act">
+                  <Tip title="编辑映射">
+                    <button type="button" className="td-icon-btn" aria-label="编辑映射" onClick={() => onEdit(m)}>
+                      <Icon name="edit" size={15} />
+                    </button>
+                  </Tip>
+                </td>
+              </tr>
+            );
+          })}
         </tbody>
       </table>
       {rows.length === 0 && <div className="td-none">无匹配的端口映射</div>}

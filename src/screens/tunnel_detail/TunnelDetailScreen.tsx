@@ -14,16 +14,18 @@ import { copy_text } from '../../lib/clipboard';
 import { open_in_browser } from '../../lib/dashboard';
 import { host } from '../../lib/host/commands';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
+import { useDropLate } from '../../lib/hooks/use_drop_late';
+import { useFrpcAvailable } from '../../lib/hooks/use_frpc_available';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { AppRoutes } from '../../lib/routes';
 import { toast } from '../../lib/toast';
 import { TUNNEL_STATUS_META, tunnel_display_status, tunnel_is_running } from '../../lib/tunnels/display_status';
 import { useTunnelStatusStore } from '../../lib/tunnels/status_store';
-import { useFrpcAvailable } from '../../lib/tunnels/use_frpc_available';
 import type { PortMapView, TunnelView } from '../../lib/view_models';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { StatusDot } from '../../ui/StatusDot';
+import { Tip } from '../../ui/Tip';
 import { BanNotice } from './BanNotice';
 import { TunnelSettingsDrawer } from './drawer/TunnelSettingsDrawer';
 import { link_chain_state } from './link_chain';
@@ -84,7 +86,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   const navigate = useNavigate();
   const revalidate = useRevalidate();
   const store = useTunnelStatusStore();
-  const phase = store.map[id] ?? data.localSeed;
+  const phase = store.map.get(id) ?? data.localSeed;
 
   // Running elsewhere: online at the service while not running or starting here. Worked out again
   // from the store only once it holds its first snapshot.
@@ -95,12 +97,12 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   });
   useEffect(() => {
     if (!store.seeded) return;
-    const local = storeMap.current[id];
+    const local = storeMap.current.get(id);
     setOtherDevice(tunnel.online && local !== 'running' && local !== 'starting');
   }, [tunnel.online, id, store.seeded]);
 
   const available = useFrpcAvailable(phase === 'errored');
-  const coreFault = phase === 'errored' && (available === false || store.launchFaults[id] === true);
+  const coreFault = phase === 'errored' && (available === false || store.launchFaults.has(id));
 
   const proxies = useTunnelProxies(id, phase);
   const online = tunnel_is_running(tunnel, phase);
@@ -122,7 +124,11 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   const [coreDialog, setCoreDialog] = useState(false);
   const [clearEpoch, setClearEpoch] = useState(0);
   const close = useCallback(() => setDialog('none'), []);
+  // Start, stop and restart one at a time; a restart confirmed while another runs waits for it.
   const command = useBusyGuard();
+  // Outcomes (toasts, the core fault dialog, the repair's reload) of commands still running when
+  // the screen goes are dropped.
+  const keep = useDropLate();
 
   // The core fault dialog opens each time the fault appears.
   const hadFault = useRef(false);
@@ -155,8 +161,9 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
 
   const reload = () => void revalidate().catch(() => {});
   const openCoreFault = () => setCoreDialog(true);
-  const start = () => command.run(() => start_tunnel(id, START_TEXTS, openCoreFault));
-  const stop = () => command.run(() => stop_tunnel(id));
+  const start = () => command.run(() => start_tunnel(id, START_TEXTS, openCoreFault, keep));
+  const stop = () => command.run(() => stop_tunnel(id, keep));
+  const restart = () => command.after(() => start_tunnel(id, RESTART_TEXTS, openCoreFault, keep));
 
   const copyAddress = async (address: string) => {
     if (await copy_text(address)) toast().success('已复制公网地址');
@@ -183,7 +190,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
       console.error('tunnel sync failed', e);
       throw e;
     });
-    const outcome = await reply_outcome(sync);
+    const outcome = await keep(reply_outcome(sync));
     if (outcome.ok) {
       toast().success('修复成功');
       reload();
@@ -213,11 +220,13 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
       );
     } else if (status === 'otherDevice') {
       action = (
-        <span title="该隧道正在其他设备运行，离线后才能在本机启动">
-          <Button disabled icon={<Icon name="monitor" size={15} />}>
-            其他设备运行中
-          </Button>
-        </span>
+        <Tip title="该隧道正在其他设备运行，离线后才能在本机启动">
+          <span className="td-action-note">
+            <Button disabled icon={<Icon name="monitor" size={15} />}>
+              其他设备运行中
+            </Button>
+          </span>
+        </Tip>
       );
     } else {
       action = (
@@ -238,9 +247,11 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
             <span className="td-title-name">{tunnel.name}</span>
             <span className="td-title-id mx-selectable">
               ID {id}
-              <button type="button" className="td-icon-btn" title="复制隧道ID" onClick={() => void copy_text(id)}>
-                <Icon name="copy" size={14} />
-              </button>
+              <Tip title="复制隧道ID">
+                <button type="button" className="td-icon-btn" aria-label="复制隧道ID" onClick={() => void copy_text(id)}>
+                  <Icon name="copy" size={14} />
+                </button>
+              </Tip>
             </span>
           </span>
         }
@@ -248,9 +259,11 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
         right={
           <div className="td-actions" data-log-keep="">
             {action}
-            <button type="button" className="td-gear" title="隧道设置" onClick={() => setDrawer(true)}>
-              <Icon name="settings" size={17} />
-            </button>
+            <Tip title="隧道设置">
+              <button type="button" className="td-gear" aria-label="隧道设置" onClick={() => setDrawer(true)}>
+                <Icon name="settings" size={17} />
+              </button>
+            </Tip>
           </div>
         }
       />
@@ -281,6 +294,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
                 setDialog('mapping');
               }}
               onAddress={(m) => void openAddress(m)}
+              onCopyAddress={(address) => void copyAddress(address)}
             />
             <div className="td-bottom">
               <TrafficCard traffic={data.traffic} />
@@ -312,7 +326,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
         body="重启会重新加载最新配置（端口增删改后生效）；若隧道正在运行，期间现有连接将中断。"
         confirmText="重启"
         onClose={close}
-        onConfirm={() => void command.run(() => start_tunnel(id, RESTART_TEXTS, openCoreFault))}
+        onConfirm={restart}
       />
       <ConfirmSheet
         open={dialog === 'repair'}

@@ -1,8 +1,11 @@
+import { act, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
+import { install_fake_ipc, remove_fake_ipc } from '../../test/fake_ipc';
 import { to_port_map_view } from '../../lib/view_models';
-import { format_clock_duration, format_compact_count } from './detail_format';
+import { format_clock_duration } from '../../lib/tunnels/uptime';
+import { format_compact_count } from './detail_format';
 import { link_chain_state } from './link_chain';
-import { probe_node_latency } from './node_latency';
+import { probe_node_latency, useNodeLatency } from './node_latency';
 import { is_plain_host_name, mapping_edit_record, mapping_matches, mapping_online, openable_address } from './port_mappings';
 
 describe('link chain', () => {
@@ -111,6 +114,27 @@ describe('latency probe', () => {
     expect(slow).toHaveBeenCalledTimes(5);
     expect(settled).toBe(false);
   });
+});
+
+test('a new node address clears the old latency until its own probe ends', async () => {
+  vi.useFakeTimers();
+  install_fake_ipc('console', { node_ping: ({ host }: { host: string }) => ({ '203.0.113.10': 31, '203.0.113.20': 7 })[host] });
+  try {
+    const { result, rerender } = renderHook(({ ip }) => useNodeLatency(ip, true), { initialProps: { ip: '203.0.113.10' } });
+    await act(() => vi.advanceTimersByTimeAsync(700));
+    expect(result.current).toMatchObject({ latency: 31, probing: false });
+    // The same node probed again keeps its figure while the probe runs.
+    act(() => result.current.reprobe());
+    expect(result.current).toMatchObject({ latency: 31, probing: true });
+    await act(() => vi.advanceTimersByTimeAsync(700));
+    rerender({ ip: '203.0.113.20' });
+    expect(result.current).toMatchObject({ latency: undefined, probing: true });
+    await act(() => vi.advanceTimersByTimeAsync(700));
+    expect(result.current).toMatchObject({ latency: 7, probing: false });
+  } finally {
+    remove_fake_ipc();
+    vi.useRealTimers();
+  }
 });
 
 describe('port mappings', () => {

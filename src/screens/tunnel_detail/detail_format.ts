@@ -1,12 +1,4 @@
-// The detail screen's own formats: the uptime clock and short connection counts.
-import { duration_parts } from '../../lib/format';
-
-/** "HH:MM:SS", or "<days>天 HH:MM" from one day on; "00:00:00" for values not above 0. */
-export function format_clock_duration(ms: number): string {
-  if (!Number.isFinite(ms) || ms <= 0) return '00:00:00';
-  const { days, hh, mm, ss } = duration_parts(ms);
-  return days > 0 ? `${days}天 ${hh}:${mm}` : `${hh}:${mm}:${ss}`;
-}
+// The detail screen's own format of connection counts: short, and in full digit groups.
 
 const COMPACT = new Intl.NumberFormat('en-US', { notation: 'compact', maximumFractionDigits: 1 });
 const GROUPED = new Intl.NumberFormat('en-US');

@@ -51,6 +51,7 @@ export function useNodeLatency(ip: string, online: boolean): NodeLatency {
   const [probing, setProbing] = useState(false);
   const [round, setRound] = useState(0);
   const running = useRef(false);
+  const probed = useRef(ip);
   const active = inShell() && online && ip !== '';
 
   useEffect(() => {
@@ -60,6 +61,9 @@ export function useNodeLatency(ip: string, online: boolean): NodeLatency {
       setLatency(undefined);
       return;
     }
+    // Another node (after a migration): the old node's latency is not this one's.
+    if (probed.current !== ip) setLatency(undefined);
+    probed.current = ip;
     const abandon = new AbortController();
     running.current = true;
     setProbing(true);

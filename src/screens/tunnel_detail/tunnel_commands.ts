@@ -7,21 +7,30 @@ import { start_tunnel_via_sync } from '../../lib/tunnels/start';
 export const START_TEXTS = { ok: '已发送启动指令', failed: '启动失败' } as const;
 export const RESTART_TEXTS = { ok: '已发送重启指令', failed: '重启失败' } as const;
 
+/** Passes a host answer on, or never settles it once the screen has gone (its outcome is dropped). */
+export type Keep = <T>(p: Promise<T>) => Promise<T>;
+const pass: Keep = (p) => p;
+
 const message_of = (e: unknown): string => (typeof e === 'string' ? e : e instanceof Error ? e.message : '');
 
 /**
  * Starts (or restarts) the tunnel through the configuration sync. A failure asks whether the core
- * component can run: when it cannot, `onCoreFault` runs instead of a toast.
+ * component can run: when it cannot, `onCoreFault` runs instead of a toast. Failures are logged
+ * even when their outcome is dropped.
  */
-export async function start_tunnel(tunnelId: string, texts: { ok: string; failed: string }, onCoreFault: () => void): Promise<void> {
+export async function start_tunnel(
+  tunnelId: string,
+  texts: { ok: string; failed: string },
+  onCoreFault: () => void,
+  keep: Keep = pass,
+): Promise<void> {
   try {
-    await start_tunnel_via_sync(tunnelId);
+    await keep(start_tunnel_via_sync(tunnelId).catch((e: unknown) => Promise.reject(logged('frpc_sync failed', e))));
     toast().success(texts.ok);
   } catch (e) {
-    console.error('frpc_sync failed', e);
     let available = true;
     try {
-      available = inShell() ? (await host.frpc_available()) !== false : true;
+      available = inShell() ? (await keep(host.frpc_available())) !== false : true;
     } catch {
       available = true;
     }
@@ -34,12 +43,16 @@ export async function start_tunnel(tunnelId: string, texts: { ok: string; failed
   }
 }
 
-export async function stop_tunnel(tunnelId: string): Promise<void> {
+export async function stop_tunnel(tunnelId: string, keep: Keep = pass): Promise<void> {
   try {
-    await host.frpc_stop(tunnelId);
+    await keep(host.frpc_stop(tunnelId).catch((e: unknown) => Promise.reject(logged('frpc_stop failed', e))));
     toast().success('已发送停止指令');
-  } catch (e) {
-    console.error('frpc_stop failed', e);
+  } catch {
     toast().error('停止失败');
   }
+}
+
+function logged(what: string, e: unknown): unknown {
+  console.error(what, e);
+  return e;
 }

@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { inShell } from '../../lib/host';
 import { host, type TunnelHostStatus } from '../../lib/host/commands';
-import { format_clock_duration } from './detail_format';
+import { uptime_clock, useNow } from '../../lib/tunnels/uptime';
 
 /**
  * The start time begins as `startedSeed`; each later change of the tunnel or its status drops it,
@@ -10,7 +10,6 @@ import { format_clock_duration } from './detail_format';
  */
 export function useTunnelUptime(tunnelId: string, phase: TunnelHostStatus, startedSeed: number | null): string {
   const [start, setStart] = useState<number | null>(startedSeed);
-  const [now, setNow] = useState(() => Date.now());
   const seen = useRef({ tunnelId, phase });
 
   useEffect(() => {
@@ -30,20 +29,6 @@ export function useTunnelUptime(tunnelId: string, phase: TunnelHostStatus, start
     };
   }, [tunnelId, phase]);
 
-  useEffect(() => {
-    if (start === null) return;
-    const tick = () => setNow(Date.now());
-    const shown = () => {
-      if (document.visibilityState === 'visible') tick();
-    };
-    tick();
-    const timer = setInterval(tick, 1000);
-    document.addEventListener('visibilitychange', shown);
-    return () => {
-      clearInterval(timer);
-      document.removeEventListener('visibilitychange', shown);
-    };
-  }, [start]);
-
-  return start === null ? '00:00:00' : format_clock_duration(now - start);
+  const now = useNow(start !== null);
+  return uptime_clock(start, now);
 }

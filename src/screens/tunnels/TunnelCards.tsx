@@ -1,28 +1,37 @@
 // The tunnel list as cards: status, the first mapping's way in and out, and three figures.
 import { TUNNEL_STATUS_META } from '../../lib/tunnels/display_status';
+import { uptime_clock } from '../../lib/tunnels/uptime';
 import { Icon } from '../../ui/Icon';
 import { StatusDot } from '../../ui/StatusDot';
+import { CutText } from '../../ui/Tip';
 import { ProtoChip } from '../../dialogs/tunnel/ProtoChip';
+import { NoMatch } from './NoMatch';
 import type { TunnelListRow } from './rows';
 
-function TunnelCard({ row, onOpen }: { row: TunnelListRow; onOpen: (id: string) => void }) {
+interface CardProps {
+  row: TunnelListRow;
+  now: number;
+  fresh: boolean;
+  onOpen: (id: string) => void;
+}
+
+function TunnelCard({ row, now, fresh, onOpen }: CardProps) {
   const meta = TUNNEL_STATUS_META[row.ds];
   const first = row.maps[0];
+  const uptime = uptime_clock(row.startedAt, now, '—');
+  const classes = ['tn-card', row.ds === 'stopped' && 'stopped', fresh && 'tn-fresh'].filter(Boolean).join(' ');
   return (
-    <div className={row.ds === 'stopped' ? 'tn-card stopped' : 'tn-card'} data-tunnel={row.id}>
+    <div className={classes} data-tunnel={row.id}>
       <div className="tn-card-head">
         <StatusDot status={row.ds} />
         <div className="tn-card-title">
           <div className="tn-card-name">
-            <span className="tn-name">{row.name}</span>
+            <CutText className="tn-name" text={row.name} />
             {row.protos.map((p) => (
               <ProtoChip key={p} protocol={p} />
             ))}
           </div>
-          <div className="tn-node-sub">
-            {row.node}
-            {row.ds === 'connected' ? ` · 已运行 ${row.uptimeText}` : ` · ${meta.label}`}
-          </div>
+          <CutText className="tn-node-sub" text={`${row.node}${row.ds === 'connected' ? ` · 已运行 ${uptime}` : ` · ${meta.label}`}`} />
         </div>
         <span className="tn-card-status" style={{ color: meta.color }}>
           {meta.label}
@@ -34,26 +43,26 @@ function TunnelCard({ row, onOpen }: { row: TunnelListRow; onOpen: (id: string) 
             本地服务
             {row.maps.length > 1 && <span className="tn-card-count">{row.maps.length} 个端口</span>}
           </div>
-          <div className="tn-card-addr">{first ? first.local : '—'}</div>
+          <CutText className="tn-card-addr" text={first ? first.local : '—'} />
         </div>
         <Icon name="arrowRight" size={16} className="tn-card-arrow" />
         <div className="tn-card-end">
           <div className="tn-card-label">公网访问</div>
-          <div className="tn-card-addr">{first ? first.remote : '—'}</div>
+          <CutText className="tn-card-addr" text={first ? first.remote : '—'} />
         </div>
       </div>
       <div className="tn-card-figs">
         <div>
           <span className="tn-card-label">客户端</span>
-          <b>{row.os}</b>
+          <CutText className="tn-card-fig" text={row.os} />
         </div>
         <div>
           <span className="tn-card-label">端口数</span>
-          <b>{row.maps.length}</b>
+          <b className="tn-card-fig">{row.maps.length}</b>
         </div>
         <div>
           <span className="tn-card-label">运行时长</span>
-          <b>{row.online ? row.uptimeText : '—'}</b>
+          <b className="tn-card-fig">{uptime}</b>
         </div>
       </div>
       <button type="button" className="tn-card-link" onClick={() => onOpen(row.id)}>
@@ -64,11 +73,21 @@ function TunnelCard({ row, onOpen }: { row: TunnelListRow; onOpen: (id: string) 
   );
 }
 
-export function TunnelCards({ rows, onOpen }: { rows: TunnelListRow[]; onOpen: (id: string) => void }) {
+interface Props {
+  rows: TunnelListRow[];
+  /** The time the uptime clocks count to. */
+  now: number;
+  /** The tunnel just created, marked for a moment. */
+  fresh: string | null;
+  onOpen: (id: string) => void;
+}
+
+export function TunnelCards({ rows, now, fresh, onOpen }: Props) {
+  if (rows.length === 0) return <NoMatch />;
   return (
     <div className="tn-cards">
       {rows.map((r) => (
-        <TunnelCard key={r.id} row={r} onOpen={onOpen} />
+        <TunnelCard key={r.id} row={r} now={now} fresh={r.id === fresh} onOpen={onOpen} />
       ))}
     </div>
   );

@@ -1,7 +1,7 @@
 // The tunnel list: every tunnel of the account with its status on this machine, filtered, searched,
 // as a table or as cards; the entry to creating a tunnel behind the plan and real-name gates.
 import { Button } from 'antd';
-import { useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { useLoaderData, useNavigate } from 'react-router';
 import { PlanGateDialog, RealNameGateDialog } from '../../dialogs/GateDialog';
 import { inShell } from '../../lib/host';
@@ -10,11 +10,13 @@ import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { use_stored_state } from '../../lib/hooks/use_stored_state';
 import { AppRoutes, tunnel_path } from '../../lib/routes';
 import { toast } from '../../lib/toast';
+import { useNow } from '../../lib/tunnels/uptime';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { SearchInput } from '../../ui/SearchInput';
 import { SegmentedControl } from '../../ui/SegmentedControl';
 import { CreateTunnelDialog } from './create/CreateTunnelDialog';
+import { keep_place, useFreshTunnel, useKeptPlace } from './list_place';
 import type { TunnelsPageData } from './loader';
 import { count_rows, filter_rows, list_subtitle, to_list_rows, type TunnelFilter, type TunnelViewMode } from './rows';
 import { TunnelCards } from './TunnelCards';
@@ -46,11 +48,22 @@ export function TunnelListScreen() {
   const [creating, setCreating] = useState(false);
   const [gate, setGate] = useState<Gate>('none');
   const refreshing = useBusyGuard();
+  const body = useRef<HTMLDivElement>(null);
+  useKeptPlace(body);
+  const ids = useMemo(() => data.tunnels.map((t) => t.id), [data.tunnels]);
+  const created = useFreshTunnel(ids, body, () => {
+    setFilter('all');
+    setQuery('');
+  });
 
-  const rows = to_list_rows(data.tunnels, snapshot, inShell(), data.localOs, Date.now());
+  const rows = to_list_rows(data.tunnels, snapshot, inShell(), data.localOs);
   const counts = count_rows(rows);
   const shown = filter_rows(rows, filter, query);
-  const open_detail = (id: string) => navigate(tunnel_path(id));
+  const now = useNow(view === 'cards' && shown.some((r) => r.startedAt !== null));
+  const open_detail = (id: string) => {
+    keep_place(body.current, id);
+    navigate(tunnel_path(id));
+  };
 
   const create = () => {
     if (!data.hasActivePlan) setGate('plan');
@@ -67,7 +80,7 @@ export function TunnelListScreen() {
   return (
     <div className="mx-screen tn-screen" data-screen="tunnels">
       <ScreenHeader title="隧道" sub={list_subtitle(counts)} />
-      <div className="mx-screen-body">
+      <div className="mx-screen-body" ref={body}>
         {rows.length === 0 ? (
           <TunnelsIntro onCreate={create} />
         ) : (
@@ -108,9 +121,9 @@ export function TunnelListScreen() {
               </Button>
             </div>
             {view === 'cards' ? (
-              <TunnelCards rows={shown} onOpen={open_detail} />
+              <TunnelCards rows={shown} now={now} fresh={created.fresh} onOpen={open_detail} />
             ) : (
-              <TunnelTable rows={shown} total={rows.length} onOpen={open_detail} />
+              <TunnelTable rows={shown} total={rows.length} fresh={created.fresh} onOpen={open_detail} />
             )}
           </>
         )}
@@ -121,7 +134,10 @@ export function TunnelListScreen() {
         hasActivePlan={data.hasActivePlan}
         hasVerifiedIdentity={data.hasVerifiedIdentity}
         onClose={() => setCreating(false)}
-        onDone={() => void revalidate().catch(() => {})}
+        onDone={() => {
+          created.expect();
+          void revalidate().catch(() => {});
+        }}
         onNeedRealname={() => {
           setCreating(false);
           setGate('realname');

@@ -1,5 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import type { TunnelRecord } from '../../lib/api/records';
+import { is_host_status, is_time, own_entries_map } from '../../lib/tunnels/tunnel_map';
 import { to_tunnel_view } from '../../lib/view_models';
 import { count_rows, filter_rows, list_subtitle, local_port_text, to_list_rows, type LocalSnapshot } from './rows';
 
@@ -28,25 +29,34 @@ const TUNNELS = [
 ].map((t) => to_tunnel_view(t, NOW));
 
 const SNAPSHOT: LocalSnapshot = {
-  status: { run: 'running', err: 'errored', banned: 'running' },
-  startedAt: { run: NOW - 90_061_000, web: NOW - 60_000 },
+  status: new Map([
+    ['run', 'running'],
+    ['err', 'errored'],
+    ['banned', 'running'],
+  ]),
+  startedAt: new Map([
+    ['run', NOW - 90_061_000],
+    ['web', NOW - 60_000],
+    ['err', NOW - 5_000],
+  ]),
 };
-const rows = to_list_rows(TUNNELS, SNAPSHOT, true, 'Linux', NOW);
+const rows = to_list_rows(TUNNELS, SNAPSHOT, true, 'Linux');
 const pick = (list: typeof rows) => list.map((r) => r.id);
 
 describe('to_list_rows', () => {
+  // The uptime counts from the local start, and only while the tunnel is connected here.
   test.each([
-    ['web', 'otherDevice', 'macOS', '00:01'],
-    ['dev', 'stopped', '—', '—'],
-    ['banned', 'banned', '—', '—'],
-    ['run', 'connected', 'Linux', '1天 01:01'],
-    ['err', 'errored', 'Linux', '—'],
-  ])('%s: %s, client %s, uptime %s', (id, ds, os, uptime) => {
-    expect(rows.find((r) => r.id === id)).toMatchObject({ ds, os, uptimeText: uptime });
+    ['web', 'otherDevice', 'macOS', null],
+    ['dev', 'stopped', '—', null],
+    ['banned', 'banned', '—', null],
+    ['run', 'connected', 'Linux', NOW - 90_061_000],
+    ['err', 'errored', 'Linux', null],
+  ])('%s: %s, client %s, started at %s', (id, ds, os, startedAt) => {
+    expect(rows.find((r) => r.id === id)).toMatchObject({ ds, os, startedAt });
   });
 
   test('outside the shell an online tunnel counts as running here and the snapshot is not read', () => {
-    const outside = to_list_rows(TUNNELS, SNAPSHOT, false, '桌面端', NOW);
+    const outside = to_list_rows(TUNNELS, SNAPSHOT, false, '桌面端');
     expect(outside.map((r) => [r.id, r.ds, r.os])).toEqual([
       ['web', 'connected', '桌面端'],
       ['dev', 'stopped', '—'],
@@ -56,9 +66,21 @@ describe('to_list_rows', () => {
     ]);
   });
 
-  test('ids that name members of every object are not looked up there', () => {
-    const odd = to_list_rows([to_tunnel_view(record('constructor'), NOW)], { status: {}, startedAt: {} }, true, 'Linux', NOW);
-    expect(odd[0]).toMatchObject({ ds: 'stopped', uptimeText: '—' });
+  test.each(['constructor', '__proto__', 'toString', 'hasOwnProperty'])('the id %j is looked up as a key, not as a member', (id) => {
+    const tunnels = [to_tunnel_view(record(id), NOW), to_tunnel_view(record('other'), NOW)];
+    expect(to_list_rows(tunnels, { status: new Map(), startedAt: new Map() }, true, 'Linux').map((r) => [r.ds, r.startedAt])).toEqual([
+      ['stopped', null],
+      ['stopped', null],
+    ]);
+    // The host's objects, parsed from its JSON, with the odd id as an own member.
+    const snapshot = {
+      status: own_entries_map(JSON.parse(`{"${id}": "running", "other": "bogus"}`), is_host_status),
+      startedAt: own_entries_map(JSON.parse(`{"${id}": ${NOW - 1000}, "other": "soon"}`), is_time),
+    };
+    expect(to_list_rows(tunnels, snapshot, true, 'Linux').map((r) => [r.ds, r.startedAt])).toEqual([
+      ['connected', NOW - 1000],
+      ['stopped', null],
+    ]);
   });
 });
 

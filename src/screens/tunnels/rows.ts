@@ -1,52 +1,43 @@
 // The tunnel list's rows: each tunnel with its status on this machine, filtered and searched.
 import type { TunnelHostStatus } from '../../lib/host/commands';
-import { format_uptime } from '../../lib/format';
 import { is_live_status, tunnel_display_status, type TunnelDisplayStatus } from '../../lib/tunnels/display_status';
 import type { PortMapView, TunnelView } from '../../lib/view_models';
 
-/** The host's status and start time of each tunnel it knows. */
+/** The host's status and start time of each tunnel it knows, by tunnel id. */
 export interface LocalSnapshot {
-  status: Record<string, TunnelHostStatus>;
-  startedAt: Record<string, number>;
+  status: ReadonlyMap<string, TunnelHostStatus>;
+  startedAt: ReadonlyMap<string, number>;
 }
 
-export const EMPTY_SNAPSHOT: LocalSnapshot = { status: {}, startedAt: {} };
+export const EMPTY_SNAPSHOT: LocalSnapshot = { status: new Map(), startedAt: new Map() };
 
-export interface TunnelListRow extends TunnelView {
+export interface TunnelListRow extends Omit<TunnelView, 'uptimeText'> {
   ds: TunnelDisplayStatus;
   /** The client system: this machine's while the tunnel runs here. */
   os: string;
-  /** Time since the local start, or "—". */
-  uptimeText: string;
+  /** The local start time while the tunnel is connected here (the uptime clock counts from it), else null. */
+  startedAt: number | null;
 }
 
 export type TunnelFilter = 'all' | 'online' | 'offline';
 export type TunnelViewMode = 'table' | 'cards';
 
-const own = <T>(map: Record<string, T>, id: string): T | undefined => (Object.hasOwn(map, id) ? map[id] : undefined);
-
 const RUNS_HERE = new Set<TunnelDisplayStatus>(['connected', 'connecting', 'errored']);
 
 /**
  * Rows for the tunnels. Outside the shell there is no local status: an online tunnel counts as
- * running here, any other as stopped.
+ * running here, any other as stopped. The uptime shown is the one of the tunnel's run on this
+ * machine, as on the detail screen, not the service's (`uptimeText` is left out of the row's type).
  */
-export function to_list_rows(
-  tunnels: TunnelView[],
-  snapshot: LocalSnapshot,
-  shell: boolean,
-  localOs: string,
-  now: number,
-): TunnelListRow[] {
+export function to_list_rows(tunnels: TunnelView[], snapshot: LocalSnapshot, shell: boolean, localOs: string): TunnelListRow[] {
   return tunnels.map((t) => {
-    const local = shell ? own(snapshot.status, t.id) : t.online ? 'running' : 'stopped';
+    const local = shell ? snapshot.status.get(t.id) : t.online ? 'running' : 'stopped';
     const ds = tunnel_display_status(t.locked, local, t.online);
-    const started = own(snapshot.startedAt, t.id);
     return {
       ...t,
       ds,
       os: RUNS_HERE.has(ds) ? localOs : t.online ? t.os : '—',
-      uptimeText: typeof started === 'number' ? format_uptime(now - started) : '—',
+      startedAt: ds === 'connected' ? (snapshot.startedAt.get(t.id) ?? null) : null,
     };
   });
 }

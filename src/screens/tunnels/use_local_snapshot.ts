@@ -3,6 +3,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { inShell } from '../../lib/host';
 import { host } from '../../lib/host/commands';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
+import { is_host_status, is_time, own_entries_map } from '../../lib/tunnels/tunnel_map';
 import { EMPTY_SNAPSHOT, type LocalSnapshot } from './rows';
 
 export interface LocalSnapshotState {
@@ -11,17 +12,14 @@ export interface LocalSnapshotState {
   refresh(): Promise<boolean>;
 }
 
-const as_map = <T>(value: unknown): Record<string, T> =>
-  value && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, T>) : {};
-
 export function useLocalSnapshot(): LocalSnapshotState {
   const [snapshot, setSnapshot] = useState(EMPTY_SNAPSHOT);
   const keep = useDropLate();
 
   const refresh = useCallback(async () => {
     if (!inShell()) return true;
-    const status = keep(host.frpc_status_all()).then((m) => setSnapshot((s) => ({ ...s, status: as_map(m) })));
-    const started = keep(host.frpc_started_at_all()).then((m) => setSnapshot((s) => ({ ...s, startedAt: as_map(m) })));
+    const status = keep(host.frpc_status_all()).then((m) => setSnapshot((s) => ({ ...s, status: own_entries_map(m, is_host_status) })));
+    const started = keep(host.frpc_started_at_all()).then((m) => setSnapshot((s) => ({ ...s, startedAt: own_entries_map(m, is_time) })));
     const outcomes = await Promise.allSettled([status, started]);
     return outcomes.every((o) => o.status === 'fulfilled');
   }, [keep]);

@@ -12,6 +12,7 @@ import { useDropLate } from '../../../lib/hooks/use_drop_late';
 import { toast } from '../../../lib/toast';
 import type { TunnelView } from '../../../lib/view_models';
 import { Icon } from '../../../ui/Icon';
+import { Tip } from '../../../ui/Tip';
 
 export const DRAWER_WIDTH = 384;
 
@@ -207,9 +208,11 @@ export function TunnelSettingsDrawer(props: TunnelSettingsDrawerProps) {
         </Section>
         <Section title="日志">
           <Row name="logdir" title="日志目录" desc="本机留存的运行日志（含历史，跨重启）" onAction={revealLog}>
-            <Button size="small" title="在访达中定位本隧道日志" tabIndex={-1}>
-              打开目录
-            </Button>
+            <Tip title="在访达中定位本隧道日志">
+              <Button size="small" tabIndex={-1}>
+                打开目录
+              </Button>
+            </Tip>
           </Row>
           <Row name="rotate" title="自动清理" desc="单文件超 1MB 滚动备份，每隧道封顶约 2MB">
             <Switch size="small" checked disabled />
@@ -218,9 +221,11 @@ export function TunnelSettingsDrawer(props: TunnelSettingsDrawerProps) {
             <span className="tsd-val" data-log-size="">
               {logSize === undefined ? '…' : format_bytes(logSize)}
             </span>
-            <Button size="small" danger title="清理本隧道日志" tabIndex={-1} loading={clearGuard.busy}>
-              立即清理
-            </Button>
+            <Tip title="清理本隧道日志">
+              <Button size="small" danger tabIndex={-1} loading={clearGuard.busy}>
+                立即清理
+              </Button>
+            </Tip>
           </Row>
         </Section>
         <Section title="危险操作">

@@ -7,6 +7,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, typ
 import { Icon } from '../../../ui/Icon';
 import { SegmentedControl } from '../../../ui/SegmentedControl';
 import { Dot } from '../../../ui/StatusDot';
+import { Tip } from '../../../ui/Tip';
 import { copied_log_text, selected_lines } from './log_copy';
 import { useTunnelLogStream } from './use_log_stream';
 
@@ -175,16 +176,12 @@ export function TunnelLogPanel({ tunnelId, clearEpoch }: { tunnelId: string; cle
               自动滚动
               <Switch size="small" checked={auto} onChange={setAuto} />
             </label>
-            <button
-              type="button"
-              className="d6-size"
-              title={full ? '缩小' : '放大'}
-              data-no-toggle=""
-              onClick={() => toggle(!is_full.current)}
-            >
-              <Icon name={full ? 'shrink' : 'expand'} size={14} />
-              {full ? '缩小' : '放大'}
-            </button>
+            <Tip title={full ? '缩小' : '放大'}>
+              <button type="button" className="d6-size" data-no-toggle="" onClick={() => toggle(!is_full.current)}>
+                <Icon name={full ? 'shrink' : 'expand'} size={14} />
+                {full ? '缩小' : '放大'}
+              </button>
+            </Tip>
           </span>
         </header>
         <div className="d6-bar">

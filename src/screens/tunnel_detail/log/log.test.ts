@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 import { copied_log_text } from './log_copy';
-import { clean_log_line, log_time_text, type LogLine, type LogRecord } from './log_line';
+import { clean_log_line, LINE_CAP, log_time_text, to_log_line, type LogLine, type LogRecord } from './log_line';
 import { LOG_CAP, LogStream, type FrameScheduler } from './log_stream';
 
 describe('clean_log_line', () => {
@@ -18,8 +18,19 @@ describe('clean_log_line', () => {
     ['2025-03-04 10:11:12 [I] ', ''],
     ['\x1b[0m\x1b[31;1m', ''],
     ['frpc 退出，1s 后重连（第 1 次）…', 'frpc 退出，1s 后重连（第 1 次）…'],
+    // A source position holds no bracket: in a run of "[" only the last one opens it.
+    ['[[[x.go:7] after brackets', '[[after brackets'],
+    ['[[[[[', '[[[[['],
   ])('%j', (input, cleaned) => {
     expect(clean_log_line(input)).toBe(cleaned);
+  });
+
+  test.each([
+    ['a megabyte of "["', '['.repeat(1 << 20), '['.repeat(LINE_CAP) + '…'],
+    ['a long line whose cut falls on a surrogate pair', `${'a'.repeat(LINE_CAP - 1)}😀 tail`, `${'a'.repeat(LINE_CAP - 1)}…`],
+    ['a line at the cap', 'b'.repeat(LINE_CAP), 'b'.repeat(LINE_CAP)],
+  ])('%s is capped before it is cleaned', (_, m, shown) => {
+    expect(to_log_line(rec(m)).m).toBe(shown);
   });
 
   test('time of day, or nothing for a record without a time', () => {
@@ -100,6 +111,15 @@ describe('log stream', () => {
     expect(s.shown()).toHaveLength(500);
     expect(s.messages()[0]).toBe('burst 1500');
     expect(s.messages().at(-1)).toBe('burst 1999');
+  });
+
+  test('the events before the tail are kept up to 500, the newest', () => {
+    const s = open_stream();
+    for (let i = 0; i < 600; i++) s.stream.event(rec(`e${i}`));
+    // The tail already holds the last 100 of them: of the early events, 100 to 499 remain to add.
+    s.stream.tail(Array.from({ length: 100 }, (_, i) => rec(`e${500 + i}`)));
+    expect(s.shown()).toHaveLength(LOG_CAP);
+    expect([s.messages()[0], s.messages()[100], s.messages().at(-1)]).toEqual(['e500', 'e100', 'e499']);
   });
 
   test('a failed tail shows the early events alone', () => {

@@ -21,7 +21,19 @@ export interface LogLine {
 const ANSI_COLOUR = /\x1b\[[0-9;]*m/g;
 const LEADING_DATE_TIME = /^\s*\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}:\d{2}(?:\.\d+)?\s*/;
 const LEADING_LEVEL_TAG = /^\s*\[[A-Z]\]\s*/;
-const SOURCE_POSITION = /\[[^\]]*\.go:\d+\]\s*/g;
+// "[", no "[" or "]", ".go:", digits, "]": a tag cannot span another "[", so every "[" starts at
+// most one attempt that ends at the next bracket, and a line is cleaned in time linear in its length.
+const SOURCE_POSITION = /\[[^\][]*\.go:\d+\]\s*/g;
+
+/** The longest message shown, in UTF-16 code units; the host passes on lines of up to 1 MiB. */
+export const LINE_CAP = 4096;
+
+/** The message cut to LINE_CAP code units (never inside a surrogate pair), with "…" where it was cut. */
+export function cap_message(message: string): string {
+  if (message.length <= LINE_CAP) return message;
+  const end = /[\uD800-\uDBFF]/.test(message[LINE_CAP - 1]) ? LINE_CAP - 1 : LINE_CAP;
+  return `${message.slice(0, end)}…`;
+}
 
 /** The message without colour sequences, its leading date-time and level tag, and source-position tags. */
 export function clean_log_line(message: string): string {
@@ -37,7 +49,10 @@ export function log_time_text(ms: number): string {
 
 let next_id = 1;
 
+/** The record's message as kept: a text, capped before anything else looks at it. */
+export const raw_message = (record: LogRecord): string => cap_message(String(record.m ?? ''));
+
 export function to_log_line(record: LogRecord): LogLine {
   const lv = String(record.lv ?? '');
-  return { id: next_id++, t: log_time_text(Number(record.t)), lv, k: lv.toLowerCase(), m: clean_log_line(String(record.m ?? '')) };
+  return { id: next_id++, t: log_time_text(Number(record.t)), lv, k: lv.toLowerCase(), m: clean_log_line(raw_message(record)) };
 }

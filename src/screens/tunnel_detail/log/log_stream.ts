@@ -1,13 +1,13 @@
 // The live lines of one tunnel's log: the tail of its log file first, then the host's events,
-// batched into one update per display frame. Both the shown list and the queue hold at most
-// LOG_CAP lines.
-import { to_log_line, type LogLine, type LogRecord } from './log_line';
+// batched into one update per display frame. The shown list, the queue and the events that
+// arrive before the tail each hold at most LOG_CAP lines.
+import { raw_message, to_log_line, type LogLine, type LogRecord } from './log_line';
 
 export const LOG_CAP = 500;
 
 const last = <T>(list: T[]) => (list.length > LOG_CAP ? list.slice(-LOG_CAP) : list);
 
-const key_of = (r: LogRecord) => `${r.t}\u0000${r.m}`;
+const key_of = (r: LogRecord) => `${r.t}\u0000${raw_message(r)}`;
 
 /**
  * The tail's lines followed by the events that arrived before it, leaving out an event only where
@@ -55,7 +55,9 @@ export class LogStream {
     if (this.closed) return;
     const line = to_log_line(record);
     if (!this.loaded) {
-      this.early.push({ line, record });
+      // Kept with its message capped, as the tail's records are compared.
+      this.early.push({ line, record: { ...record, m: raw_message(record) } });
+      if (this.early.length > LOG_CAP) this.early.splice(0, this.early.length - LOG_CAP);
       return;
     }
     this.pending.push(line);
