@@ -2,9 +2,11 @@
 // the mocked host and the development service): while the service takes its time, none of Escape,
 // the backdrop, "×" and "取消" closes the dialog, and the answer then shows where the user is. A
 // change to a tunnel that runs here offers the restart, after which the running frpc serves it.
+// Screenshot: dialog-restart-offer-light.png in test-artifacts/.
 import assert from 'node:assert/strict';
+import path from 'node:path';
 import { describe, test } from 'node:test';
-import { browser_fixture, dialog_settled, open_console, violations } from './harness.mjs';
+import { ARTIFACTS, browser_fixture, dialog_settled, open_console, violations } from './harness.mjs';
 
 const fx = browser_fixture();
 
@@ -199,6 +201,8 @@ describe('a change to a tunnel that runs here', () => {
       .waitFor();
     assert.equal(await state('Web 开发'), '离线');
     assert.equal(await state('API'), '在线');
+    await dialog_settled(page);
+    await page.screenshot({ path: path.join(ARTIFACTS, 'dialog-restart-offer-light.png') });
     assert.equal(host.calls_of('frpc_sync').length, 1);
 
     await sheet.getByRole('button', { name: '重启' }).click();
