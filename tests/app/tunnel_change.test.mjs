@@ -5,9 +5,7 @@
 // each time the restart confirmation opens, the running frpc keeps its configuration until "重启",
 // and the frpc started then reads the new localPort, then the new serverAddr.
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
 import fs from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
 
 import * as h from './harness.mjs';
@@ -22,17 +20,8 @@ test(
     if (!process.env.DBUS_SESSION_BUS_ADDRESS) return t.skip('needs the session bus of scripts/with-desktop.sh');
     const home = h.isolatedHome('change');
     const service = await h.startDevService();
-    const config = path.join(home.dataDir, 'frpc', `${createHash('sha256').update(TUNNEL).digest('hex')}.toml`);
-    // The stand-in frpc processes running the tunnel's configuration file.
-    const frpc = () =>
-      h.pidsWithHome(home.env.HOME).filter((pid) => {
-        try {
-          const argv = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
-          return path.basename(argv[0]) === 'frpc' && argv.includes(config) && !h.zombie(pid);
-        } catch {
-          return false;
-        }
-      });
+    const config = h.tunnelConfigPath(home, TUNNEL);
+    const frpc = () => h.frpcOf(home, TUNNEL);
     const configured = (pattern) => pattern.test(fs.readFileSync(config, 'utf8'));
     try {
       const { s } = await h.consoleSession(home, KEY);
