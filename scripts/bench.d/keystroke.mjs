@@ -8,6 +8,7 @@
 //
 //   KEY_ROUNDS   rounds of typing per field (default 8), each of 24 characters
 //   KEY_GAP_MS   time between two keys (default 20)
+//   KEY_DEBUG    set: print each round's latencies (a falling run of them is a frame that came late)
 import * as browser from '../../tests/browser/harness.mjs';
 
 const ROUNDS = Number(process.env.KEY_ROUNDS || 8);
