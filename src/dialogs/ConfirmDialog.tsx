@@ -1,6 +1,6 @@
 // A confirmation in the dialog frame: title, body text, "取消" and the confirming button. The
-// confirming action runs once (a press while it runs does nothing); whatever its outcome, the
-// dialog then closes.
+// confirming action runs once (a press while it runs does nothing) and the dialog cannot be closed
+// meanwhile; whatever its outcome, the dialog then closes.
 import type { ReactNode } from 'react';
 import { useBusyGuard } from '../lib/hooks/use_busy_guard';
 import { useDropLate } from '../lib/hooks/use_drop_late';
@@ -23,9 +23,6 @@ export function ConfirmDialog({ open, title, body, confirmText, danger = false, 
   // again) closes nothing.
   const { busy, run } = useBusyGuard(open);
   const keep = useDropLate(open);
-  const close = () => {
-    if (!busy) onClose();
-  };
   const confirm = () =>
     run(async () => {
       try {
@@ -41,10 +38,9 @@ export function ConfirmDialog({ open, title, body, confirmText, danger = false, 
       open={open}
       title={title}
       width={width}
-      onClose={close}
-      footer={
-        <DialogActions onCancel={close} cancelDisabled={busy} confirmText={confirmText} onConfirm={confirm} busy={busy} danger={danger} />
-      }
+      busy={busy}
+      onClose={onClose}
+      footer={<DialogActions onCancel={onClose} confirmText={confirmText} onConfirm={confirm} busy={busy} danger={danger} />}
     >
       <p className="mx-dlg-text">{body}</p>
     </DialogFrame>

@@ -1,7 +1,11 @@
 // The frame of the console's dialogs: its own header (title, optional subtitle, close button),
 // the body, and a footer row with an optional start part and the actions at the end.
+//
+// A dialog that sends a request passes `busy` while it runs: the frame then cannot be closed (its
+// close button, "取消", the backdrop and Escape do nothing), so the answer is always shown in the
+// dialog that asked, and a closed dialog never leaves a request behind.
 import { Button } from 'antd';
-import type { ReactNode } from 'react';
+import { createContext, useContext, type ReactNode } from 'react';
 import { ModalShell } from './ModalShell';
 
 export const DIALOG_WIDTH = 440;
@@ -17,6 +21,8 @@ export interface DialogFrameProps {
   width?: number;
   className?: string;
   hideClose?: boolean;
+  /** A request of the dialog runs: closing is refused until it has ended. */
+  busy?: boolean;
   /** Close button, backdrop and Escape. */
   onClose: () => void;
   /** Once the dialog has opened, e.g. to focus its first field. */
@@ -24,7 +30,11 @@ export interface DialogFrameProps {
   children?: ReactNode;
 }
 
-/** The footer's usual actions: "取消", then the primary action, busy while it runs. */
+/** True inside a frame whose request runs. */
+const FrameBusy = createContext(false);
+
+/** The footer's usual actions: "取消", then the primary action, busy while it runs. "取消" is
+ *  disabled while the frame's request runs. */
 export function DialogActions({
   onCancel,
   cancelDisabled,
@@ -42,9 +52,10 @@ export function DialogActions({
   danger?: boolean;
   disabled?: boolean;
 }) {
+  const frameBusy = useContext(FrameBusy);
   return (
     <>
-      <Button disabled={cancelDisabled} onClick={onCancel}>
+      <Button disabled={cancelDisabled || frameBusy} onClick={onCancel}>
         取消
       </Button>
       <Button type="primary" danger={danger} disabled={disabled} loading={busy} onClick={onConfirm}>
@@ -55,9 +66,9 @@ export function DialogActions({
 }
 
 /** The "关闭" button of the page's own dialog and panel headers. */
-export function CloseButton({ onClick }: { onClick: () => void }) {
+export function CloseButton({ onClick, disabled }: { onClick: () => void; disabled?: boolean }) {
   return (
-    <button type="button" className="mx-dlg-close" title="关闭" aria-label="关闭" onClick={onClick}>
+    <button type="button" className="mx-dlg-close" title="关闭" aria-label="关闭" disabled={disabled} onClick={onClick}>
       <svg
         width="16"
         height="16"
@@ -83,26 +94,29 @@ export function DialogFrame({
   width = DIALOG_WIDTH,
   className,
   hideClose = false,
+  busy = false,
   onClose,
   afterOpen,
   children,
 }: DialogFrameProps) {
   return (
-    <ModalShell open={open} width={width} onClose={onClose} className={className} afterOpen={afterOpen}>
-      <header className="mx-dlg-head">
-        <div className="mx-dlg-titles">
-          <h3 className="mx-dlg-title">{title}</h3>
-          {subtitle && <div className="mx-dlg-sub">{subtitle}</div>}
-        </div>
-        {!hideClose && <CloseButton onClick={onClose} />}
-      </header>
-      {children !== undefined && <div className="mx-dlg-body">{children}</div>}
-      {(footer || footerStart) && (
-        <footer className="mx-dlg-foot">
-          <div className="mx-dlg-foot-start">{footerStart}</div>
-          <div className="mx-dlg-foot-end">{footer}</div>
-        </footer>
-      )}
+    <ModalShell open={open} width={width} onClose={onClose} locked={busy} className={className} afterOpen={afterOpen}>
+      <FrameBusy.Provider value={busy}>
+        <header className="mx-dlg-head">
+          <div className="mx-dlg-titles">
+            <h3 className="mx-dlg-title">{title}</h3>
+            {subtitle && <div className="mx-dlg-sub">{subtitle}</div>}
+          </div>
+          {!hideClose && <CloseButton onClick={onClose} disabled={busy} />}
+        </header>
+        {children !== undefined && <div className="mx-dlg-body">{children}</div>}
+        {(footer || footerStart) && (
+          <footer className="mx-dlg-foot">
+            <div className="mx-dlg-foot-start">{footerStart}</div>
+            <div className="mx-dlg-foot-end">{footer}</div>
+          </footer>
+        )}
+      </FrameBusy.Provider>
     </ModalShell>
   );
 }

@@ -3,7 +3,8 @@ import { useRef, useState } from 'react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { TestRoot } from '../test/TestRoot';
 import { ConfirmDialog, ConfirmSheet } from './ConfirmDialog';
-import { DialogFrame } from './DialogFrame';
+import { try_every_close } from '../test/dialog';
+import { DialogActions, DialogFrame } from './DialogFrame';
 import { CoreFaultDialog, PlanGateDialog, RealNameGateDialog } from './GateDialog';
 
 afterEach(cleanup);
@@ -68,6 +69,29 @@ describe('DialogFrame', () => {
     }
     render(<Focused />, { wrapper: TestRoot });
     await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText('名称')));
+  });
+
+  test('while busy none of the close button, "取消", Escape and the backdrop closes it; afterwards each does', () => {
+    const onClose = vi.fn();
+    const frame_of = (busy: boolean) => (
+      <DialogFrame
+        open
+        title="新增端口"
+        busy={busy}
+        onClose={onClose}
+        footer={<DialogActions onCancel={onClose} confirmText="确定" onConfirm={() => {}} busy={busy} />}
+      >
+        <input aria-label="本地端口" />
+      </DialogFrame>
+    );
+    const { rerender } = render(frame_of(true), { wrapper: TestRoot });
+    expect((screen.getByTitle('关闭') as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByRole('button', { name: '取消' }) as HTMLButtonElement).disabled).toBe(true);
+    try_every_close();
+    expect(onClose).not.toHaveBeenCalled();
+    rerender(frame_of(false));
+    try_every_close();
+    expect(onClose).toHaveBeenCalledTimes(4);
   });
 
   test('the close button can be hidden', () => {

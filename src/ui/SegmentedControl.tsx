@@ -2,7 +2,15 @@
 import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Tip } from './Tip';
 
-export interface SegOption<V extends string> { value: V; label: ReactNode; title?: string; className?: string; disabled?: boolean }
+export interface SegOption<V extends string> {
+  value: V;
+  label: ReactNode;
+  title?: string;
+  className?: string;
+  disabled?: boolean;
+  /** Shown over the option on hover and focus, also while it is disabled (say why). */
+  tooltip?: ReactNode;
+}
 
 const VARIANTS = {
   seg: ['seg', 'seg-item'],
@@ -55,23 +63,29 @@ export function SegmentedControl<V extends string>({ options, value, onChange, v
       {thumb && (
         <span className="seg-thumb" style={{ transform: `translateX(${thumb.left}px)`, width: thumb.width, transition: animate ? undefined : 'none' }} />
       )}
-      {options.map((o) => (
-        <Tip key={o.value} title={o.title}>
-          <button
-            type="button"
-            role="tab"
-            aria-selected={o.value === value}
-            data-seg-value={o.value}
-            disabled={disabled || o.disabled}
-            className={[itemClass, o.className, o.value === value ? 'on' : ''].filter(Boolean).join(' ')}
-            onClick={() => {
-              if (!disabled && !o.disabled) onChange(o.value);
-            }}
-          >
-            {o.label}
-          </button>
-        </Tip>
-      ))}
+      {options.map((o) => {
+        const off = disabled || !!o.disabled;
+        // A disabled option with a tooltip stays hoverable and focusable: aria-disabled, not disabled.
+        const tip = o.tooltip !== undefined && !disabled;
+        return (
+          <Tip key={o.value} title={tip ? o.tooltip : o.title}>
+            <button
+              type="button"
+              role="tab"
+              aria-selected={o.value === value}
+              data-seg-value={o.value}
+              disabled={off && !tip}
+              aria-disabled={off && tip ? true : undefined}
+              className={[itemClass, o.className, o.value === value ? 'on' : ''].filter(Boolean).join(' ')}
+              onClick={() => {
+                if (!off) onChange(o.value);
+              }}
+            >
+              {o.label}
+            </button>
+          </Tip>
+        );
+      })}
     </div>
   );
 }

@@ -514,12 +514,27 @@ export async function consoleSession(home, key) {
   }
 }
 
+/** Where the app keeps a tunnel's frpc configuration (named by its id's hash). */
+export const tunnelConfigPath = (home, tunnelId) =>
+  path.join(home.dataDir, 'frpc', `${crypto.createHash('sha256').update(tunnelId).digest('hex')}.toml`);
+
 /** Stores a tunnel's frpc configuration where the app keeps it, as its configuration sync would. */
 export function storeTunnelConfig(home, tunnelId, text) {
-  const dir = path.join(home.dataDir, 'frpc');
-  fs.mkdirSync(dir, { recursive: true, mode: 0o700 });
-  const name = crypto.createHash('sha256').update(tunnelId).digest('hex');
-  fs.writeFileSync(path.join(dir, `${name}.toml`), text, { mode: 0o600 });
+  fs.mkdirSync(path.join(home.dataDir, 'frpc'), { recursive: true, mode: 0o700 });
+  fs.writeFileSync(tunnelConfigPath(home, tunnelId), text, { mode: 0o600 });
+}
+
+/** Pids of the (stand-in) frpc processes of this home running the tunnel's configuration. */
+export function frpcOf(home, tunnelId) {
+  const config = tunnelConfigPath(home, tunnelId);
+  return pidsWithHome(home.env.HOME).filter((pid) => {
+    try {
+      const argv = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
+      return path.basename(argv[0]) === 'frpc' && argv.includes(config) && !zombie(pid);
+    } catch {
+      return false;
+    }
+  });
 }
 
 /** The window handles of a WebDriver session by the label of the window's page. */

@@ -17,18 +17,7 @@ const TUNNEL = 'tn-dev';
 const KEY = 'sk-whole-app-detail-7a31c0e5';
 const sha = (id) => createHash('sha256').update(id, 'utf8').digest('hex');
 
-/** Pids of the stand-in frpc processes running this tunnel's stored configuration. */
-function frpcOf(home, id) {
-  const config = path.join(home.dataDir, 'frpc', `${sha(id)}.toml`);
-  return h.pidsWithHome(home.env.HOME).filter((pid) => {
-    try {
-      const argv = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
-      return path.basename(argv[0]) === 'frpc' && argv.includes(config) && !h.zombie(pid);
-    } catch {
-      return false;
-    }
-  });
-}
+const frpcOf = h.frpcOf;
 
 /** Switches the session to the window with this label. */
 async function use(s, label) {

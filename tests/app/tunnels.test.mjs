@@ -5,9 +5,6 @@
 // dialog stops that frpc, takes it off the autostart list and off the tunnel list.
 // Screenshots: app-tunnels-created.png and app-tunnels-delete.png in test-artifacts/.
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
-import fs from 'node:fs';
-import path from 'node:path';
 import { test } from 'node:test';
 
 import * as h from './harness.mjs';
@@ -15,19 +12,7 @@ import * as h from './harness.mjs';
 const KEY = 'sk-whole-app-tunnels-7e3a9c15';
 const NAME = '整机测试';
 
-/** The running frpc processes of this home with the tunnel's configuration (named by its id's hash). */
-function frpcOf(home, tunnelId) {
-  const frpc = path.join(path.dirname(h.EXE), 'frpc');
-  const config = `${createHash('sha256').update(tunnelId).digest('hex')}.toml`;
-  return h.pidsWithHome(home.env.HOME).filter((pid) => {
-    try {
-      const argv = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0');
-      return argv[0] === frpc && argv.some((a) => a.endsWith(config)) && h.alive(pid);
-    } catch {
-      return false;
-    }
-  });
-}
+const frpcOf = h.frpcOf;
 
 const byText = (scope, tag, text) => `${scope}//${tag}[contains(normalize-space(.), "${text}")]`;
 const DIALOG = '//div[contains(@class, "tn-create")]';

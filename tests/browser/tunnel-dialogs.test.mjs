@@ -188,7 +188,14 @@ describe('port mappings', () => {
     assert.equal(await page.getByLabel('远程端口').inputValue(), '30080');
     assert.equal(await page.getByLabel('备注').inputValue(), 'Web 开发');
     assert.ok(await page.getByRole('tab', { name: 'TCP' }).isDisabled());
+    // Port fields take digits only: typed letters, dots and signs are refused.
+    await page.getByLabel('本地端口').fill('');
+    await page.getByLabel('本地端口').pressSequentially('g8a0.-5');
+    assert.equal(await page.getByLabel('本地端口').inputValue(), '805');
+    // Inserted text with a dot is refused as a whole; the field keeps what it held.
     await page.getByLabel('本地端口').fill('8080.5');
+    assert.equal(await page.getByLabel('本地端口').inputValue(), '805');
+    await page.getByLabel('本地端口').fill('0');
     await page.getByLabel('本地 IP').fill('10.0.0.256');
     await page.getByRole('button', { name: '确定', exact: true }).click();
     await page.getByText('端口需为 1-65535 的整数').waitFor();
@@ -255,6 +262,69 @@ describe('port mappings', () => {
   });
 });
 
+describe('cards and fields', () => {
+  test('a node without UDP: UDP disabled with its reason; "−" from the keyboard; the top edge stays; dark port spinners', async (t) => {
+    const { page } = await open_page(t, { theme: 'dark' });
+    await show(page, 'add', { tunnelId: 'tn-dev', node: '杭州 2' });
+    const box = () => page.locator('.ant-modal').boundingBox();
+    const opened = await box();
+    const udp = protocol_tab(page, 'UDP');
+    await page.waitForFunction(
+      () => document.querySelector('.tn-map-card.open [data-seg-value="udp"]')?.getAttribute('aria-disabled') === 'true',
+    );
+    await udp.hover();
+    await page.locator('.ant-tooltip', { hasText: '该节点不支持 UDP' }).waitFor();
+    await udp.click({ force: true });
+    assert.equal(await protocol_tab(page, 'TCP').getAttribute('aria-selected'), 'true');
+    assert.equal(await page.getByLabel('本地端口').evaluate((e) => getComputedStyle(e).colorScheme), 'dark');
+
+    // A failed check adds messages under the fields: the dialog grows downwards only.
+    // Once open it is held where it was centred: no move then either.
+    await page.waitForFunction(() => !document.querySelector('.ant-modal-centered'));
+    const before = await box();
+    assert.equal(before.y, opened.y);
+    await page.getByRole('button', { name: '确定添加' }).click();
+    await page.getByText('请填本地端口').waitFor();
+    const after = await box();
+    assert.equal(after.y, before.y);
+    assert.ok(after.height > before.height, `${after.height} > ${before.height}`);
+
+    // Enter and Space on "−" remove its card; on the summary line they fold and open it.
+    const cards = page.locator('.tn-map-card');
+    for (const key of ['Enter', ' ']) {
+      await page.getByRole('button', { name: '添加端口' }).click();
+      assert.equal(await cards.count(), 2);
+      await cards.nth(1).getByTitle('删除端口').focus();
+      await page.keyboard.press(key);
+      assert.equal(await cards.count(), 1);
+    }
+    await cards.nth(0).locator('.tn-map-sum').focus();
+    await page.keyboard.press('Enter');
+    assert.doesNotMatch(await cards.nth(0).getAttribute('class'), /open/);
+    await page.keyboard.press(' ');
+    assert.match(await cards.nth(0).getAttribute('class'), /open/);
+  });
+
+  test("the error border follows the messages; a protocol switch drops the hidden fields' messages", async (t) => {
+    const { page } = await open_page(t);
+    await show(page, 'add', { tunnelId: 'tn-dev' });
+    const card = page.locator('.tn-map-card').first();
+    await protocol_tab(page, 'HTTPS').click();
+    await page.getByRole('button', { name: '确定添加' }).click();
+    await page.getByText('请输入证书路径').waitFor();
+    const messages = () => card.locator('.tn-field-error').allTextContents();
+    assert.deepEqual(await messages(), ['请填本地端口', '请填写子域名', '请选择顶级域名', '请输入证书路径', '请输入密钥路径']);
+    await protocol_tab(page, 'TCP').click();
+    assert.deepEqual(await messages(), ['请填本地端口']);
+    await protocol_tab(page, 'HTTPS').click();
+    assert.deepEqual(await messages(), ['请填本地端口']);
+    assert.match(await card.getAttribute('class'), /has-error/);
+    await page.getByLabel('本地端口').fill('8443');
+    assert.deepEqual(await messages(), []);
+    assert.doesNotMatch(await card.getAttribute('class'), /has-error/);
+  });
+});
+
 describe('tunnel', () => {
   test('migration: neither the current node nor an offline one can be chosen', async (t) => {
     const { host, page } = await open_page(t);
@@ -316,7 +386,8 @@ describe('tunnel', () => {
     await page.getByRole('button', { name: '确定' }).click();
     await toast(page, '重命名失败').waitFor();
     await fx.service.control('api', { answers: { 'PATCH /user/tunnel': null } });
-    await page.getByRole('button', { name: '确定' }).click();
+    // Enter in the single field submits.
+    await field.press('Enter');
     await toast(page, '已重命名').waitFor();
     assert.deepEqual(
       sent(host, '/user/tunnel').map((r) => r.body),

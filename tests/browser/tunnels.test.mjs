@@ -59,6 +59,8 @@ describe('creation', () => {
     await dialog.getByRole('button', { name: /杭州 2/ }).click();
     assert.equal(await dialog.locator('.mx-dlg-foot-start').textContent(), '已选\u00a0Corvo杭州 2 150 在线 · 负载 75%');
     assert.ok(await open_card_tab(page, 'UDP').isDisabled());
+    await open_card_tab(page, 'UDP').hover();
+    await page.locator('.ant-tooltip', { hasText: '该节点不支持 UDP' }).waitFor();
     await dialog
       .getByRole('button', { name: /自动分配/ })
       .first()

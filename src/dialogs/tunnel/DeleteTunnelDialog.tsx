@@ -1,10 +1,10 @@
 // Deleting a tunnel with all its port mappings.
 import { delete_tunnel } from '../../lib/api/endpoints';
-import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
-import { useDropLate } from '../../lib/hooks/use_drop_late';
+import { useOpening } from '../../lib/hooks/use_opening';
 import { toast } from '../../lib/toast';
 import { forget_tunnel_locally } from '../../lib/tunnels/forget';
 import { DialogActions, DialogFrame } from '../DialogFrame';
+import { useDialogRequest } from '../use_dialog_request';
 import { reply_outcome, report_failure } from './outcome';
 import './tunnel_dialogs.css';
 
@@ -20,16 +20,24 @@ export interface DeleteTunnelDialogProps {
   onDone: () => void;
 }
 
-export function DeleteTunnelDialog({ open, tunnelId, name, maps, onClose, onDone }: DeleteTunnelDialogProps) {
-  const { busy, run } = useBusyGuard(open);
-  const keep = useDropLate(open);
+export function DeleteTunnelDialog(props: DeleteTunnelDialogProps) {
+  const opening = useOpening(props.open);
+  return <DeleteTunnelForm key={opening} {...props} />;
+}
+
+function DeleteTunnelForm({ open, tunnelId, name, maps, onClose, onDone }: DeleteTunnelDialogProps) {
+  const { busy, send } = useDialogRequest();
 
   const submit = () =>
-    run(async () => {
-      const outcome = await reply_outcome(keep(delete_tunnel(tunnelId)));
+    send(async (keep) => {
+      // A tunnel gone at the service stops here and leaves autostart even when its screen has gone.
+      const deleted = reply_outcome(delete_tunnel(tunnelId)).then((outcome) => {
+        if (outcome.ok) forget_tunnel_locally(tunnelId);
+        return outcome;
+      });
+      const outcome = await keep(deleted);
       if (outcome.ok) {
         toast().success('隧道已删除');
-        forget_tunnel_locally(tunnelId);
         onDone();
       } else report_failure(outcome, '删除失败');
     });
@@ -39,6 +47,7 @@ export function DeleteTunnelDialog({ open, tunnelId, name, maps, onClose, onDone
       open={open}
       title={`删除隧道“${name}”？`}
       width={420}
+      busy={busy}
       onClose={onClose}
       footer={<DialogActions onCancel={onClose} confirmText="删除" onConfirm={submit} busy={busy} danger />}
     >

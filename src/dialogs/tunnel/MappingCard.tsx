@@ -1,23 +1,14 @@
-// The port-mapping entries of a form as cards: a summary line that opens or folds the card, and
-// the entry's fields while it is open. Entries carry a key of their own, so removing one card never
-// hands its open state or its errors to another.
-import type { ReactNode } from 'react';
+// One port-mapping entry of a form as a card: a summary line that opens or folds the card, and the
+// entry's fields while it is open. The card follows its own entry in the form's entries, so it
+// renders when that entry, its messages or its open state change, and not otherwise.
+import { memo, useCallback, type ReactNode } from 'react';
 import type { DomainRecord } from '../../lib/api/records';
-import { default_port_mapping, type MappingProtocol, type PortMappingInput } from '../../lib/api/port_relation';
+import type { MappingProtocol, PortMappingInput } from '../../lib/api/port_relation';
 import { Icon } from '../../ui/Icon';
 import { SegmentedControl, type SegOption } from '../../ui/SegmentedControl';
+import { entry_errors, useEntries, type MappingEntries, type MappingEntry } from './mapping_entries';
 import { ProtoChip } from './ProtoChip';
-import type { MappingErrors } from './rules';
-
-export interface MappingEntry extends PortMappingInput {
-  key: number;
-}
-
-let next_key = 1;
-
-export function new_entry(): MappingEntry {
-  return { ...default_port_mapping(), key: next_key++ };
-}
+import { has_errors, type MappingErrors, type MappingField } from './rules';
 
 /** The local address of the summary line: the IP (127.0.0.1 when empty) and the port once entered. */
 export function summary_address(m: Pick<PortMappingInput, 'local_ip' | 'local_port'>): string {
@@ -25,29 +16,53 @@ export function summary_address(m: Pick<PortMappingInput, 'local_ip' | 'local_po
   return m.local_port ? `${ip}:${m.local_port}` : ip;
 }
 
-export interface MappingCardProps {
+/** What the fields of one entry are given. */
+export interface EntryFieldsProps {
   entry: MappingEntry;
-  open: boolean;
-  onToggle: () => void;
-  /** The "−" button: absent, disabled, or removing the entry. */
-  remove: 'hidden' | 'disabled' | (() => void);
-  hasError?: boolean;
-  children: ReactNode;
+  errors: MappingErrors;
+  onChange: (patch: Partial<PortMappingInput>, field?: MappingField) => void;
+  domains: DomainRecord[];
+  domainsLoading: boolean;
 }
 
-export function MappingCard({ entry, open, onToggle, remove, hasError, children }: MappingCardProps) {
+/** The fields of an open card; keep the function the same between renders (useCallback). */
+export type EntryFields = (props: Pick<EntryFieldsProps, 'entry' | 'errors' | 'onChange'>) => ReactNode;
+
+export interface MappingCardProps {
+  store: MappingEntries;
+  entryKey: number;
+  /** The "−" button: absent, disabled, or removing the entry (the same function between renders). */
+  remove: 'hidden' | 'disabled' | ((key: number) => void);
+  fields: EntryFields;
+}
+
+export const MappingCard = memo(function MappingCard({ store, entryKey, remove, fields }: MappingCardProps) {
+  const entry = useEntries(store, (s) => s.entries.get(entryKey));
+  const errors = useEntries(store, (s) => entry_errors(s, entryKey));
+  const open = useEntries(store, (s) => s.openKey === entryKey);
+  const onChange = useCallback(
+    (patch: Partial<PortMappingInput>, field?: MappingField) => store.update(entryKey, patch, field),
+    [store, entryKey],
+  );
+  if (!entry) return null;
+  const toggle = () => store.toggle(entryKey);
   return (
-    <div className={['tn-map-card', open ? 'open' : '', hasError ? 'has-error' : ''].filter(Boolean).join(' ')} data-mapping={entry.key}>
+    <div
+      className={['tn-map-card', open ? 'open' : '', has_errors(errors) ? 'has-error' : ''].filter(Boolean).join(' ')}
+      data-mapping={entryKey}
+    >
       <div
         className="tn-map-sum"
         role="button"
         tabIndex={0}
         aria-expanded={open}
-        onClick={onToggle}
+        onClick={toggle}
         onKeyDown={(e) => {
+          // Keys pressed on the "−" button inside are that button's.
+          if (e.target !== e.currentTarget) return;
           if (e.key === 'Enter' || e.key === ' ') {
             e.preventDefault();
-            onToggle();
+            toggle();
           }
         }}
       >
@@ -69,7 +84,7 @@ export function MappingCard({ entry, open, onToggle, remove, hasError, children 
               disabled={remove === 'disabled'}
               onClick={(e) => {
                 e.stopPropagation();
-                if (typeof remove === 'function') remove();
+                if (typeof remove === 'function') remove(entryKey);
               }}
             >
               −
@@ -78,10 +93,10 @@ export function MappingCard({ entry, open, onToggle, remove, hasError, children 
           <Icon name="chevD" size={16} className="tn-map-chev" />
         </span>
       </div>
-      {open && <div className="tn-map-body">{children}</div>}
+      {open && <div className="tn-map-body">{fields({ entry, errors, onChange })}</div>}
     </div>
   );
-}
+});
 
 export const PROTOCOL_OPTIONS: SegOption<MappingProtocol>[] = [
   { value: 'tcp', label: 'TCP' },
@@ -95,6 +110,12 @@ export const ORIGIN_OPTIONS: SegOption<'http' | 'https'>[] = [
   { value: 'https', label: 'HTTPS' },
 ];
 
+/** Why UDP cannot be chosen, shown over its disabled choice. */
+export const NO_UDP_TEXT = '该节点不支持 UDP';
+
+const NO_UDP_OPTIONS = PROTOCOL_OPTIONS.map((o) => (o.value === 'udp' ? { ...o, disabled: true, tooltip: NO_UDP_TEXT } : o));
+
+/** The protocol of a mapping; UDP is disabled, with the reason over it, on a node without UDP. */
 export function ProtocolChoice({
   value,
   onChange,
@@ -106,24 +127,12 @@ export function ProtocolChoice({
   udpDisabled?: boolean;
   disabled?: boolean;
 }) {
-  const options = udpDisabled ? PROTOCOL_OPTIONS.map((o) => (o.value === 'udp' ? { ...o, disabled: true } : o)) : PROTOCOL_OPTIONS;
-  return <SegmentedControl options={options} value={value} onChange={(p) => onChange?.(p)} disabled={disabled} />;
-}
-
-/** What the fields of one entry are given. */
-export interface EntryFieldsProps {
-  entry: MappingEntry;
-  errors: MappingErrors;
-  onChange: (patch: Partial<PortMappingInput>, field?: keyof MappingErrors) => void;
-  domains: DomainRecord[];
-  domainsLoading: boolean;
-}
-
-/** Value, change and error look of one text field of an entry. */
-export function bind_text(props: EntryFieldsProps, field: keyof MappingErrors & keyof PortMappingInput) {
-  return {
-    value: String(props.entry[field] ?? ''),
-    onChange: (e: { target: { value: string } }) => props.onChange({ [field]: e.target.value }, field),
-    status: props.errors[field] ? ('error' as const) : undefined,
-  };
+  return (
+    <SegmentedControl
+      options={udpDisabled ? NO_UDP_OPTIONS : PROTOCOL_OPTIONS}
+      value={value}
+      onChange={(p) => onChange?.(p)}
+      disabled={disabled}
+    />
+  );
 }

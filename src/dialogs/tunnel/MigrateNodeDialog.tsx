@@ -2,14 +2,13 @@
 import { Spin } from 'antd';
 import { useState } from 'react';
 import { migrate_tunnel } from '../../lib/api/endpoints';
-import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
-import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { useOpening } from '../../lib/hooks/use_opening';
 import { toast } from '../../lib/toast';
 import type { NodeOption } from '../../lib/view_models';
 import { LoadBar } from '../../ui/LoadBar';
 import { TierChip } from '../../ui/TierChip';
 import { DialogActions, DialogFrame } from '../DialogFrame';
+import { useDialogRequest } from '../use_dialog_request';
 import { NodeGroups, NodeSearch } from './NodeGroups';
 import { reply_outcome, report_failure } from './outcome';
 import { use_able_nodes } from './service_lists';
@@ -75,12 +74,11 @@ function MigrateForm({
 }: MigrateNodeDialogProps & { nodes: NodeOption[]; loading: boolean }) {
   const [chosenId, setChosenId] = useState<number | null>(null);
   const [search, setSearch] = useState('');
-  const { busy, run } = useBusyGuard(open);
-  const keep = useDropLate(open);
+  const { busy, send } = useDialogRequest();
   const chosen = nodes.find((n) => n.nodeID === chosenId && selectable(n, current)) ?? null;
 
   const submit = () =>
-    run(async () => {
+    send(async (keep) => {
       if (!chosen) return;
       const outcome = await reply_outcome(keep(migrate_tunnel(tunnelId, chosen.nodeID)));
       if (outcome.ok) {
@@ -97,6 +95,7 @@ function MigrateForm({
       subtitle="迁移后隧道将在新节点上重建，公网入口（远程端口）可能变化。"
       width={520}
       className="tn-migrate-dlg"
+      busy={busy}
       onClose={onClose}
       footerStart={
         chosen ? (

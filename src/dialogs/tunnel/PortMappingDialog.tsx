@@ -1,22 +1,22 @@
 // Port mappings of an existing tunnel: adding several at once, or editing or deleting one.
 import { Button, Input } from 'antd';
-import { useState } from 'react';
+import { useCallback, useState } from 'react';
 import { add_port_mappings, delete_port_mapping, patch_port_mapping } from '../../lib/api/endpoints';
 import { build_port_relation, is_web_protocol, type MappingProtocol } from '../../lib/api/port_relation';
 import type { DomainRecord } from '../../lib/api/records';
-import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
-import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { useOpening } from '../../lib/hooks/use_opening';
 import { toast } from '../../lib/toast';
 import { DialogActions, DialogFrame } from '../DialogFrame';
+import { useDialogRequest } from '../use_dialog_request';
 import { Field, FieldRow } from './Field';
 import { MappingCardList } from './MappingCardList';
-import { ProtocolChoice } from './MappingCard';
+import { ProtocolChoice, type EntryFields } from './MappingCard';
+import { useEntries, useMappingEntries, type MappingEntries } from './mapping_entries';
 import { reply_outcome, report_failure } from './outcome';
-import { PORT_INPUT, PortMappingFields } from './PortMappingFields';
+import { PortInput } from './PortInput';
+import { PortMappingFields } from './PortMappingFields';
 import { has_errors, validate_mapping_edit, type MappingEditErrors, type MappingEditFields } from './rules';
-import { use_user_domains } from './service_lists';
-import { useMappingEntries } from './use_mapping_entries';
+import { use_able_nodes, use_user_domains } from './service_lists';
 import './tunnel_dialogs.css';
 
 export const MAPPING_DIALOG_WIDTH = 560;
@@ -40,6 +40,8 @@ export interface PortMappingDialogProps {
   tunnelId: string;
   /** Absent: the dialog adds mappings. Given: it edits or deletes this one. */
   edit?: MappingToEdit;
+  /** The name of the tunnel's node: UDP cannot be added on a node without it. */
+  node?: string;
   onClose: () => void;
   /** A change was made: the opener reloads its data. */
   onDone: () => void;
@@ -49,8 +51,20 @@ export function PortMappingDialog(props: PortMappingDialogProps) {
   const opening = useOpening(props.open);
   const adding = !props.edit;
   const { domains, loading } = use_user_domains(props.open && adding);
+  const { nodes } = use_able_nodes(props.open && adding && !!props.node);
+  const udpDisabled = !!nodes.find((n) => n.name === props.node)?.disabledUdp;
   if (props.edit) return <EditMapping key={opening} {...props} edit={props.edit} />;
-  return <AddMappings key={opening} {...props} domains={domains} domainsLoading={loading} />;
+  return <AddMappings key={opening} {...props} domains={domains} domainsLoading={loading} udpDisabled={udpDisabled} />;
+}
+
+/** The footer's count of entries to add. */
+function PendingCount({ store }: { store: MappingEntries }) {
+  const count = useEntries(store, (s) => s.keys.length);
+  return (
+    <span>
+      共 <b>{count}</b> 条待添加
+    </span>
+  );
 }
 
 function AddMappings({
@@ -60,21 +74,20 @@ function AddMappings({
   onDone,
   domains,
   domainsLoading,
-}: PortMappingDialogProps & { domains: DomainRecord[]; domainsLoading: boolean }) {
+  udpDisabled,
+}: PortMappingDialogProps & { domains: DomainRecord[]; domainsLoading: boolean; udpDisabled: boolean }) {
   const mappings = useMappingEntries();
-  const { entries } = mappings;
-  const { busy, run } = useBusyGuard(open);
-  const keep = useDropLate(open);
+  const { busy, send } = useDialogRequest();
 
-  // The check runs before the busy guard, so that a refused form never flashes the busy state.
+  // The check runs before the request, so that a refused form never flashes the busy state.
   const submit = () => {
     const failing = mappings.validate({ kind: 'range' });
     if (failing) {
-      mappings.setOpenKey(failing.key);
+      mappings.open(failing.key);
       return;
     }
-    void run(async () => {
-      const outcome = await reply_outcome(keep(add_port_mappings(tunnelId, build_port_relation(entries))));
+    void send(async (keep) => {
+      const outcome = await reply_outcome(keep(add_port_mappings(tunnelId, build_port_relation(mappings.list()))));
       if (outcome.ok) {
         toast().success('端口已添加');
         onDone();
@@ -83,10 +96,12 @@ function AddMappings({
     });
   };
 
-  const remove = (key: number) => {
-    mappings.remove(key);
-    mappings.setOpenKey(entries.find((e) => e.key !== key)?.key ?? null);
-  };
+  // Removing a card opens the first.
+  const remove = useCallback((key: number) => mappings.remove(key, true), [mappings]);
+  const fields = useCallback<EntryFields>(
+    (own) => <PortMappingFields {...own} domains={domains} domainsLoading={domainsLoading} udpDisabled={udpDisabled} />,
+    [domains, domainsLoading, udpDisabled],
+  );
 
   return (
     <DialogFrame
@@ -95,21 +110,12 @@ function AddMappings({
       subtitle="为该隧道添加端口映射 · 可一次添加多条"
       width={MAPPING_DIALOG_WIDTH}
       className="tn-mapping-dlg"
+      busy={busy}
       onClose={onClose}
-      footerStart={
-        <span>
-          共 <b>{entries.length}</b> 条待添加
-        </span>
-      }
+      footerStart={<PendingCount store={mappings} />}
       footer={<DialogActions onCancel={onClose} confirmText="确定添加" onConfirm={submit} busy={busy} />}
     >
-      <MappingCardList
-        mappings={mappings}
-        onRemove={remove}
-        lastRemove="disabled"
-        fields={(own) => <PortMappingFields {...own} domains={domains} domainsLoading={domainsLoading} />}
-        addLabel="添加端口"
-      />
+      <MappingCardList store={mappings} onRemove={remove} lastRemove="disabled" fields={fields} addLabel={() => '添加端口'} />
     </DialogFrame>
   );
 }
@@ -130,9 +136,8 @@ function EditMapping({ open, edit, onClose, onDone }: PortMappingDialogProps & {
   const [fields, setFields] = useState(() => fields_of(edit));
   const [errors, setErrors] = useState<MappingEditErrors>({});
   const [asked, setAsked] = useState(false);
-  const saving = useBusyGuard(open);
-  const deleting = useBusyGuard(open);
-  const keep = useDropLate(open);
+  // Saving and deleting: one request at a time, each from its own footer.
+  const { busy, send } = useDialogRequest();
 
   // A different mapping given while open: its values replace the form's.
   if (signature(edit) !== filledFrom) {
@@ -160,7 +165,7 @@ function EditMapping({ open, edit, onClose, onDone }: PortMappingDialogProps & {
     const found = validate_mapping_edit(fields, protocol);
     setErrors(found);
     if (has_errors(found)) return;
-    void saving.run(async () => {
+    void send(async (keep) => {
       const remote = fields.remote_port.trim();
       const remark = fields.remark.trim();
       const outcome = await reply_outcome(
@@ -184,7 +189,7 @@ function EditMapping({ open, edit, onClose, onDone }: PortMappingDialogProps & {
   };
 
   const remove = () =>
-    deleting.run(async () => {
+    send(async (keep) => {
       const outcome = await reply_outcome(keep(delete_port_mapping(edit.id)));
       if (outcome.ok) {
         toast().success('端口已删除');
@@ -209,28 +214,22 @@ function EditMapping({ open, edit, onClose, onDone }: PortMappingDialogProps & {
       subtitle="修改该隧道的端口映射"
       width={MAPPING_DIALOG_WIDTH}
       className="tn-mapping-dlg"
+      busy={busy}
       onClose={onClose}
       footerStart={
         asked ? (
           <span className="tn-danger-note">删除该映射后不可恢复</span>
         ) : (
-          <Button danger type="text" className="tn-foot-danger" disabled={saving.busy} onClick={() => setAsked(true)}>
+          <Button danger type="text" className="tn-foot-danger" disabled={busy} onClick={() => setAsked(true)}>
             删除映射
           </Button>
         )
       }
       footer={
         asked ? (
-          <DialogActions
-            onCancel={() => setAsked(false)}
-            cancelDisabled={deleting.busy}
-            confirmText="确认删除"
-            onConfirm={remove}
-            busy={deleting.busy}
-            danger
-          />
+          <DialogActions onCancel={() => setAsked(false)} confirmText="确认删除" onConfirm={remove} busy={busy} danger />
         ) : (
-          <DialogActions onCancel={onClose} confirmText="确定" onConfirm={save} busy={saving.busy} />
+          <DialogActions onCancel={onClose} confirmText="确定" onConfirm={save} busy={busy} />
         )
       }
     >
@@ -248,7 +247,7 @@ function EditMapping({ open, edit, onClose, onDone }: PortMappingDialogProps & {
             <Input {...bind('local_ip')} placeholder="请输入" aria-label="本地 IP" />
           </Field>
           <Field label="本地端口" required error={errors.local_port}>
-            <Input {...bind('local_port')} {...PORT_INPUT} placeholder="请输入" aria-label="本地端口" />
+            <PortInput {...bind('local_port')} placeholder="请输入" aria-label="本地端口" />
           </Field>
         </FieldRow>
         {web ? (
@@ -256,7 +255,7 @@ function EditMapping({ open, edit, onClose, onDone }: PortMappingDialogProps & {
         ) : (
           <FieldRow>
             <Field label="远程端口" optional error={errors.remote_port}>
-              <Input {...bind('remote_port')} {...PORT_INPUT} placeholder="自动分配" aria-label="远程端口" />
+              <PortInput {...bind('remote_port')} placeholder="自动分配" aria-label="远程端口" />
             </Field>
             {remark}
           </FieldRow>

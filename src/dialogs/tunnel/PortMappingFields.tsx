@@ -1,12 +1,9 @@
 // The fields of one entry in the dialog that adds mappings to an existing tunnel.
-import { Input } from 'antd';
 import { is_web_protocol } from '../../lib/api/port_relation';
-import { Field, FieldRow } from './Field';
-import { bind_text, ProtocolChoice, type EntryFieldsProps } from './MappingCard';
-import { PORT_MAX, PORT_MIN } from './rules';
+import { EntryProtocol, EntryText, entry_text, type FieldTexts } from './EntryField';
+import { FieldRow } from './Field';
+import type { EntryFieldsProps } from './MappingCard';
 import { DomainFields, WebAccessFields, type WebAccessTexts } from './WebMappingFields';
-
-export const PORT_INPUT = { type: 'number', min: PORT_MIN, max: PORT_MAX, step: 1, inputMode: 'numeric' } as const;
 
 const WEB_TEXTS: WebAccessTexts = {
   user: { label: '访问用户名', optional: true, placeholder: '网页 Basic Auth' },
@@ -16,26 +13,22 @@ const WEB_TEXTS: WebAccessTexts = {
   key: { label: '密钥路径 key', placeholder: '本机密钥文件路径（相对 / 绝对）' },
 };
 
-export function PortMappingFields(props: EntryFieldsProps) {
-  const { entry, errors, onChange } = props;
-  const web = is_web_protocol(entry.protocol);
-  const remark = (
-    <Field label="备注" optional error={errors.remark}>
-      <Input {...bind_text(props, 'remark')} placeholder="便于识别" aria-label="备注" />
-    </Field>
-  );
+const LOCAL_IP: FieldTexts = { label: '本地 IP', placeholder: '127.0.0.1' };
+const LOCAL_PORT: FieldTexts = { label: '本地端口', placeholder: '请输入' };
+const REMOTE_PORT: FieldTexts = { label: '远程端口', optional: true, placeholder: '自动分配' };
+const REMARK: FieldTexts = { label: '备注', optional: true, placeholder: '便于识别' };
+
+export function PortMappingFields(props: EntryFieldsProps & { udpDisabled: boolean }) {
+  const { entry, onChange } = props;
+  const remark = <EntryText {...entry_text(props, 'remark')} texts={REMARK} />;
   return (
     <div className="tn-fields">
-      <ProtocolChoice value={entry.protocol} onChange={(protocol) => onChange({ protocol })} />
+      <EntryProtocol value={entry.protocol} onChange={onChange} udpDisabled={props.udpDisabled} />
       <FieldRow>
-        <Field label="本地 IP" required error={errors.local_ip}>
-          <Input {...bind_text(props, 'local_ip')} placeholder="127.0.0.1" aria-label="本地 IP" />
-        </Field>
-        <Field label="本地端口" required error={errors.local_port}>
-          <Input {...bind_text(props, 'local_port')} {...PORT_INPUT} placeholder="请输入" aria-label="本地端口" />
-        </Field>
+        <EntryText {...entry_text(props, 'local_ip')} texts={LOCAL_IP} required />
+        <EntryText {...entry_text(props, 'local_port')} kind="port" texts={LOCAL_PORT} required />
       </FieldRow>
-      {web ? (
+      {is_web_protocol(entry.protocol) ? (
         <>
           <DomainFields {...props} />
           <WebAccessFields {...props} texts={WEB_TEXTS} />
@@ -43,9 +36,7 @@ export function PortMappingFields(props: EntryFieldsProps) {
         </>
       ) : (
         <FieldRow>
-          <Field label="远程端口" optional error={errors.remote_port}>
-            <Input {...bind_text(props, 'remote_port')} {...PORT_INPUT} placeholder="自动分配" aria-label="远程端口" />
-          </Field>
+          <EntryText {...entry_text(props, 'remote_port')} kind="port" texts={REMOTE_PORT} />
           {remark}
         </FieldRow>
       )}

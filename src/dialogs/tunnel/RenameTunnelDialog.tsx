@@ -2,11 +2,10 @@
 import { Input, type InputRef } from 'antd';
 import { useEffect, useRef, useState } from 'react';
 import { rename_tunnel } from '../../lib/api/endpoints';
-import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
-import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { useOpening } from '../../lib/hooks/use_opening';
 import { toast } from '../../lib/toast';
 import { DialogActions, DialogFrame } from '../DialogFrame';
+import { useDialogRequest } from '../use_dialog_request';
 import { Field } from './Field';
 import { reply_outcome, report_failure } from './outcome';
 import { rename_rule } from './rules';
@@ -30,8 +29,7 @@ function RenameForm({ open, tunnelId, current, onClose, onDone }: RenameTunnelDi
   // Taken from `current` when the dialog opens, not while it stays open.
   const [name, setName] = useState(current);
   const [error, setError] = useState<string | null>(null);
-  const { busy, run } = useBusyGuard(open);
-  const keep = useDropLate(open);
+  const { busy, send } = useDialogRequest();
   const input = useRef<InputRef>(null);
 
   useEffect(() => {
@@ -46,7 +44,7 @@ function RenameForm({ open, tunnelId, current, onClose, onDone }: RenameTunnelDi
     const message = rename_rule(trimmed);
     setError(message);
     if (message) return;
-    void run(async () => {
+    void send(async (keep) => {
       const outcome = await reply_outcome(keep(rename_tunnel(tunnelId, trimmed)));
       if (outcome.ok) {
         toast().success('已重命名');
@@ -61,6 +59,7 @@ function RenameForm({ open, tunnelId, current, onClose, onDone }: RenameTunnelDi
       open={open}
       title="隧道改名"
       width={420}
+      busy={busy}
       onClose={onClose}
       footer={<DialogActions onCancel={onClose} confirmText="确定" onConfirm={submit} busy={busy} />}
     >
@@ -73,6 +72,7 @@ function RenameForm({ open, tunnelId, current, onClose, onDone }: RenameTunnelDi
             setError(null);
           }}
           placeholder="隧道名称"
+          onPressEnter={submit}
           status={error ? 'error' : undefined}
           aria-label="隧道名称"
         />

@@ -1,20 +1,8 @@
 // The fields an HTTP or HTTPS mapping adds: its public domain, the optional basic-auth pair, and for
 // HTTPS the origin's protocol with the certificate and key paths. Each form gives its own texts.
-import { Input } from 'antd';
-import { SegmentedControl } from '../../ui/SegmentedControl';
-import { CertPathInput } from './CertPathInput';
-import { DomainSelect } from './DomainSelect';
-import { Field, FieldRow } from './Field';
-import { bind_text, ORIGIN_OPTIONS, type EntryFieldsProps } from './MappingCard';
-
-/** The texts of one field: its label, its accessible name (the label when absent), its placeholder. */
-export interface FieldTexts {
-  label: string;
-  aria?: string;
-  placeholder: string;
-  /** Marks the field "选填" beside the label. */
-  optional?: boolean;
-}
+import { EntryDomain, EntryOrigin, EntryText, entry_text, type FieldTexts } from './EntryField';
+import { FieldRow } from './Field';
+import type { EntryFieldsProps } from './MappingCard';
 
 export interface WebAccessTexts {
   user: FieldTexts;
@@ -25,77 +13,40 @@ export interface WebAccessTexts {
   key: FieldTexts;
 }
 
-/** The certificate files of an HTTPS mapping with an HTTP origin, each with its texts. */
-const CERT_FIELDS = [
-  ['crt_path', 'crt'],
-  ['key_path', 'key'],
-] as const;
+const SUB_DOMAIN: FieldTexts = { label: '子域名', placeholder: '如 home 或 api.v1' };
 
 /** The sub-domain and the account's domain it goes under. */
 export function DomainFields(props: EntryFieldsProps) {
-  const { entry, errors, onChange } = props;
   return (
     <FieldRow>
-      <Field label="子域名" required error={errors.sub_domain}>
-        <Input {...bind_text(props, 'sub_domain')} placeholder="如 home 或 api.v1" aria-label="子域名" />
-      </Field>
-      <Field label="顶级域名" required error={errors.domain_id}>
-        <DomainSelect
-          value={entry.domain_id}
-          onChange={(domain_id) => onChange({ domain_id }, 'domain_id')}
-          domains={props.domains}
-          loading={props.domainsLoading}
-          status={errors.domain_id ? 'error' : undefined}
-        />
-      </Field>
+      <EntryText {...entry_text(props, 'sub_domain')} texts={SUB_DOMAIN} required />
+      <EntryDomain
+        value={props.entry.domain_id}
+        error={props.errors.domain_id}
+        onChange={props.onChange}
+        domains={props.domains}
+        domainsLoading={props.domainsLoading}
+      />
     </FieldRow>
   );
 }
 
 /** The basic-auth pair, then for HTTPS the origin's protocol and, for an HTTP origin, the certificate files. */
 export function WebAccessFields(props: EntryFieldsProps & { texts: WebAccessTexts }) {
-  const { entry, errors, onChange, texts } = props;
+  const { entry, texts } = props;
   return (
     <>
       <FieldRow>
-        <Field label={texts.user.label} optional={texts.user.optional} error={errors.http_user}>
-          <Input
-            {...bind_text(props, 'http_user')}
-            placeholder={texts.user.placeholder}
-            aria-label={texts.user.aria ?? texts.user.label}
-            autoComplete="off"
-          />
-        </Field>
-        <Field label={texts.pass.label} optional={texts.pass.optional} error={errors.http_pass}>
-          <Input.Password
-            {...bind_text(props, 'http_pass')}
-            placeholder={texts.pass.placeholder}
-            aria-label={texts.pass.aria ?? texts.pass.label}
-            autoComplete="new-password"
-          />
-        </Field>
+        <EntryText {...entry_text(props, 'http_user')} texts={texts.user} />
+        <EntryText {...entry_text(props, 'http_pass')} kind="password" texts={texts.pass} />
       </FieldRow>
-      {entry.protocol === 'https' && (
-        <Field label="源站协议" extra={texts.originNote}>
-          <SegmentedControl
-            options={ORIGIN_OPTIONS}
-            value={entry.originProtocol}
-            onChange={(originProtocol) => onChange({ originProtocol })}
-          />
-        </Field>
+      {entry.protocol === 'https' && <EntryOrigin value={entry.originProtocol} onChange={props.onChange} note={texts.originNote} />}
+      {entry.protocol === 'https' && entry.originProtocol === 'http' && (
+        <>
+          <EntryText {...entry_text(props, 'crt_path')} kind="path" texts={texts.crt} required />
+          <EntryText {...entry_text(props, 'key_path')} kind="path" texts={texts.key} required />
+        </>
       )}
-      {entry.protocol === 'https' &&
-        entry.originProtocol === 'http' &&
-        CERT_FIELDS.map(([field, own]) => (
-          <Field key={field} label={texts[own].label} required error={errors[field]}>
-            <CertPathInput
-              {...bind_text(props, field)}
-              onChange={(path) => onChange({ [field]: path }, field)}
-              placeholder={texts[own].placeholder}
-              aria-label={texts[own].aria ?? texts[own].label}
-            />
-          </Field>
-        ))}
     </>
   );
 }

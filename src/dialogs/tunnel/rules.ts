@@ -74,26 +74,32 @@ export type MappingErrors = Partial<Record<MappingField, string>>;
  */
 export type RemotePortCheck = { kind: 'node'; node: NodeOption | null } | { kind: 'range' };
 
-/** The messages of one mapping entry, by field; empty when it passes. */
+/** The fields a mapping entry shows for its protocol (and, for HTTPS, its origin), in form order. */
+export function shown_fields(m: Pick<PortMappingInput, 'protocol' | 'originProtocol'>): MappingField[] {
+  if (!is_web_protocol(m.protocol)) return ['local_ip', 'local_port', 'remote_port', 'remark'];
+  const certs: MappingField[] = m.protocol === 'https' && m.originProtocol !== 'https' ? ['crt_path', 'key_path'] : [];
+  return ['local_ip', 'local_port', 'sub_domain', 'domain_id', 'http_user', 'http_pass', ...certs, 'remark'];
+}
+
+/** The messages of one mapping entry's shown fields, by field; empty when it passes. */
 export function validate_mapping(m: PortMappingInput, remote: RemotePortCheck): MappingErrors {
-  const checks: [MappingField, Check][] = [];
-  checks.push(['local_ip', blank(m.local_ip) ? '请填本地 IP' : IPV4_PATTERN.test(m.local_ip) ? null : 'IP 格式不正确，如 127.0.0.1']);
-  checks.push(['local_port', blank(m.local_port) ? '请填本地端口' : port_range_rule(m.local_port)]);
-  if (is_web_protocol(m.protocol)) {
-    checks.push(['sub_domain', blank(m.sub_domain) ? '请填写子域名' : SUB_DOMAIN_PATTERN.test(m.sub_domain) ? null : '子域名格式不正确']);
-    checks.push(['domain_id', m.domain_id === '' || m.domain_id == null ? '请选择顶级域名' : null]);
-    checks.push(['http_user', max_length(m.http_user, AUTH_MAX)]);
-    checks.push(['http_pass', max_length(m.http_pass, AUTH_MAX)]);
-    if (m.protocol === 'https' && m.originProtocol !== 'https') {
-      checks.push(['crt_path', blank(m.crt_path) ? '请输入证书路径' : null]);
-      checks.push(['key_path', blank(m.key_path) ? '请输入密钥路径' : null]);
-    }
-  } else {
-    checks.push(['remote_port', remote.kind === 'node' ? remote_port_rule(m.remote_port, remote.node) : port_range_rule(m.remote_port)]);
-  }
-  checks.push(['remark', max_length(m.remark, REMARK_MAX)]);
+  const checks: Record<MappingField, () => Check> = {
+    local_ip: () => (blank(m.local_ip) ? '请填本地 IP' : IPV4_PATTERN.test(m.local_ip) ? null : 'IP 格式不正确，如 127.0.0.1'),
+    local_port: () => (blank(m.local_port) ? '请填本地端口' : port_range_rule(m.local_port)),
+    remote_port: () => (remote.kind === 'node' ? remote_port_rule(m.remote_port, remote.node) : port_range_rule(m.remote_port)),
+    sub_domain: () => (blank(m.sub_domain) ? '请填写子域名' : SUB_DOMAIN_PATTERN.test(m.sub_domain) ? null : '子域名格式不正确'),
+    domain_id: () => (m.domain_id === '' || m.domain_id == null ? '请选择顶级域名' : null),
+    http_user: () => max_length(m.http_user, AUTH_MAX),
+    http_pass: () => max_length(m.http_pass, AUTH_MAX),
+    crt_path: () => (blank(m.crt_path) ? '请输入证书路径' : null),
+    key_path: () => (blank(m.key_path) ? '请输入密钥路径' : null),
+    remark: () => max_length(m.remark, REMARK_MAX),
+  };
   const out: MappingErrors = {};
-  for (const [field, message] of checks) if (message) out[field] = message;
+  for (const field of shown_fields(m)) {
+    const message = checks[field]();
+    if (message) out[field] = message;
+  }
   return out;
 }
 

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../../test/fake_ipc';
+import { try_every_close } from '../../test/dialog';
 import { TestRoot } from '../../test/TestRoot';
 import { DeleteTunnelDialog, MigrateNodeDialog, PortMappingDialog, RenameTunnelDialog, type MappingToEdit } from '.';
 
@@ -40,27 +41,36 @@ const type = (label: string, value: string) => fireEvent.change(screen.getByLabe
 
 const TCP: MappingToEdit = { id: 7, protocol: 'tcp', local_ip: '127.0.0.1', local_port: 22, remote_port: 12022, remark: 'SSH' };
 
-describe('answers after close are dropped; a double press sends once', () => {
+describe('a request in flight: one per double press, the dialog cannot be closed, the answer takes effect', () => {
   const cases = [
     [
       'add mappings',
-      (open: boolean, p: Callbacks) => <PortMappingDialog open={open} tunnelId="t" {...p} />,
+      (p: Callbacks) => <PortMappingDialog open tunnelId="t" {...p} />,
       '确定添加',
       () => type('本地端口', '80'),
+      '端口已添加',
     ],
-    ['edit a mapping', (open: boolean, p: Callbacks) => <PortMappingDialog open={open} tunnelId="t" edit={TCP} {...p} />, '确定', () => {}],
-    ['rename', (open: boolean, p: Callbacks) => <RenameTunnelDialog open={open} tunnelId="t" current="家" {...p} />, '确定', () => {}],
+    ['edit a mapping', (p: Callbacks) => <PortMappingDialog open tunnelId="t" edit={TCP} {...p} />, '确定', () => {}, '端口已修改'],
     [
-      'delete',
-      (open: boolean, p: Callbacks) => <DeleteTunnelDialog open={open} tunnelId="t" name="家" maps={1} {...p} />,
+      'delete a mapping',
+      (p: Callbacks) => <PortMappingDialog open tunnelId="t" edit={TCP} {...p} />,
+      '确认删除',
+      () => click('删除映射'),
+      '端口已删除',
+    ],
+    ['rename', (p: Callbacks) => <RenameTunnelDialog open tunnelId="t" current="家" {...p} />, '确定', () => {}, '已重命名'],
+    [
+      'delete the tunnel',
+      (p: Callbacks) => <DeleteTunnelDialog open tunnelId="t" name="家" maps={1} {...p} />,
       '删除',
       () => {},
+      '隧道已删除',
     ],
   ] as const;
 
-  test.each(cases)('%s', async (_, dialog, button, fill) => {
+  test.each(cases)('%s', async (name, dialog, button, fill, success) => {
     const p = { onClose: vi.fn(), onDone: vi.fn() };
-    const { rerender } = render(dialog(true, p), { wrapper: TestRoot });
+    render(dialog(p), { wrapper: TestRoot });
     await act(async () => {});
     replies.length = 0;
     fill();
@@ -70,13 +80,35 @@ describe('answers after close are dropped; a double press sends once', () => {
       press.click();
     });
     expect(replies.length).toBe(1);
-    rerender(dialog(false, p));
-    await replies[0].answer(10000);
-    await replies[0].answer(40000, null, '失败');
-    expect(p.onDone).not.toHaveBeenCalled();
+    try_every_close();
     expect(p.onClose).not.toHaveBeenCalled();
-    expect(toasts()).toEqual([]);
-    expect(ipc.calls.filter((c) => c.cmd.startsWith('frpc_'))).toEqual([]);
+    await replies[0].answer(10000);
+    expect(toasts()).toEqual([success]);
+    expect(p.onDone).toHaveBeenCalledTimes(1);
+    // The deletion's screen leaves for the list, which closes the dialog with it.
+    expect(p.onClose).toHaveBeenCalledTimes(name === 'delete the tunnel' ? 0 : 1);
+    expect(ipc.calls.filter((c) => c.cmd.startsWith('frpc_')).map((c) => c.cmd)).toEqual(
+      name === 'delete the tunnel' ? ['frpc_stop', 'frpc_set_autostart'] : [],
+    );
+  });
+
+  test("when the opener's screen has gone, only a deleted tunnel's local stop and autostart removal still run", async () => {
+    const p = { onClose: vi.fn(), onDone: vi.fn() };
+    const shown = [
+      render(<RenameTunnelDialog open tunnelId="t" current="家" {...p} />, { wrapper: TestRoot }),
+      render(<DeleteTunnelDialog open tunnelId="t" name="家" maps={1} {...p} />, { wrapper: TestRoot }),
+    ];
+    await act(async () => {});
+    replies.length = 0;
+    for (const button of screen.getAllByRole('button', { name: /^(确定|删除)$/ })) fireEvent.click(button);
+    expect(replies.map((r) => r.path)).toEqual(['/user/tunnel', '/user/tunnel/del']);
+    for (const s of shown) s.unmount();
+    for (const r of replies) await r.answer(10000);
+    expect([p.onDone.mock.calls.length, p.onClose.mock.calls.length, toasts()]).toEqual([0, 0, []]);
+    expect(ipc.calls.filter((c) => c.cmd.startsWith('frpc_')).map((c) => c.args)).toEqual([
+      { tunnelId: 't' },
+      { tunnelId: 't', on: false },
+    ]);
   });
 });
 

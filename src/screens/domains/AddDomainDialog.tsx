@@ -5,8 +5,7 @@ import { DialogActions, DialogFrame } from '../../dialogs/DialogFrame';
 import { Field } from '../../dialogs/tunnel/Field';
 import { add_domain } from '../../lib/api/endpoints';
 import { api_outcome } from '../../lib/api/outcome';
-import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
-import { useDropLate } from '../../lib/hooks/use_drop_late';
+import { useDialogRequest } from '../../dialogs/use_dialog_request';
 import { useOpening } from '../../lib/hooks/use_opening';
 import { report_change } from './report';
 import { check_note, check_root_domain } from './rules';
@@ -31,11 +30,10 @@ export function AddDomainDialog(props: Props) {
 function AddDomainForm({ open, onClose, onDone }: Props) {
   const fields = useDialogFields(FIELDS);
   const first = useRef<InputRef>(null);
-  const { busy, run } = useBusyGuard(open);
-  const keep = useDropLate(open);
+  const { busy, send } = useDialogRequest();
 
   const submit = () =>
-    run(async () => {
+    send(async (keep) => {
       const url = fields.values.url.trim();
       const note = fields.values.note.trim();
       if (!fields.passes({ url: check_root_domain(url), note: check_note(note) })) return;
@@ -51,6 +49,7 @@ function AddDomainForm({ open, onClose, onDone }: Props) {
       open={open}
       title="添加域名"
       subtitle="添加你已 ICP 备案的根域名，后续可用于绑定 HTTP/HTTPS 端口的公网子域名；备案校验时间较长，请耐心等待。"
+      busy={busy}
       onClose={onClose}
       afterOpen={() => first.current?.focus()}
       footer={<DialogActions onCancel={onClose} confirmText="确定" onConfirm={submit} busy={busy} />}

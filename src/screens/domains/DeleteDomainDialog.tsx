@@ -1,12 +1,12 @@
 // Removes one of the user's root domains after confirmation.
 import { DialogActions, DialogFrame } from '../../dialogs/DialogFrame';
 import { delete_domain } from '../../lib/api/endpoints';
+import { useDialogRequest } from '../../dialogs/use_dialog_request';
 import { api_outcome } from '../../lib/api/outcome';
-import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
-import { useDropLate } from '../../lib/hooks/use_drop_late';
+import { useOpening } from '../../lib/hooks/use_opening';
+import { useShownTarget } from '../../lib/hooks/use_shown_target';
 import type { DomainTarget } from './loader';
 import { report_change } from './report';
-import { useShownTarget } from '../../lib/hooks/use_shown_target';
 
 interface Props {
   target: DomainTarget | null;
@@ -14,16 +14,20 @@ interface Props {
   onDone: () => void;
 }
 
-export function DeleteDomainDialog({ target, onClose, onDone }: Props) {
+/** Each opening starts afresh. */
+export function DeleteDomainDialog(props: Props) {
+  const opening = useOpening(props.target !== null);
+  return <DeleteDomainForm key={opening} {...props} />;
+}
+
+function DeleteDomainForm({ target, onClose, onDone }: Props) {
   const shown = useShownTarget(target);
-  // Keyed by the target: opening, or another target, forgets a deletion still on its way.
-  const { busy, run } = useBusyGuard(target);
-  const keep = useDropLate(target);
+  const { busy, send } = useDialogRequest();
 
   const remove = () => {
     if (!target) return;
     const { id } = target;
-    void run(async () => {
+    void send(async (keep) => {
       const outcome = await keep(api_outcome(delete_domain(id)));
       report_change(outcome, '域名已删除', '删除失败', () => {
         onDone();
@@ -36,6 +40,7 @@ export function DeleteDomainDialog({ target, onClose, onDone }: Props) {
     <DialogFrame
       open={target !== null}
       title={shown ? `删除域名“${shown.domain}”？` : '删除域名'}
+      busy={busy}
       onClose={onClose}
       footer={<DialogActions onCancel={onClose} confirmText="删除" onConfirm={remove} busy={busy} danger disabled={!target} />}
     >

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-libra
 import { afterEach, beforeEach, describe, expect, test } from 'vitest';
 import { api_handler, ok, refused, requests, type HostReply, type Routes } from '../../test/fake_api';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../../test/fake_ipc';
+import { try_every_close } from '../../test/dialog';
 import { find_toast, held_reply, render_screen } from '../../test/screen';
 import * as route from './route';
 
@@ -141,20 +142,22 @@ describe('add', () => {
     expect(lists()).toBe(1);
   });
 
-  test('an answer that arrives after the dialog was closed changes nothing; the next opening starts empty', async () => {
+  test('while the filing check runs the dialog cannot be closed; its answer shows and the list reloads; the next opening starts empty', async () => {
     const f = await open();
     const gate = held_reply();
     routes['POST /user/domain/add'] = gate.reply;
     fireEvent.change(f.url, { target: { value: 'example.com' } });
     fireEvent.click(f.submit);
-    fireEvent.click(within(dialog()).getByTitle('关闭'));
-    await waitFor(() => expect(document.querySelector('.mx-dlg')).toBeNull());
+    try_every_close();
+    await act(async () => {});
+    expect(document.querySelector('.mx-dlg')).not.toBeNull();
     await act(async () => gate.release(ok(null)() as HostReply));
+    await toast('域名已添加');
+    await waitFor(() => expect(document.querySelector('.mx-dlg')).toBeNull());
+    await waitFor(() => expect(lists()).toBe(2));
     fireEvent.click(screen.getByRole('button', { name: /添加域名/ }));
     expect((screen.getByPlaceholderText('如 example.com') as HTMLInputElement).value).toBe('');
     expect(within(dialog()).getByRole('button', { name: '确定' }).className).not.toContain('ant-btn-loading');
-    expect(document.querySelector('.ant-message-notice')).toBeNull();
-    expect(lists()).toBe(1);
   });
 });
 

@@ -4,8 +4,7 @@ import { DialogActions, DialogFrame } from '../../dialogs/DialogFrame';
 import { Field } from '../../dialogs/tunnel/Field';
 import { verify_domain } from '../../lib/api/endpoints';
 import { api_outcome } from '../../lib/api/outcome';
-import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
-import { useDropLate } from '../../lib/hooks/use_drop_late';
+import { useDialogRequest } from '../../dialogs/use_dialog_request';
 import { useOpening } from '../../lib/hooks/use_opening';
 import { useShownTarget } from '../../lib/hooks/use_shown_target';
 import { Icon } from '../../ui/Icon';
@@ -32,14 +31,12 @@ export function VerifyDomainDialog(props: Props) {
 function VerifyDomainForm({ target, onClose, onDone }: Props) {
   const shown = useShownTarget(target);
   const fields = useDialogFields(FIELDS);
-  // Keyed by the target: a request of an earlier opening is forgotten and its answer dropped.
-  const { busy, run } = useBusyGuard(target);
-  const keep = useDropLate(target);
+  const { busy, send } = useDialogRequest();
 
   const submit = () => {
     if (!target) return;
     const { id } = target;
-    void run(async () => {
+    void send(async (keep) => {
       const record = fields.values.record.trim();
       const value = fields.values.value.trim();
       if (!fields.passes({ record: check_txt_record(record), value: check_txt_value(value) })) return;
@@ -58,6 +55,7 @@ function VerifyDomainForm({ target, onClose, onDone }: Props) {
       title="验证 DNS 所有权"
       subtitle={`为根域名 ${domain} 添加 TXT 验证记录`}
       width={480}
+      busy={busy}
       onClose={onClose}
       footer={<DialogActions onCancel={onClose} confirmText="确定" onConfirm={submit} busy={busy} />}
     >

@@ -33,6 +33,7 @@ import { LinkChainCard } from './LinkChainCard';
 import type { TunnelDetailData } from './loader';
 import { TunnelLogPanel } from './log/TunnelLogPanel';
 import { useNodeLatency } from './node_latency';
+import { usePendingRestart, runs_as_shown } from './pending_restart';
 import { mapping_edit_record, mapping_online, openable_address } from './port_mappings';
 import { PortMappingsCard } from './PortMappingsCard';
 import { RESTART_TEXTS, START_TEXTS, start_tunnel, stop_tunnel } from './tunnel_commands';
@@ -106,9 +107,10 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
 
   const proxies = useTunnelProxies(id, phase);
   const online = tunnel_is_running(tunnel, phase);
+  const pending = usePendingRestart(phase);
   const maps = useMemo(
-    () => tunnel.maps.map((m) => ({ ...m, shownOnline: mapping_online(m, online, proxies) })),
-    [tunnel.maps, online, proxies],
+    () => tunnel.maps.map((m) => ({ ...m, shownOnline: mapping_online(m, online, proxies) && runs_as_shown(m, tunnel, pending.applied) })),
+    [tunnel, online, proxies, pending.applied],
   );
   const mapsOnline = maps.filter((m) => m.shownOnline).length;
   const status = tunnel_display_status(tunnel.locked, phase, otherDevice);
@@ -124,11 +126,19 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   const [coreDialog, setCoreDialog] = useState(false);
   const [clearEpoch, setClearEpoch] = useState(0);
   const close = useCallback(() => setDialog('none'), []);
+  // A dialog's close leaves alone what its done action opened (the restart sheet).
+  const closeMapping = useCallback(() => setDialog((d) => (d === 'mapping' ? 'none' : d)), []);
+  const closeMigrate = useCallback(() => setDialog((d) => (d === 'migrate' ? 'none' : d)), []);
   // Start, stop and restart one at a time; a restart confirmed while another runs waits for it.
   const command = useBusyGuard();
   // Outcomes (toasts, the core fault dialog, the repair's reload) of commands still running when
   // the screen goes are dropped.
   const keep = useDropLate();
+  // The answer of a dialog comes later than its render: it reads the local status as it is then.
+  const phaseNow = useRef(phase);
+  useEffect(() => {
+    phaseNow.current = phase;
+  });
 
   // The core fault dialog opens each time the fault appears.
   const hadFault = useRef(false);
@@ -160,6 +170,14 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   }, [phase, revalidate]);
 
   const reload = () => void revalidate().catch(() => {});
+  // A change of a tunnel that runs here applies at its next start: offer the restart at once.
+  const changed = () => {
+    reload();
+    if (tunnel.locked || otherDevice || !ACTIVE.has(phaseNow.current)) return;
+    pending.changed(tunnel);
+    setDrawer(false);
+    setDialog('restart');
+  };
   const openCoreFault = () => setCoreDialog(true);
   const start = () => command.run(() => start_tunnel(id, START_TEXTS, openCoreFault, keep));
   const stop = () => command.run(() => stop_tunnel(id, keep));
@@ -336,8 +354,15 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
         onClose={close}
         onConfirm={repair}
       />
-      <PortMappingDialog open={dialog === 'mapping'} tunnelId={id} edit={mappingEdit} onClose={close} onDone={reload} />
-      <MigrateNodeDialog open={dialog === 'migrate'} tunnelId={id} current={tunnel.node} onClose={close} onDone={reload} />
+      <PortMappingDialog
+        open={dialog === 'mapping'}
+        tunnelId={id}
+        edit={mappingEdit}
+        node={tunnel.node}
+        onClose={closeMapping}
+        onDone={changed}
+      />
+      <MigrateNodeDialog open={dialog === 'migrate'} tunnelId={id} current={tunnel.node} onClose={closeMigrate} onDone={changed} />
       <RenameTunnelDialog open={dialog === 'rename'} tunnelId={id} current={tunnel.name} onClose={close} onDone={reload} />
       <DeleteTunnelDialog
         open={dialog === 'delete'}

@@ -1,9 +1,8 @@
 // The fields of one mapping card in the creation dialog.
-import { Input } from 'antd';
 import { is_web_protocol } from '../../../lib/api/port_relation';
+import { EntryProtocol, EntryText, entry_text, type FieldTexts } from '../../../dialogs/tunnel/EntryField';
 import { Field, FieldRow } from '../../../dialogs/tunnel/Field';
-import { bind_text, ProtocolChoice, type EntryFieldsProps } from '../../../dialogs/tunnel/MappingCard';
-import { PORT_INPUT } from '../../../dialogs/tunnel/PortMappingFields';
+import type { EntryFieldsProps } from '../../../dialogs/tunnel/MappingCard';
 import { DomainFields, WebAccessFields, type WebAccessTexts } from '../../../dialogs/tunnel/WebMappingFields';
 
 const WEB_TEXTS: WebAccessTexts = {
@@ -13,20 +12,19 @@ const WEB_TEXTS: WebAccessTexts = {
   key: { label: 'Key 密钥路径', placeholder: '密钥文件路径' },
 };
 
+const LOCAL_IP: FieldTexts = { label: '本地 IP', placeholder: '127.0.0.1' };
+const LOCAL_PORT: FieldTexts = { label: '本地端口', placeholder: '如 8096' };
+const REMOTE_PORT: FieldTexts = { label: '远程端口（选填）', aria: '远程端口', placeholder: '自动分配' };
+const REMARK: FieldTexts = { label: '备注（选填）', aria: '备注', placeholder: '便于识别，如 Emby' };
+
 export function CreateMappingFields(props: EntryFieldsProps & { udpDisabled: boolean }) {
-  const { entry, errors, onChange } = props;
-  const local_port = (
-    <Field label="本地端口" required error={errors.local_port}>
-      <Input {...bind_text(props, 'local_port')} {...PORT_INPUT} placeholder="如 8096" aria-label="本地端口" />
-    </Field>
-  );
+  const { entry, onChange } = props;
+  const local_port = <EntryText {...entry_text(props, 'local_port')} kind="port" texts={LOCAL_PORT} required />;
   return (
     <div className="tn-fields">
-      <Field label="本地 IP" required error={errors.local_ip}>
-        <Input {...bind_text(props, 'local_ip')} placeholder="127.0.0.1" aria-label="本地 IP" />
-      </Field>
+      <EntryText {...entry_text(props, 'local_ip')} texts={LOCAL_IP} required />
       <Field label="传输协议">
-        <ProtocolChoice value={entry.protocol} onChange={(protocol) => onChange({ protocol })} udpDisabled={props.udpDisabled} />
+        <EntryProtocol value={entry.protocol} onChange={onChange} udpDisabled={props.udpDisabled} />
       </Field>
       {is_web_protocol(entry.protocol) ? (
         <>
@@ -37,14 +35,10 @@ export function CreateMappingFields(props: EntryFieldsProps & { udpDisabled: boo
       ) : (
         <FieldRow>
           {local_port}
-          <Field label="远程端口（选填）" error={errors.remote_port}>
-            <Input {...bind_text(props, 'remote_port')} {...PORT_INPUT} placeholder="自动分配" aria-label="远程端口" />
-          </Field>
+          <EntryText {...entry_text(props, 'remote_port')} kind="port" texts={REMOTE_PORT} />
         </FieldRow>
       )}
-      <Field label="备注（选填）" error={errors.remark}>
-        <Input {...bind_text(props, 'remark')} placeholder="便于识别，如 Emby" aria-label="备注" />
-      </Field>
+      <EntryText {...entry_text(props, 'remark')} texts={REMARK} />
     </div>
   );
 }

@@ -46,7 +46,7 @@ describe('CreateTunnelDialog', () => {
     fireEvent.click(tab('UDP'));
     fireEvent.click(screen.getByRole('button', { name: /杭州 2/ }));
     expect(tab('UDP').getAttribute('aria-selected')).toBe('true');
-    expect(tab('UDP').disabled).toBe(true);
+    expect(tab('UDP').getAttribute('aria-disabled')).toBe('true');
     fireEvent.click(tab('TCP'));
     fireEvent.click(tab('UDP'));
     expect(tab('TCP').getAttribute('aria-selected')).toBe('true');

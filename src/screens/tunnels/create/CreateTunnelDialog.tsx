@@ -1,10 +1,7 @@
 // Creating a tunnel: an access node (or the service's choice), a name, and its port mappings.
-import { Input } from 'antd';
-import { useState } from 'react';
+import { memo, useRef, useState } from 'react';
 import { add_tunnel } from '../../../lib/api/endpoints';
 import { build_port_relation } from '../../../lib/api/port_relation';
-import { useBusyGuard } from '../../../lib/hooks/use_busy_guard';
-import { useDropLate } from '../../../lib/hooks/use_drop_late';
 import { useOpening } from '../../../lib/hooks/use_opening';
 import type { DomainRecord } from '../../../lib/api/records';
 import { toast } from '../../../lib/toast';
@@ -12,14 +9,15 @@ import type { NodeOption } from '../../../lib/view_models';
 import { Icon } from '../../../ui/Icon';
 import { TierChip } from '../../../ui/TierChip';
 import { DialogActions, DialogFrame } from '../../../dialogs/DialogFrame';
-import { Field } from '../../../dialogs/tunnel/Field';
+import { useMappingEntries } from '../../../dialogs/tunnel/mapping_entries';
 import { load_percent } from '../../../dialogs/tunnel/nodes';
 import { reply_outcome, report_failure } from '../../../dialogs/tunnel/outcome';
-import { mentions_realname, tunnel_name_rule } from '../../../dialogs/tunnel/rules';
+import { mentions_realname } from '../../../dialogs/tunnel/rules';
 import { use_user_domains } from '../../../dialogs/tunnel/service_lists';
-import { useMappingEntries } from '../../../dialogs/tunnel/use_mapping_entries';
+import { useDialogRequest } from '../../../dialogs/use_dialog_request';
 import { NodePicker, type NodeChoice } from './NodePicker';
 import { PortMappingList } from './PortMappingList';
+import { TunnelNameField, type TunnelNameCheck } from './TunnelNameField';
 import '../../../dialogs/tunnel/tunnel_dialogs.css';
 
 export const CREATE_DIALOG_WIDTH = 900;
@@ -42,7 +40,7 @@ export function CreateTunnelDialog(props: CreateTunnelDialogProps) {
   return <CreateTunnelForm key={opening} {...props} domains={domains} domainsLoading={loading} />;
 }
 
-function PickSummary({ choice, nodes }: { choice: NodeChoice; nodes: NodeOption[] }) {
+const PickSummary = memo(function PickSummary({ choice, nodes }: { choice: NodeChoice; nodes: NodeOption[] }) {
   if (choice === 'auto') {
     return (
       <span className="tn-pick">
@@ -67,8 +65,11 @@ function PickSummary({ choice, nodes }: { choice: NodeChoice; nodes: NodeOption[
       )}
     </span>
   );
-}
+});
 
+// What typing changes (the name, a mapping, the node search) is kept in the field, card or column
+// that shows it, so that the dialog itself renders only when the node choice or the busy state
+// changes.
 function CreateTunnelForm({
   open,
   nodes,
@@ -81,16 +82,13 @@ function CreateTunnelForm({
   domainsLoading,
 }: CreateTunnelDialogProps & { domains: DomainRecord[]; domainsLoading: boolean }) {
   const [choice, setChoice] = useState<NodeChoice>('auto');
-  const [search, setSearch] = useState('');
-  const [name, setName] = useState('');
-  const [nameError, setNameError] = useState<string | null>(null);
+  const nameField = useRef<TunnelNameCheck>(null);
   const mappings = useMappingEntries();
-  const { busy, run } = useBusyGuard(open);
-  const keep = useDropLate(open);
+  const { busy, send } = useDialogRequest();
   const node = choice === 'auto' ? null : (nodes.find((n) => n.nodeID === choice) ?? null);
 
-  // The checks run before the busy guard, so that a refused form never flashes the busy state; a
-  // press while the request runs is ignored by the guard.
+  // The checks run before the request, so that a refused form never flashes the busy state; a
+  // press while the request runs is ignored.
   const submit = () => {
     if (!hasActivePlan) {
       toast().warning('请先购买订阅后再创建隧道');
@@ -100,20 +98,19 @@ function CreateTunnelForm({
       onNeedRealname();
       return;
     }
-    const nameMessage = tunnel_name_rule(name);
-    setNameError(nameMessage);
+    const name = nameField.current?.check() ?? null;
     const failing = mappings.validate({ kind: 'node', node });
-    if (nameMessage || failing) {
+    if (name === null || failing) {
       toast().warning('请完善隧道名称与端口必填项');
       return;
     }
-    void run(async () => {
+    void send(async (keep) => {
       const outcome = await reply_outcome(
         keep(
           add_tunnel({
             tunnel_name: name,
             node_id: choice === 'auto' ? undefined : choice,
-            port_relation: build_port_relation(mappings.entries),
+            port_relation: build_port_relation(mappings.list()),
           }),
         ),
       );
@@ -132,25 +129,15 @@ function CreateTunnelForm({
       title="创建隧道"
       width={CREATE_DIALOG_WIDTH}
       className="tn-create"
+      busy={busy}
       onClose={onClose}
       footerStart={<PickSummary choice={choice} nodes={nodes} />}
       footer={<DialogActions onCancel={onClose} confirmText="创建" onConfirm={submit} busy={busy} />}
     >
       <div className="tn-create-body">
-        <NodePicker nodes={nodes} choice={choice} onChoose={setChoice} search={search} onSearch={setSearch} />
+        <NodePicker nodes={nodes} choice={choice} onChoose={setChoice} />
         <div className="tn-create-form">
-          <Field label="隧道名称" required error={nameError}>
-            <Input
-              value={name}
-              onChange={(e) => {
-                setName(e.target.value);
-                setNameError(null);
-              }}
-              placeholder="如 homelab"
-              status={nameError ? 'error' : undefined}
-              aria-label="隧道名称"
-            />
-          </Field>
+          <TunnelNameField ref={nameField} />
           <div className="tn-col-title tn-section-title">
             端口映射<span className="tn-req">*</span>
           </div>

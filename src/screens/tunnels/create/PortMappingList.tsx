@@ -1,7 +1,9 @@
 // The creation dialog's mappings: one card per mapping, then the button that adds one.
+import { memo, useCallback } from 'react';
 import type { DomainRecord } from '../../../lib/api/records';
+import type { EntryFields } from '../../../dialogs/tunnel/MappingCard';
 import { MappingCardList } from '../../../dialogs/tunnel/MappingCardList';
-import type { MappingEntries } from '../../../dialogs/tunnel/use_mapping_entries';
+import type { MappingEntries } from '../../../dialogs/tunnel/mapping_entries';
 import { CreateMappingFields } from './CreateMappingFields';
 
 /** The count the add button shows as the ceiling; the service decides whether more are accepted. */
@@ -14,21 +16,20 @@ interface Props {
   domainsLoading: boolean;
 }
 
-export function PortMappingList({ mappings, udpDisabled, domains, domainsLoading }: Props) {
-  return (
-    <MappingCardList
-      mappings={mappings}
-      onRemove={mappings.remove}
-      lastRemove="hidden"
-      fields={(own) => <CreateMappingFields {...own} domains={domains} domainsLoading={domainsLoading} udpDisabled={udpDisabled} />}
-      addLabel={
-        <>
-          添加新端口{' '}
-          <span className="tn-map-count">
-            （{mappings.entries.length} / {MAPPING_CEILING}）
-          </span>
-        </>
-      }
-    />
+const add_label = (count: number) => (
+  <>
+    添加新端口{' '}
+    <span className="tn-map-count">
+      （{count} / {MAPPING_CEILING}）
+    </span>
+  </>
+);
+
+export const PortMappingList = memo(function PortMappingList({ mappings, udpDisabled, domains, domainsLoading }: Props) {
+  const remove = useCallback((key: number) => mappings.remove(key), [mappings]);
+  const fields = useCallback<EntryFields>(
+    (own) => <CreateMappingFields {...own} domains={domains} domainsLoading={domainsLoading} udpDisabled={udpDisabled} />,
+    [domains, domainsLoading, udpDisabled],
   );
-}
+  return <MappingCardList store={mappings} onRemove={remove} lastRemove="hidden" fields={fields} addLabel={add_label} />;
+});

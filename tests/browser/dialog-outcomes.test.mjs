@@ -1,0 +1,243 @@
+// The outcome of every dialog that sends a request, in the console (the built page in Chromium with
+// the mocked host and the development service): while the service takes its time, none of Escape,
+// the backdrop, "×" and "取消" closes the dialog, and the answer then shows where the user is. A
+// change to a tunnel that runs here offers the restart, after which the running frpc serves it.
+// Screenshot: dialog-restart-offer-light.png in test-artifacts/.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { describe, test } from 'node:test';
+import { ARTIFACTS, browser_fixture, dialog_settled, open_console, violations } from './harness.mjs';
+
+const fx = browser_fixture();
+
+const toast = (page, text) => page.locator('.ant-message-notice', { hasText: text });
+const modal = (page) => page.locator('.ant-modal', { has: page.locator('.mx-dlg') });
+const row = (page, text) => page.locator('tr', { hasText: text });
+
+/** Escape, a click on the backdrop, "×" and "取消" (both disabled while the request runs). */
+async function try_every_close(page) {
+  await page.keyboard.press('Escape');
+  await page.mouse.click(3, 3);
+  for (const button of [modal(page).getByTitle('关闭'), modal(page).getByRole('button', { name: '取消' })])
+    if (await button.count()) await button.click({ force: true });
+}
+
+const drawer_row = async (page, name) => {
+  await page.getByTitle('隧道设置').click();
+  await page.locator(`.tsd [data-row="${name}"]`).click();
+};
+
+// Each dialog: where it opens, the request held back, how it is filled and confirmed, and the outcome.
+const DIALOGS = [
+  {
+    name: 'create a tunnel',
+    hash: '#/tunnels',
+    request: 'POST /user/tunnel/add',
+    async fill(page) {
+      await page.getByRole('button', { name: '新建隧道' }).click();
+      await page.getByLabel('隧道名称').fill('相机');
+      await page.getByLabel('本地端口').fill('22');
+    },
+    confirm: '创建',
+    async outcome(page) {
+      await toast(page, '隧道创建成功').waitFor();
+      await page.locator('.tn-row', { hasText: '相机' }).waitFor();
+    },
+  },
+  {
+    name: 'add a mapping',
+    hash: '#/tunnels/tn-dev',
+    request: 'POST /user/tunnel/port/add',
+    async fill(page) {
+      await page.getByRole('button', { name: '添加映射' }).click();
+      await page.getByLabel('本地端口').fill('9100');
+    },
+    confirm: '确定添加',
+    outcome: (page) => page.locator('.td-table td', { hasText: /^9100$/ }).waitFor(),
+  },
+  {
+    name: 'edit a mapping',
+    hash: '#/tunnels/tn-dev',
+    request: 'PATCH /user/tunnel/port/patch',
+    async fill(page) {
+      await row(page, 'Web 开发').getByTitle('编辑映射').click();
+      await page.getByLabel('本地端口').fill('3001');
+    },
+    confirm: '确定',
+    outcome: (page) =>
+      row(page, 'Web 开发')
+        .locator('td', { hasText: /^3001$/ })
+        .waitFor(),
+  },
+  {
+    name: 'delete a mapping',
+    hash: '#/tunnels/tn-dev',
+    request: 'DELETE /user/tunnel/port/del',
+    async fill(page) {
+      await row(page, 'Web 开发').getByTitle('编辑映射').click();
+      await page.getByRole('button', { name: '删除映射' }).click();
+    },
+    confirm: '确认删除',
+    outcome: (page) => row(page, 'Web 开发').waitFor({ state: 'detached' }),
+  },
+  {
+    name: 'migrate',
+    hash: '#/tunnels/tn-dev',
+    request: 'POST /user/tunnel/trans',
+    async fill(page) {
+      await drawer_row(page, 'node');
+      await page.getByRole('radio', { name: '杭州 2' }).click();
+    },
+    confirm: '确认迁移',
+    outcome: (page) => page.locator('.td-chain', { hasText: '杭州 2' }).waitFor(),
+  },
+  {
+    name: 'rename',
+    hash: '#/tunnels/tn-dev',
+    request: 'PATCH /user/tunnel',
+    async fill(page) {
+      await drawer_row(page, 'rename');
+      await page.getByLabel('隧道名称').fill('开发机 2');
+    },
+    confirm: '确定',
+    outcome: (page) => page.locator('.td-title-name', { hasText: '开发机 2' }).waitFor(),
+  },
+  {
+    name: 'delete the tunnel',
+    hash: '#/tunnels/tn-dev',
+    request: 'DELETE /user/tunnel/del',
+    fill: (page) => drawer_row(page, 'delete'),
+    confirm: '删除',
+    async outcome(page, host) {
+      await page.locator('[data-screen="tunnels"]').waitFor();
+      assert.equal(await page.locator('.tn-row', { hasText: '开发机' }).count(), 0);
+      const until = Date.now() + 10000;
+      while (!host.calls_of('frpc_set_autostart').length && Date.now() < until) await new Promise((r) => setTimeout(r, 25));
+      assert.deepEqual(
+        [...host.calls_of('frpc_stop'), ...host.calls_of('frpc_set_autostart')].map((c) => c.args),
+        [{ tunnelId: 'tn-dev' }, { tunnelId: 'tn-dev', on: false }],
+      );
+    },
+  },
+  {
+    name: 'add a domain',
+    hash: '#/domains',
+    request: 'POST /user/domain/add',
+    async fill(page) {
+      await page.getByRole('button', { name: '添加域名' }).first().click();
+      await page.getByLabel('已 ICP 备案根域名').fill('new.test');
+    },
+    confirm: '确定',
+    outcome: (page) => page.locator('tr', { hasText: 'new.test' }).waitFor(),
+  },
+  {
+    name: 'verify a domain',
+    hash: '#/domains',
+    request: 'POST /user/domain/verify',
+    async fill(page) {
+      await page.getByRole('button', { name: '验证 DNS' }).click();
+      await page.getByLabel('主机记录').fill('_acme');
+      await page.getByLabel('记录值').fill('token');
+    },
+    confirm: '确定',
+    outcome: (page) => toast(page, '验证记录已添加').waitFor(),
+  },
+  {
+    name: 'delete a domain',
+    hash: '#/domains',
+    request: 'DELETE /user/domain',
+    fill: (page) => row(page, '例子.中国').getByRole('button', { name: '删除' }).click(),
+    confirm: '删除',
+    outcome: (page) => row(page, '例子.中国').waitFor({ state: 'detached' }),
+  },
+  {
+    name: 'redeem a gift card',
+    hash: '#/store',
+    request: 'POST /user/financial/giftCard',
+    async fill(page) {
+      await page.getByPlaceholder('输入兑换码').fill('GIFT-2026');
+      await page.getByRole('button', { name: '激活' }).click();
+    },
+    confirm: '确认兑换',
+    outcome: (page) => toast(page, '兑换成功，权益已到账').waitFor(),
+  },
+];
+
+describe('a request in flight keeps its dialog; the answer shows', () => {
+  for (const d of DIALOGS) {
+    test(d.name, async (t) => {
+      const { host, page } = await open_console(fx, t, { hash: d.hash });
+      await page.locator('[data-screen]').first().waitFor();
+      await d.fill(page);
+      await dialog_settled(page);
+      await fx.service.control('api', { answers: { [d.request]: { delayMs: 2500 } } });
+      await modal(page).getByRole('button', { name: d.confirm, exact: true }).click();
+      await try_every_close(page);
+      // Longer than a closing dialog takes to fade out, shorter than the request.
+      await page.waitForTimeout(600);
+      assert.equal(await modal(page).evaluate((m) => getComputedStyle(m).opacity), '1', 'the dialog stays while its request runs');
+      await d.outcome(page, host);
+      assert.deepEqual(await violations(page), []);
+    });
+  }
+});
+
+describe('a change to a tunnel that runs here', () => {
+  test('offers the restart; until then the changed mapping is not shown online; after it the new configuration runs', async (t) => {
+    const { host, page } = await open_console(fx, t, { hash: '#/tunnels/tn-dev' });
+    await page.getByRole('button', { name: '隧道启动' }).click();
+    await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（2 在线）' }).waitFor();
+    const state = (name) => row(page, name).locator('.td-state').textContent();
+    assert.equal(await state('Web 开发'), '在线');
+
+    await row(page, 'Web 开发').getByTitle('编辑映射').click();
+    await page.getByLabel('本地端口').fill('3001');
+    await modal(page).getByRole('button', { name: '确定', exact: true }).click();
+    await toast(page, '端口已修改').waitFor();
+    const sheet = page.locator('.ant-modal', { hasText: '重启会重新加载最新配置（端口增删改后生效）' });
+    await sheet.waitFor();
+    await row(page, 'Web 开发')
+      .locator('td', { hasText: /^3001$/ })
+      .waitFor();
+    assert.equal(await state('Web 开发'), '离线');
+    assert.equal(await state('API'), '在线');
+    await dialog_settled(page);
+    await page.screenshot({ path: path.join(ARTIFACTS, 'dialog-restart-offer-light.png') });
+    assert.equal(host.calls_of('frpc_sync').length, 1);
+
+    await sheet.getByRole('button', { name: '重启' }).click();
+    await toast(page, '已发送重启指令').waitFor();
+    await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（2 在线）' }).waitFor();
+    await page.waitForFunction(() => [...document.querySelectorAll('tr')].some((r) => /Web 开发.*3001.*在线/.test(r.textContent)));
+    assert.equal(host.calls_of('frpc_sync').length, 2);
+
+    // A tunnel that is stopped is changed without an offer.
+    await page.getByRole('button', { name: '隧道停止' }).click();
+    await page.locator('.mx-screen-sub', { hasText: '已停止' }).waitFor();
+    await row(page, 'API').getByTitle('编辑映射').click();
+    await page.getByLabel('备注').fill('接口');
+    await modal(page).getByRole('button', { name: '确定', exact: true }).click();
+    // The sheet would open with the success, before the list reloads.
+    await row(page, '接口').waitFor();
+    assert.equal(await sheet.count(), 0);
+  });
+
+  test('a migration of a running tunnel offers the restart over the closed drawer', async (t) => {
+    const { host, page } = await open_console(fx, t, { hash: '#/tunnels/tn-dev' });
+    await page.getByRole('button', { name: '隧道启动' }).click();
+    await page.locator('.mx-screen-sub', { hasText: '已连接' }).waitFor();
+    await drawer_row(page, 'node');
+    await page.getByRole('radio', { name: '杭州 2' }).click();
+    await modal(page).getByRole('button', { name: '确认迁移' }).click();
+    await toast(page, '已迁移节点').waitFor();
+    const sheet = page.locator('.ant-modal', { hasText: '重启隧道' });
+    await sheet.waitFor();
+    await page.locator('.tsd-head').waitFor({ state: 'hidden' });
+    // The running frpc is still on the old node: no mapping of the new one is online.
+    await page.locator('.td-chain', { hasText: '杭州 2' }).waitFor();
+    assert.deepEqual(await page.locator('.td-state').allTextContents(), ['离线', '离线', '离线']);
+    await sheet.getByRole('button', { name: '重启' }).click();
+    await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（2 在线）' }).waitFor();
+    assert.equal(host.calls_of('frpc_sync').length, 2);
+  });
+});
