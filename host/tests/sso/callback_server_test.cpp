@@ -23,6 +23,10 @@ using testing::FakeApp;
 const std::string k204 = "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 const std::string k400 = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 const std::string kState = "expected-state-0123456789";
+const std::string kStartPath = "/login/start-token_0123";
+const std::string kLoginUrl = "https://dash.murvex.localhost/login?app_callback=x&state=" + kState;
+const std::string kRedirect = "HTTP/1.1 302 Found\r\nLocation: " + kLoginUrl +
+                              "\r\nCache-Control: no-store\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 // One flow's listener on its own thread, with the pending sign-in it belongs to.
 class Flow {
@@ -40,6 +44,8 @@ class Flow {
     ctx.expected_state = kState;
     ctx.code_verifier = "verifier-abc";
     ctx.api_base = std::move(api_base);
+    ctx.start_path = kStartPath;
+    ctx.login_url = kLoginUrl;
     ctx.cancel = cancel;
     ctx.listener = fd;
     ctx.timeout = timeout;
@@ -87,6 +93,11 @@ TEST(CallbackServer, RequestsThatDoNotEndTheFlow) {
     std::string expected;
   };
   const Case cases[] = {
+      {"start address", {"GET " + kStartPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, kRedirect},
+      {"start address again", {"GET " + kStartPath + "?again HTTP/1.1\r\n\r\n"}, kRedirect},
+      {"start address in capitals", {"GET /LOGIN/start-token_0123 HTTP/1.1\r\n\r\n"}, k204},
+      {"start address cut short", {"GET /login/start-token_012 HTTP/1.1\r\n\r\n"}, k204},
+      {"login", {"GET /login HTTP/1.1\r\n\r\n"}, k204},
       {"favicon", {"GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n"}, k204},
       {"root", {"GET / HTTP/1.1\r\n\r\n"}, k204},
       {"trailing slash", {"GET /callback/?state=" + kState + "&code=c HTTP/1.1\r\n\r\n"}, k204},
@@ -215,17 +226,19 @@ TEST(CallbackServer, IdleConnectionsDoNotHoldUpTheCallback) {
 }
 
 TEST(CallbackServer, AConnectionFromAnotherUserCannotFinishTheSignIn) {
-  // The login address, with its state, is on the browser's command line, which every local user can
-  // read. A request from another user's process carrying the right state must change nothing.
+  // The start address is on the browser's command line, which every local user can read; its
+  // redirect carries the state. Another user's process must learn nothing from it, and a request of
+  // its own carrying the right state must change nothing.
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   testing::FakeService service;
   Flow flow(300s, service.base());
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+    std::string start = testing::exchange_raw(flow.port, {"GET " + kStartPath + " HTTP/1.1\r\n\r\n"});
     std::string answer =
         testing::exchange_raw(flow.port, {"GET /callback?state=" + kState + "&code=stolen HTTP/1.1\r\n\r\n"});
-    ::_exit(answer.empty() ? 0 : 1);  // closed unanswered
+    ::_exit(start.empty() && answer.empty() ? 0 : 1);  // closed unanswered
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
