@@ -140,51 +140,43 @@ describe('whole-app update of the development build', { timeout: 240000 }, () =>
     }
   });
 
-  test('a tampered archive is refused and the application directory stays as it was', async () => {
-    const h = isolatedHome('update-tampered');
-    let pid;
-    try {
-      const dir = installApp(h.base);
-      const update = makeUpdate(h.base);
-      const before = tree(dir);
-      await service.control('update', { mode: 'tampered', archive: update.archive, signature: update.signature });
-      const s = await session(h, path.join(dir, 'murvex'));
-      pid = appPid(dir);
-      const result = await s.run(UPDATE_SCRIPT);
-      assert.equal(result.offer.version, '2.0.6');
-      assert.equal(result.error, '更新签名校验失败：签名无效');
-      assert.deepEqual(tree(dir), before);
-      assert.deepEqual(fs.readdirSync(path.dirname(dir)), ['murvex']);
-      assert.equal(fs.readlinkSync(`/proc/${pid}/exe`), path.join(dir, 'murvex'));
-      assert.match(appLog(h), /\[murvex_client_v2_lib::updater\] \[error\] \[updater\] 更新 2\.0\.6 未安装：更新签名校验失败：签名无效\n/);
-      await s.close();
-    } finally {
-      await stopPid(pid, 0);
-      await h.cleanup();
-    }
-  });
-
-  test('an older release, correctly signed, offered as a newer version is refused and logged', async () => {
-    const h = isolatedHome('update-rollback');
-    let pid;
-    try {
-      const dir = installApp(h.base);
-      const old = makeUpdate(h.base, '2.0.3');
-      const before = tree(dir);
-      await service.control('update', { mode: 'newer', version: '2.0.9', archive: old.archive, signature: old.signature });
-      const s = await session(h, path.join(dir, 'murvex'));
-      pid = appPid(dir);
-      const result = await s.run(UPDATE_SCRIPT);
-      assert.equal(result.offer.version, '2.0.9');
-      assert.equal(result.error, '更新签名校验失败：签名的版本 2.0.3 与更新版本不符');
-      assert.deepEqual(tree(dir), before);
-      assert.deepEqual(fs.readdirSync(path.dirname(dir)), ['murvex']);
-      assert.match(appLog(h), /\[murvex_client_v2_lib::updater\] \[error\] \[updater\] 更新 2\.0\.9 未安装：更新签名校验失败：签名的版本 2\.0\.3 与更新版本不符\n/);
-      await s.close();
-    } finally {
-      await service.control('update', { version: null });
-      await stopPid(pid, 0);
-      await h.cleanup();
-    }
-  });
+  // Refused after the download: the application directory stays as it was and the log says why. A
+  // tampered archive; an older release, correctly signed in its day, offered as a newer version.
+  const refusals = [
+    { name: 'a tampered archive', built: '2.0.6', mode: 'tampered', offered: '2.0.6', error: '更新签名校验失败：签名无效' },
+    {
+      name: 'an older signed release offered as a newer version',
+      built: '2.0.3',
+      mode: 'newer',
+      offered: '2.0.9',
+      error: '更新签名校验失败：签名的版本 2.0.3 与更新版本不符',
+    },
+  ];
+  for (const c of refusals) {
+    test(`${c.name} is refused, logged, and the application directory stays as it was`, async () => {
+      const h = isolatedHome('update-refused');
+      let pid;
+      try {
+        const dir = installApp(h.base);
+        const update = makeUpdate(h.base, c.built);
+        const before = tree(dir);
+        await service.control('update', { mode: c.mode, version: c.offered, archive: update.archive, signature: update.signature });
+        const s = await session(h, path.join(dir, 'murvex'));
+        pid = appPid(dir);
+        const result = await s.run(UPDATE_SCRIPT);
+        assert.equal(result.offer.version, c.offered);
+        assert.equal(result.error, c.error);
+        assert.deepEqual(tree(dir), before);
+        assert.deepEqual(fs.readdirSync(path.dirname(dir)), ['murvex']);
+        assert.equal(fs.readlinkSync(`/proc/${pid}/exe`), path.join(dir, 'murvex'));
+        const record = `[murvex_client_v2_lib::updater] [error] [updater] 更新 ${c.offered} 未安装：${c.error}\n`;
+        assert.ok(appLog(h).includes(record), appLog(h));
+        await s.close();
+      } finally {
+        await service.control('update', { version: null });
+        await stopPid(pid, 0);
+        await h.cleanup();
+      }
+    });
+  }
 });
