@@ -38,10 +38,22 @@ function keep_listeners(registrations: Promise<UnlistenFn>[], onAllReady?: () =>
 
 type ConsoleRouter = ReturnType<typeof console_router>;
 
-function revalidate_once_if_failed(router: ConsoleRouter): () => void {
+/**
+ * Runs the session guard and every loader of the current address again. This enters the same
+ * address anew rather than revalidating: a route's error boundary lets go of its error only when
+ * the address changes or when it renders a revalidation in progress, and React may fold a quick
+ * revalidation's "loading" and "idle" states into one render, which would leave the console on
+ * its error element (the window spinner) although the loaders succeeded.
+ */
+function reload_console(router: ConsoleRouter): void {
+  const { pathname, search, hash } = router.state.location;
+  void router.navigate({ pathname, search, hash }, { replace: true });
+}
+
+function reload_once_if_failed(router: ConsoleRouter): () => void {
   const settled = (st: ConsoleRouter['state']) => st.initialized && st.navigation.state === 'idle' && st.revalidation === 'idle';
   const act = (st: ConsoleRouter['state']) => {
-    if (st.errors && !session_expired_flag()) void router.revalidate();
+    if (st.errors && !session_expired_flag()) reload_console(router);
   };
   if (settled(router.state)) {
     act(router.state);
@@ -61,7 +73,7 @@ function ConsoleRoot({ router, children }: { router: ConsoleRouter; children: Re
       await switch_to_window('login');
       emitTo('login', SESSION_EXPIRED).catch(() => {});
     })();
-    void router.revalidate();
+    reload_console(router);
   }, [router]);
 
   useEffect(() => {
@@ -72,7 +84,7 @@ function ConsoleRoot({ router, children }: { router: ConsoleRouter; children: Re
         listenOwnWindow(SESSION_EXPIRED, handoff),
         listenOwnWindow(SESSION_RESTORED, () => {
           clear_session_expired();
-          void router.revalidate();
+          reload_console(router);
         }),
       ],
       () => {
@@ -81,8 +93,8 @@ function ConsoleRoot({ router, children }: { router: ConsoleRouter; children: Re
           return;
         }
         // A "session-restored" sent before these listeners existed is lost and nothing polls:
-        // once the route has settled, revalidate once if it ended in its error state.
-        stopWatching = revalidate_once_if_failed(router);
+        // once the route has settled, reload once if it ended in its error state.
+        stopWatching = reload_once_if_failed(router);
       },
     );
     return () => {
@@ -104,7 +116,7 @@ function ConsoleRoot({ router, children }: { router: ConsoleRouter; children: Re
         await emitTo('login', SESSION_LOGOUT).catch(() => {});
         await switch_to_window('login');
         await emitTo('login', SESSION_LOGOUT).catch(() => {});
-        void router.revalidate();
+        reload_console(router);
       },
     }),
     [router],
