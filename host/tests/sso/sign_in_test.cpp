@@ -222,7 +222,8 @@ std::string browse(const FakeService& service, const std::string& opened) {
   auto client = auth::build_http_client(10000);
   std::string path = u->path + "?" + u->query.value_or("");
   auto r = (*client)->send("GET", service.base("dash.murvex.localhost") + path, {}, std::nullopt);
-  if (!r || r->status != 302) return "<no redirect>";
+  if (!r) return "<no answer from the login page: " + r.error().text + ">";
+  if (r->status != 302) return "<no redirect: " + std::to_string(r->status) + ">";
   std::string location;
   for (auto& [k, v] : r->headers)
     if (k == "location" || k == "Location") location = v;
@@ -296,10 +297,15 @@ TEST(SignInSecretService, KeyIsStoredReadBackAndRemovedByLogout) {
   SecretServiceApp app;
   auto& session = testing::manage_sign_in_states(app);
   service.control("account", {{"key", "sk-secret-service-e2e"}});
+  testing::LogCapture log;
 
   ASSERT_TRUE(sso_begin(app, app.states.get<SsoState>(), kDashboard, service.base()).has_value());
-  EXPECT_NE(browse(service, app.opener_fake.opened.at(0)).find("登录成功"), std::string::npos);
-  ASSERT_TRUE(testing::wait_until([&] { return !testing::events_named(app, "session-restored").empty(); }));
+  const std::string page = browse(service, app.opener_fake.opened.at(0));
+  EXPECT_NE(page.find("登录成功"), std::string::npos) << page;
+  // The exchange over TLS and the keyring's write, under a sanitizer on a loaded machine, take their time.
+  ASSERT_TRUE(testing::wait_until([&] { return !testing::events_named(app, "session-restored").empty(); },
+                                  std::chrono::seconds(60)))
+      << log.text();
 
   // What the next start reads from the store.
   auto fresh = shell::make_credential_store();
