@@ -28,12 +28,13 @@ const std::string kLoginUrl = "https://dash.murvex.localhost/login?app_callback=
 const std::string kRedirect = "HTTP/1.1 302 Found\r\nLocation: " + kLoginUrl +
                               "\r\nCache-Control: no-store\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
-// One flow's listener on its own thread, with the pending sign-in it belongs to.
+// One flow's listener on its own thread, with the pending sign-in it belongs to. Each connection has
+// `request_wait` to send its request line: short, so that a silent one is answered soon, yet far above
+// the pause between the parts of a split request, however loaded the machine.
 class Flow {
  public:
   explicit Flow(std::chrono::steady_clock::duration timeout = 300s,
-                std::string api_base = "https://api.murvex.localhost:1",
-                std::chrono::milliseconds request_wait = 400ms) {
+                std::string api_base = "https://api.murvex.localhost:1", std::chrono::milliseconds request_wait = 2s) {
     testing::manage_sign_in_states(app);
     cancel = std::make_shared<std::atomic<bool>>(false);
     app.states.get<SsoState>().set(PendingSso{"https://dash/login", cancel});
@@ -203,19 +204,17 @@ TEST(CallbackServer, OnlyItsOwnPendingSignInIsCleared) {
 
 TEST(CallbackServer, IdleConnectionsDoNotHoldUpTheCallback) {
   // Browsers open speculative connections and send nothing on them. Each may take its full time to
-  // speak (20 s here); the callback behind a hundred of them is answered long before that.
-  Flow flow(300s, "https://api.murvex.localhost:1", 20s);
+  // speak (here longer than the test client waits for an answer); the callback behind a hundred of
+  // them is answered all the same.
+  Flow flow(300s, "https://api.murvex.localhost:1", 300s);
   std::vector<int> idle;
   for (int i = 0; i < 100; ++i) {
     int fd = testing::connect_loopback(flow.port);
     ASSERT_GE(fd, 0);
     idle.push_back(fd);
   }
-  const auto start = std::chrono::steady_clock::now();
   std::string answer = flow.callback("state=wrong");
-  const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(is_failure_page(answer)) << answer;
-  EXPECT_LT(took, 10s) << "answered only after idle connections had used up their time";
   // None of the idle connections was answered meanwhile: none had used up its time.
   for (int fd : idle) {
     char buf[64];

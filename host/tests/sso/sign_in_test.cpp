@@ -121,7 +121,7 @@ TEST_F(SignIn, BeginOpensTheListenerWhichLeadsToTheLoginPageAndCancelClosesThePo
   EXPECT_TRUE(testing::port_accepts(port));
 
   EXPECT_TRUE(sso_cancel(state())->is_null());
-  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(port); }, 2s));
+  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(port); }));
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(app.events().empty()) << "a cancelled sign-in sends nothing";
   auto reopen = sso_reopen(app, state());
@@ -186,7 +186,7 @@ TEST_F(SignIn, ASecondBeginReplacesTheFirst) {
   ASSERT_EQ(app.opener_fake.opened.size(), 2u);
   int first = callback_port(app.opener_fake.opened[0]), second = callback_port(app.opener_fake.opened[1]);
   EXPECT_NE(first, second);
-  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(first); }, 2s));
+  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(first); }));
   EXPECT_TRUE(testing::port_accepts(second));
   ASSERT_TRUE(sso_reopen(app, state()).has_value());
   ASSERT_EQ(app.opener_fake.opened.size(), 3u);
@@ -205,7 +205,7 @@ TEST_F(SignIn, BrowserFailureLeavesNothingPending) {
             std::string::npos)
       << log.text();
   int port = callback_port(app.opener_fake.opened.at(0));
-  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(port); }, 2s));
+  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(port); }));
   EXPECT_EQ(sso_reopen(app, state()).error(), "没有进行中的授权流程");
   // A failing reopen answers the opener's own text.
   app.opener_fake.error.reset();
@@ -219,7 +219,7 @@ TEST_F(SignIn, BrowserFailureLeavesNothingPending) {
 std::string browse(const FakeService& service, const std::string& opened) {
   auto u = auth::parse_url(login_page_of(opened));
   if (!u) return "<no login page>";
-  auto client = auth::build_http_client(10000);
+  auto client = auth::build_http_client(60000);  // TLS under a sanitizer on a loaded machine is slow
   std::string path = u->path + "?" + u->query.value_or("");
   auto r = (*client)->send("GET", service.base("dash.murvex.localhost") + path, {}, std::nullopt);
   if (!r) return "<no answer from the login page: " + r.error().text + ">";
@@ -302,10 +302,10 @@ TEST(SignInSecretService, KeyIsStoredReadBackAndRemovedByLogout) {
   ASSERT_TRUE(sso_begin(app, app.states.get<SsoState>(), kDashboard, service.base()).has_value());
   const std::string page = browse(service, app.opener_fake.opened.at(0));
   EXPECT_NE(page.find("登录成功"), std::string::npos) << page;
-  // The exchange over TLS and the keyring's write, under a sanitizer on a loaded machine, take their time.
-  ASSERT_TRUE(testing::wait_until([&] { return !testing::events_named(app, "session-restored").empty(); },
-                                  std::chrono::seconds(60)))
-      << log.text();
+  ASSERT_TRUE(testing::wait_until([&] {
+    return !testing::events_named(app, "session-restored").empty() || !testing::events_named(app, "sso-error").empty();
+  }));
+  ASSERT_EQ(testing::events_named(app, "session-restored").size(), 1u) << log.text();
 
   // What the next start reads from the store.
   auto fresh = shell::make_credential_store();

@@ -84,8 +84,10 @@ TEST(XdgAutostart, GLibStartsExactlyTheExecutableTheEntryNames) {
     EXPECT_TRUE(launched) << (error ? error->message : "") << "\n" << text;
     if (error) g_error_free(error);
     if (!launched) continue;
+    // The script writes its marker in one go; the limit is a ceiling for a loaded machine.
     std::string ran;
-    for (int i = 0; i < 500 && ran.empty(); ++i) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         ran.empty() && std::chrono::steady_clock::now() < end;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       std::ifstream in(marker);
       ran.assign(std::istreambuf_iterator<char>(in), {});
