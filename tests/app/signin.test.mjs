@@ -1,8 +1,9 @@
 // Whole-app sign-in of the development build: the page calls sso_begin, the system browser (a
-// stand-in registered as the default https handler) loads the dashboard's login page of the
-// development service and follows its redirect to the loopback callback; the key lands in the Secret
-// Service, the console comes up and "session-restored" reaches the page. A restart goes straight
-// to the console, and logout removes the item.
+// stand-in registered as the default http and https handler) is opened at the loopback listener,
+// which redirects it to the dashboard's login page of the development service, and follows that
+// page's redirect to the loopback callback; the key lands in the Secret Service, the console comes
+// up and "session-restored" reaches the page. A restart goes straight to the console, and logout
+// removes the item.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -52,6 +53,11 @@ test('browser sign-in stores the key, shows the console, survives a restart and 
           'Promise.all([ipc.listen("session-restored", (e) => window.__restored.push(e.payload)),' +
           '  ipc.listen("sso-error", (e) => window.__ssoErrors.push(e.payload))]).then(() => done(null));',
       );
+      // Another origin is refused and opens nothing.
+      assert.deepEqual(await invoke(s, 'sso_begin', { dashboardUrl: 'https://dash.murvex.localhost', apiUrl: API }), {
+        error: '登录地址不是 Murvex 控制台',
+      });
+      assert.equal(fs.existsSync(browserLog), false, 'nothing was opened');
     assert.deepEqual(await invoke(s, 'sso_begin', { dashboardUrl: DASHBOARD, apiUrl: API }), { value: null });
 
     const restored = await h.waitFor(
@@ -62,9 +68,16 @@ test('browser sign-in stores the key, shows the console, survives a restart and 
       assert.deepEqual(restored, [null]);
       assert.deepEqual(await s.execute('return window.__ssoErrors'), []);
 
+      // The browser's command line holds the listener's address only; the listener sends it on to
+      // the login page with the sign-in's values, and the dashboard back to the callback.
       const visit = JSON.parse(fs.readFileSync(browserLog, 'utf8').trim().split('\n')[0]);
-      assert.ok(visit.url.startsWith(`${DASHBOARD}/login?app_callback=http%3A%2F%2F127.0.0.1%3A`), visit.url);
-      assert.match(visit.visited[1], /^http:\/\/127\.0\.0\.1:\d+\/callback\?code=/);
+      const start = /^http:\/\/127\.0\.0\.1:(\d+)\/login\/[A-Za-z0-9_-]{43}$/.exec(visit.url);
+      assert.ok(start, visit.url);
+      assert.ok(
+        visit.visited[1].startsWith(`${DASHBOARD}/login?app_callback=http%3A%2F%2F127.0.0.1%3A${start[1]}%2Fcallback&state=`),
+        visit.visited[1],
+      );
+      assert.match(visit.visited[2], /^http:\/\/127\.0\.0\.1:\d+\/callback\?code=/);
       assert.equal(visit.status, 200);
       assert.ok(visit.body.includes('登录成功'));
 

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { ROOT, SERVICE_PORT, isolatedHome, startDevService, stopPid, waitFor, webdriverSession, x11Windows } from './harness.mjs';
+import { IDENTIFIER, ROOT, SERVICE_PORT, isolatedHome, startDevService, stopPid, waitFor, webdriverSession, x11Windows } from './harness.mjs';
 
 const DEV = path.join(ROOT, 'build/dev');
 const SECRET_KEY = path.join(DEV, 'dev-update-key/update.key');
@@ -21,20 +21,20 @@ function installApp(base) {
   return dir;
 }
 
-// The new bundle: the same programs with a RELEASE file of the new version, signed with the
+// A release bundle: the same programs with a RELEASE file of its version, signed with the
 // development key through the release signing tool.
-function makeUpdate(base) {
-  const stage = path.join(base, 'stage/murvex-2.0.6');
+function makeUpdate(base, version = '2.0.6') {
+  const stage = path.join(base, `stage/murvex-${version}`);
   fs.mkdirSync(stage, { recursive: true });
   for (const f of ['murvex', 'frpc']) fs.copyFileSync(path.join(DEV, 'bin', f), path.join(stage, f));
   for (const f of ['murvex', 'frpc']) fs.chmodSync(path.join(stage, f), 0o755);
-  fs.writeFileSync(path.join(stage, 'RELEASE'), '2.0.6\n');
-  const archive = path.join(base, 'murvex-2.0.6-linux-x86_64.tar.gz');
-  execFileSync('tar', ['-C', path.dirname(stage), '-czf', archive, 'murvex-2.0.6']);
+  fs.writeFileSync(path.join(stage, 'RELEASE'), `${version}\n`);
+  const archive = path.join(base, `murvex-${version}-linux-x86_64.tar.gz`);
+  execFileSync('tar', ['-C', path.dirname(stage), '-czf', archive, `murvex-${version}`]);
   const description = JSON.parse(
     execFileSync(path.join(ROOT, 'scripts/sign-update'), [
-      '--key', SECRET_KEY, '--archive', archive, '--version', '2.0.6',
-      '--url', `https://update.murvex.localhost:${SERVICE_PORT}/update/download/murvex-2.0.6-linux-x86_64.tar.gz`,
+      '--key', SECRET_KEY, '--archive', archive, '--version', version,
+      '--url', `https://update.murvex.localhost:${SERVICE_PORT}/update/download/murvex-${version}-linux-x86_64.tar.gz`,
       '--notes', '- 更快的启动',
     ], { encoding: 'utf8' }),
   );
@@ -78,6 +78,11 @@ const ipc = window.__MURVEX_IPC__;
     done({ offer, events, error: String(e) });
   }
 })().catch((e) => done({ error: 'check: ' + String(e) }));`;
+
+// The application log of the isolated home.
+function appLog(h) {
+  return fs.readFileSync(path.join(h.env.XDG_STATE_HOME, IDENTIFIER, 'logs/Murvex.log'), 'utf8');
+}
 
 function appPid(dir) {
   const out = execFileSync('pgrep', ['-f', `^${path.join(dir, 'murvex')}`], { encoding: 'utf8' }).trim();
@@ -135,26 +140,43 @@ describe('whole-app update of the development build', { timeout: 240000 }, () =>
     }
   });
 
-  test('a tampered archive is refused and the application directory stays as it was', async () => {
-    const h = isolatedHome('update-tampered');
-    let pid;
-    try {
-      const dir = installApp(h.base);
-      const update = makeUpdate(h.base);
-      const before = tree(dir);
-      await service.control('update', { mode: 'tampered', archive: update.archive, signature: update.signature });
-      const s = await session(h, path.join(dir, 'murvex'));
-      pid = appPid(dir);
-      const result = await s.run(UPDATE_SCRIPT);
-      assert.equal(result.offer.version, '2.0.6');
-      assert.equal(result.error, '更新签名校验失败：签名无效');
-      assert.deepEqual(tree(dir), before);
-      assert.deepEqual(fs.readdirSync(path.dirname(dir)), ['murvex']);
-      assert.equal(fs.readlinkSync(`/proc/${pid}/exe`), path.join(dir, 'murvex'));
-      await s.close();
-    } finally {
-      await stopPid(pid, 0);
-      await h.cleanup();
-    }
-  });
+  // Refused after the download: the application directory stays as it was and the log says why. A
+  // tampered archive; an older release, correctly signed in its day, offered as a newer version.
+  const refusals = [
+    { name: 'a tampered archive', built: '2.0.6', mode: 'tampered', offered: '2.0.6', error: '更新签名校验失败：签名无效' },
+    {
+      name: 'an older signed release offered as a newer version',
+      built: '2.0.3',
+      mode: 'newer',
+      offered: '2.0.9',
+      error: '更新签名校验失败：签名的版本 2.0.3 与更新版本不符',
+    },
+  ];
+  for (const c of refusals) {
+    test(`${c.name} is refused, logged, and the application directory stays as it was`, async () => {
+      const h = isolatedHome('update-refused');
+      let pid;
+      try {
+        const dir = installApp(h.base);
+        const update = makeUpdate(h.base, c.built);
+        const before = tree(dir);
+        await service.control('update', { mode: c.mode, version: c.offered, archive: update.archive, signature: update.signature });
+        const s = await session(h, path.join(dir, 'murvex'));
+        pid = appPid(dir);
+        const result = await s.run(UPDATE_SCRIPT);
+        assert.equal(result.offer.version, c.offered);
+        assert.equal(result.error, c.error);
+        assert.deepEqual(tree(dir), before);
+        assert.deepEqual(fs.readdirSync(path.dirname(dir)), ['murvex']);
+        assert.equal(fs.readlinkSync(`/proc/${pid}/exe`), path.join(dir, 'murvex'));
+        const record = `[murvex_client_v2_lib::updater] [error] [updater] 更新 ${c.offered} 未安装：${c.error}\n`;
+        assert.ok(appLog(h).includes(record), appLog(h));
+        await s.close();
+      } finally {
+        await service.control('update', { version: null });
+        await stopPid(pid, 0);
+        await h.cleanup();
+      }
+    });
+  }
 });

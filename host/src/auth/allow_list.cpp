@@ -19,4 +19,12 @@ Result<void> ensure_allowed_url(std::string_view url) {
   return fail(fmt::format("出口被拒：仅允许 https 发往 Murvex 域名（{}://{}）", parsed->scheme, parsed->host));
 }
 
+Result<std::string> ensure_allowed_origin(std::string_view base) {
+  const std::string trimmed = trim_trailing_slashes(base);
+  MURVEX_TRY(ensure_allowed_url(trimmed));
+  auto origin = parse_origin(trimmed);
+  if (!origin) return fail("非法的请求地址");
+  return origin->origin();
+}
+
 }  // namespace murvex::auth

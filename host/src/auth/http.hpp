@@ -16,6 +16,10 @@ namespace murvex::auth {
 
 // Success, "非法的请求地址", or "出口被拒：仅允许 https 发往 Murvex 域名（{scheme}://{host}）".
 Result<void> ensure_allowed_url(std::string_view url);
+// A base address that the host appends a path to: an https origin on the allow-list, with nothing
+// after it but "/". Answers the origin's serialisation; the texts of ensure_allowed_url, and
+// "非法的请求地址" for a base with user-info, a path, a query or a fragment.
+Result<std::string> ensure_allowed_origin(std::string_view base);
 // The host part of the allow-list: SERVICE_API_HOST, or any subdomain of SERVICE_DOMAIN.
 bool is_allowed_host(std::string_view host);
 

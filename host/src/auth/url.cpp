@@ -294,6 +294,12 @@ std::string Url::href_without_fragment() const {
   return out;
 }
 
+std::string Url::origin() const {
+  std::string out = scheme + "://" + host;
+  if (port) out += ":" + std::to_string(*port);
+  return out;
+}
+
 std::string Url::href() const { return fragment ? href_without_fragment() + "#" + *fragment : href_without_fragment(); }
 
 void Url::append_query(std::string_view pairs) {
@@ -316,6 +322,14 @@ std::string percent_decode(std::string_view text) {
 std::string trim_trailing_slashes(std::string_view text) {
   while (text.ends_with('/')) text.remove_suffix(1);
   return std::string(text);
+}
+
+std::optional<Url> parse_origin(std::string_view base) {
+  auto url = parse_url(trim_trailing_slashes(base));
+  if (!url || !url->has_authority || url->host.empty()) return std::nullopt;
+  if (!url->username.empty() || !url->password.empty() || url->query || url->fragment) return std::nullopt;
+  if (!url->path.empty() && url->path != "/") return std::nullopt;
+  return std::move(*url);
 }
 
 std::string form_urlencode(std::string_view text) {

@@ -28,6 +28,8 @@ struct Url {
   std::string href() const;
   // Appends form-encoded pairs ("a=1&b=2") to the query, after an "&" when it holds some already.
   void append_query(std::string_view pairs);
+  // "scheme://host[:port]" of a URL with an authority.
+  std::string origin() const;
 };
 
 // The parser's failure text is technical (for logs and composed messages).
@@ -37,6 +39,10 @@ Result<Url> parse_url(std::string_view input);
 std::string form_urlencode(std::string_view text);
 // Every trailing "/" removed (a base address before a path is appended).
 std::string trim_trailing_slashes(std::string_view text);
+// A base address that is an origin and nothing more, trailing "/" aside: parsed, with an authority,
+// and without user-info, a path, a query or a fragment (an empty "?" or "#" counts). Paths are then
+// appended to the origin's serialisation, never to the text as given.
+std::optional<Url> parse_origin(std::string_view base);
 // Percent-decodes bytes; malformed escapes stay as they are.
 std::string percent_decode(std::string_view text);
 

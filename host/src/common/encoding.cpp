@@ -1,5 +1,9 @@
 #include "common/encoding.hpp"
 
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <array>
 
 namespace murvex {
@@ -139,36 +143,38 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 std::string escape_control_characters(std::string_view text) {
-  constexpr char kHexDigits[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::int64_t i = 0, size = static_cast<std::int64_t>(text.size()); i < size;) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 15];
-    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      // U+0080 to U+009F, the C1 controls (NEL among them).
-      const auto low = static_cast<unsigned char>(text[i + 1]);
-      out += "\\u{";
-      out += kHexDigits[low >> 4];
-      out += kHexDigits[low & 15];
-      out += '}';
+    if (c < 0x80) {
+      if (c == '\n') {
+        out += "\\n";
+      } else if (c == '\r') {
+        out += "\\r";
+      } else if (c == '\t') {
+        out += "\\t";
+      } else if (c < 0x20 || c == 0x7F) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      } else {
+        out += static_cast<char>(c);
+      }
       ++i;
-    } else if (text.substr(i, 3) == "\xE2\x80\xA8" || text.substr(i, 3) == "\xE2\x80\xA9") {
-      out += text[i + 2] == '\xA8' ? "\\u{2028}" : "\\u{2029}";
-      i += 2;
-    } else {
-      out += static_cast<char>(c);
+      continue;
     }
+    const std::int64_t start = i;
+    UChar32 cp = 0;
+    U8_NEXT(text.data(), i, size, cp);
+    // The C1 controls, the line and paragraph separators, and the format characters: bidirectional
+    // overrides, isolates and marks, which show a line in another order than it was written, and
+    // the invisible ones.
+    const int type = cp < 0 ? static_cast<int>(U_UNASSIGNED) : u_charType(cp);
+    if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR)
+      out += fmt::format("\\u{{{:x}}}", cp);
+    else
+      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
   }
   return out;
 }

@@ -22,8 +22,9 @@ std::string utf8_lossy(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
 
 // The text with every control character written as an escape ("\n", "\r", "\t", "\x1b", and
-// "\u{85}", "\u{2028}" for the Unicode controls and line separators), so that outside text written
-// to a line-oriented log stays on its line. Everything else, invalid UTF-8 included, is unchanged.
+// "\u{85}", "\u{2028}", "\u{202e}" for the Unicode controls, line separators and format characters),
+// so that outside text written to a line-oriented log stays on its line and reads in the order it
+// was written. Everything else, invalid UTF-8 included, is unchanged.
 std::string escape_control_characters(std::string_view text);
 
 // Equal but for the case of ASCII letters (header names and the like).

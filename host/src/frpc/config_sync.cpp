@@ -2,6 +2,7 @@
 
 #include "auth/body_text.hpp"
 #include "auth/http.hpp"
+#include "auth/key_header.hpp"
 #include "auth/url.hpp"
 #include "common/json.hpp"
 #include "frpc/config_store.hpp"
@@ -55,24 +56,25 @@ ConfigReply interpret_config_reply(std::string_view tunnel_id, long status, std:
 }
 
 Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunnel_id, std::string base_url) {
-  base_url = auth::trim_trailing_slashes(base_url);
-  const std::string url = base_url + "/user/tunnel/config";
   frpc_log()->info("[frpc] sync 拉取配置 tunnel={}", tunnel_id);
-  MURVEX_TRY(auth::ensure_allowed_url(url));
+  // The page names the service only by its origin: the path and query are the host's.
+  auto origin = auth::ensure_allowed_origin(base_url);
+  MURVEX_TRY(origin);
+  auto request = auth::parse_url(*origin + "/user/tunnel/config");
+  if (!request) return fail("非法的请求地址");
+  request->append_query("tunnel_id=" + auth::form_urlencode(tunnel_id));
+  const std::string url = request->href();
 
   auto token = session.get();
   if (!token || token->empty()) return fail("未登录或登录已失效");
-  // A key that would break the header line is refused before anything is sent.
-  if (token->find_first_of("\r\n") != std::string::npos) return fail("请求失败：密钥含有非法字符");
+  std::vector<std::pair<std::string, std::string>> headers;
+  MURVEX_TRY(auth::add_key_header(url, *token, headers));
 
   auto factory = app.state().get<FrpcRegistry>().http_client_factory();
   auto client = factory ? factory(kSyncTimeoutMs) : auth::build_http_client(kSyncTimeoutMs);
   MURVEX_TRY(client);
 
-  auto request = auth::parse_url(url);
-  if (!request) return fail("非法的请求地址");
-  request->append_query("tunnel_id=" + auth::form_urlencode(tunnel_id));
-  auto resp = (*client)->send("GET", request->href(), {{"Authorization", *token}}, std::nullopt);
+  auto resp = (*client)->send("GET", url, headers, std::nullopt);
   if (!resp) {
     if (resp.error().stage == auth::HttpError::Stage::ReadBody) return fail("读取响应失败：" + resp.error().text);
     return fail("请求失败：" + resp.error().text);

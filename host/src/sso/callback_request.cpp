@@ -75,8 +75,8 @@ CallbackRequest parse_callback_request(std::string_view line) {
   if (tokens.size() < 2) return {};
   auto url = auth::parse_url("http://localhost" + std::string(tokens[1]));
   if (!url) return {};
-  if (url->path != "/callback") return {CallbackRequest::Kind::Other, {}};
-  return {CallbackRequest::Kind::Callback, callback_params(url->query.value_or(""))};
+  if (url->path != "/callback") return {CallbackRequest::Kind::Other, url->path, {}};
+  return {CallbackRequest::Kind::Callback, url->path, callback_params(url->query.value_or(""))};
 }
 
 }  // namespace murvex::sso

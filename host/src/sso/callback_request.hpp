@@ -9,10 +9,11 @@ namespace murvex::sso {
 struct CallbackRequest {
   enum class Kind {
     Malformed,  // not valid UTF-8, no target, or a target that is no URL path
-    Other,      // any path but "/callback"
+    Other,      // any path but "/callback" (the listener's start path among them)
     Callback,
   };
   Kind kind = Kind::Malformed;
+  std::string path;  // the target's path as the URL rules write it; empty when Malformed
   // "code", "state" and "error" of the callback's query, percent-decoded; the last value wins.
   std::map<std::string, std::string> params;
 };

@@ -109,6 +109,15 @@ void respond_status(int fd, int status, std::string_view reason) {
                std::chrono::milliseconds(0));
 }
 
+// The browser's way from its start address to the login page; never kept by the browser's cache.
+void respond_redirect(int fd, std::string_view location) {
+  write_answer(fd,
+               fmt::format("HTTP/1.1 302 Found\r\nLocation: {}\r\nCache-Control: no-store\r\nContent-Length: 0\r\n"
+                           "Connection: close\r\n\r\n",
+                           location),
+               std::chrono::milliseconds(0));
+}
+
 // The result page ends the flow: it may take its time to reach the browser.
 void respond_html(int fd, bool success) {
   std::string page = render_result_page(success);
@@ -134,7 +143,10 @@ bool handle_request(CallbackServerContext& ctx, int fd, const std::string& line)
     return false;
   }
   if (request.kind == CallbackRequest::Kind::Other) {
-    respond_status(fd, 204, "No Content");
+    if (request.path == ctx.start_path)
+      respond_redirect(fd, ctx.login_url);
+    else
+      respond_status(fd, 204, "No Content");
     return false;
   }
   const auto& params = request.params;
@@ -172,8 +184,8 @@ class Connections {
   }
 
   // Takes every connection waiting on the listener. Connections from another user's processes are
-  // closed unanswered: whoever can read the login address (it is on the browser's command line)
-  // must still not be able to finish this user's sign-in.
+  // closed unanswered: whoever can read the start address (it is on the browser's command line)
+  // must learn nothing of the sign-in and never finish it.
   void accept_all(CallbackServerContext& ctx, int listener) {
     for (;;) {
       int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);

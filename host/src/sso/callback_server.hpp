@@ -1,5 +1,5 @@
-// The loopback listener of one browser sign-in: waits for the browser's "/callback", shows the
-// result page and hands the code to the exchange.
+// The loopback listener of one browser sign-in: sends the browser on to the login page, waits for
+// its "/callback", shows the result page and hands the code to the exchange.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -15,6 +15,10 @@ struct CallbackServerContext {
   std::string expected_state;
   std::string code_verifier;
   std::string api_base;
+  // The path the browser is opened at, answered with a redirect to the login page (login_url), as
+  // often as it is asked for.
+  std::string start_path;
+  std::string login_url;
   std::shared_ptr<std::atomic<bool>> cancel;
   int listener = -1;  // non-blocking, close-on-exec TCP listener on 127.0.0.1; owned by the server
   // How long the flow waits for "/callback", and how long one connection may take to deliver its

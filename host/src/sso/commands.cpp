@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,6 +35,7 @@ Result<void> open_in_browser(shell::App& app, const std::string& url) { return a
 }  // namespace
 
 Result<Json> sso_begin(shell::App& app, SsoState& state, std::string dashboard_url, std::string api_url) {
+  if (!is_dashboard_origin(dashboard_url)) return fail("登录地址不是 Murvex 控制台");
   Socket listener;
   listener.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener.fd < 0) return fail("本地端口监听失败：" + errno_text(errno));
@@ -57,15 +59,21 @@ Result<Json> sso_begin(shell::App& app, SsoState& state, std::string dashboard_u
   MURVEX_TRY(expected_state);
   auto code_verifier = random_b64url_32();
   MURVEX_TRY(code_verifier);
+  auto start_token = random_b64url_32();
+  MURVEX_TRY(start_token);
   const std::string challenge = pkce_challenge(*code_verifier);
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   const std::string api_base = auth::trim_trailing_slashes(api_url);
   auto login_url = build_login_url(dashboard_url, port, *expected_state, challenge);
   MURVEX_TRY(login_url);
+  // The browser is opened at the listener, which redirects it to the login page: a command line is
+  // readable by every local user, the listener answers only this user's processes.
+  const std::string start_path = "/login/" + *start_token;
+  const std::string start_url = fmt::format("http://127.0.0.1:{}{}", port, start_path);
 
   state.with([&](std::optional<PendingSso>& pending) {
     if (pending) pending->cancelled->store(true, std::memory_order_release);
-    pending = PendingSso{*login_url, cancel};
+    pending = PendingSso{start_url, cancel};
   });
 
   CallbackServerContext ctx;
@@ -73,6 +81,8 @@ Result<Json> sso_begin(shell::App& app, SsoState& state, std::string dashboard_u
   ctx.expected_state = *expected_state;
   ctx.code_verifier = *code_verifier;
   ctx.api_base = api_base;
+  ctx.start_path = start_path;
+  ctx.login_url = *login_url;
   ctx.cancel = cancel;
   ctx.listener = listener.release();
   try {
@@ -83,7 +93,7 @@ Result<Json> sso_begin(shell::App& app, SsoState& state, std::string dashboard_u
 
   auto log = shell::log::logger(shell::log::kSso);
   log->info("[sso] 打开登录页（回调端口 {}）", port);
-  if (auto opened = open_in_browser(app, *login_url); !opened) {
+  if (auto opened = open_in_browser(app, start_url); !opened) {
     log->warn("[sso] 打开浏览器失败：{}", opened.error());
     cancel->store(true, std::memory_order_release);
     state.with([&](std::optional<PendingSso>& pending) {
@@ -105,7 +115,7 @@ Result<Json> sso_cancel(SsoState& state) {
 Result<Json> sso_reopen(shell::App& app, SsoState& state) {
   auto pending = state.get();
   if (!pending) return fail("没有进行中的授权流程");
-  MURVEX_TRY(open_in_browser(app, pending->login_url));
+  MURVEX_TRY(open_in_browser(app, pending->browser_url));
   return Json(nullptr);
 }
 

@@ -3,8 +3,15 @@
 #include <fmt/format.h>
 
 #include "auth/url.hpp"
+#include "murvex/build_settings.hpp"
 
 namespace murvex::sso {
+
+bool is_dashboard_origin(std::string_view dashboard_url) {
+  auto given = auth::parse_origin(dashboard_url);
+  auto configured = auth::parse_origin(config::kDashboardUrl);
+  return given && configured && given->origin() == configured->origin();
+}
 
 Result<std::string> build_login_url(std::string_view dashboard_url, std::uint16_t callback_port, std::string_view state,
                                     std::string_view challenge) {

@@ -14,7 +14,7 @@
 namespace murvex::sso {
 
 struct PendingSso {
-  std::string login_url;                         // kept for sso_reopen
+  std::string browser_url;                       // the address opened in the browser, kept for sso_reopen
   std::shared_ptr<std::atomic<bool>> cancelled;  // shared with the callback listener
 };
 

@@ -6,6 +6,7 @@
 
 #include "auth/commands.hpp"
 #include "auth/fake_service.hpp"
+#include "auth/key_header.hpp"
 #include "support/fake_app.hpp"
 
 namespace murvex::auth {
@@ -152,6 +153,7 @@ TEST_F(ApiRequest, InvalidHeadersFailBeforeAnythingIsSent) {
   const std::map<std::string, std::string> bad[] = {
       {{"X-Evil", "a\r\nInjected: yes"}}, {{"X-Evil", "line\nbreak"}}, {{"X-Evil", std::string("nul\0byte", 8)}},
       {{"X-Evil\r\nInjected", "v"}},      {{"Bad Name", "v"}},         {{"", "v"}},
+      {{"X-Evil:Injected", "v"}},
   };
   for (const auto& headers : bad) {
     auto r = request("/__probe/echo", "GET", headers);
@@ -159,6 +161,65 @@ TEST_F(ApiRequest, InvalidHeadersFailBeforeAnythingIsSent) {
     EXPECT_TRUE(r.error().starts_with("请求失败：")) << r.error();
   }
   EXPECT_EQ(requests_seen(), 0u);
+}
+
+// Framing and connection headers are the HTTP client's alone, in any letter case: a page-chosen Host
+// sends the key under another name, and a short Content-Length turned the rest of the body into a
+// second request on the same connection.
+TEST_F(ApiRequest, FramingHeadersFromThePageAreRefusedBeforeAnythingIsSent) {
+  session.set("sk-abc");
+  const std::string smuggled = "GET /account/secretkey HTTP/1.1\r\nHost: api.murvex.localhost\r\n\r\n";
+  const std::pair<std::string, std::string> headers[] = {
+      {"Host", "other.murvex.localhost"},
+      {"content-length", "2"},
+      {"Transfer-Encoding", "chunked"},
+      {"CONNECTION", "keep-alive"},
+      {"Expect", "100-continue"},
+      {"Upgrade", "h2c"},
+      {"Proxy-Authorization", "Basic eDp5"},
+      {"proxy-connection", "keep-alive"},
+  };
+  for (const auto& [name, value] : headers) {
+    auto r = request("/__probe/echo", "POST", {{name, value}}, "{}" + smuggled);
+    ASSERT_FALSE(r.has_value()) << name;
+    EXPECT_EQ(r.error(), "请求失败：header not allowed: " + name);
+  }
+  EXPECT_EQ(requests_seen(), 0u);
+  // The client frames the body itself.
+  Json framed = echo("POST", {{"Content-Type", "text/plain"}}, "{}" + smuggled);
+  EXPECT_EQ(framed["body"], "{}" + smuggled);
+  EXPECT_EQ(framed["headers"]["content-length"], std::to_string(2 + smuggled.size()));
+  EXPECT_EQ(requests_seen(), 1u);
+}
+
+// Wherever the key goes on a request, the endpoint that hands out keys is not the destination.
+TEST(KeyHeader, NeverForTheSecretKeyEndpointNorABrokenKey) {
+  struct Case {
+    std::string url, key;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {"https://api.murvex.localhost/user/info", "sk-1", std::nullopt},
+      {"https://api.murvex.localhost/user/info?next=/account/secretkey", "sk-1", std::nullopt},
+      {"https://api.murvex.localhost/account/secretkey", "sk-1", "该端点不允许经通用请求通道访问"},
+      {"https://api.murvex.localhost/x/..%2F..%2Faccount/SecretKey?tunnel_id=1", "sk-1",
+       "该端点不允许经通用请求通道访问"},
+      {"https://api.murvex.localhost/user/info", "sk-1\r\nX-Injected: 1", "请求失败：密钥含有非法字符"},
+      {"https://api.murvex.localhost/user/info", std::string("sk\0-1", 5), "请求失败：密钥含有非法字符"},
+      {"not a url", "sk-1", "非法的请求地址"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::string, std::string>> headers;
+    auto r = add_key_header(c.url, c.key, headers);
+    if (c.error) {
+      ASSERT_FALSE(r.has_value()) << c.url;
+      EXPECT_EQ(r.error(), *c.error) << c.url;
+      EXPECT_TRUE(headers.empty()) << c.url;
+    } else {
+      ASSERT_TRUE(r.has_value()) << c.url << ": " << r.error();
+      EXPECT_EQ(headers, (std::vector<std::pair<std::string, std::string>>{{"Authorization", c.key}}));
+    }
+  }
 }
 
 TEST_F(ApiRequest, BodyIsDecodedByTheNamedCharset) {

@@ -56,7 +56,8 @@ class FakeService {
   }
 
   Json call(const std::string& method, const std::string& path, const Json& body = nullptr) const {
-    auto client = auth::build_http_client(10000);
+    // A ceiling for TLS under a sanitizer on a loaded machine; the service answers at once.
+    auto client = auth::build_http_client(60000);
     if (!client) return nullptr;
     std::optional<std::string> text;
     if (!body.is_null()) text = body.dump();

@@ -44,5 +44,22 @@ TEST(Encoding, ControlCharactersAreEscapedForOneLineLogs) {
   EXPECT_EQ(escape_control_characters("中文 ü \xFF"), "中文 ü \xFF") << "text and stray bytes pass unchanged";
 }
 
+// Bidirectional overrides, embeddings, isolates and marks make a log line display in another order
+// than it was written ("[frpc] 失败 exe.txt" shown as "[frpc] 失败 txt.exe"); other format characters
+// hide text. They are written as escapes; visible text, combining marks and emoji stay as they are.
+TEST(Encoding, FormatCharactersAreEscapedSoALineReadsAsWritten) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a\u202Eb", "a\\u{202e}b"},
+      {"\u202A\u202B\u202C\u202D", "\\u{202a}\\u{202b}\\u{202c}\\u{202d}"},
+      {"\u2066\u2067\u2068\u2069", "\\u{2066}\\u{2067}\\u{2068}\\u{2069}"},
+      {"\u200E\u200F\u061C", "\\u{200e}\\u{200f}\\u{61c}"},
+      {"zero\u200Bwidth\uFEFF\u00AD", "zero\\u{200b}width\\u{feff}\\u{ad}"},
+      {"tag\U000E0041", "tag\\u{e0041}"},
+      {"e\u0301 \U0001F600 \u0627\u0644 中", "e\u0301 \U0001F600 \u0627\u0644 中"},
+      {"\xE2\x80", "\xE2\x80"},
+  };
+  for (const auto& [text, escaped] : cases) EXPECT_EQ(escape_control_characters(text), escaped) << escaped;
+}
+
 }  // namespace
 }  // namespace murvex

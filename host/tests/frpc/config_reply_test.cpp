@@ -59,9 +59,10 @@ TEST(ConfigReply, AServiceMessageCannotForgeLogLines) {
   auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
   sink->set_pattern("[%l] %v");
   shell::log::add_sink(sink);
-  interpret_config_reply("t", 200, R"({"code":40000,"msg":"no\n[error] [frpc] forged\r\u001b[2J"})");
+  interpret_config_reply("t", 200, R"({"code":40000,"msg":"no\n[error] [frpc] forged\r\u001b[2J\u202egpj.exe"})");
   shell::log::remove_sink(sink);
-  EXPECT_EQ(captured.str(), "[error] [frpc] sync 被后端拒绝 tunnel=t msg=no\\n[error] [frpc] forged\\r\\x1b[2J\n");
+  EXPECT_EQ(captured.str(),
+            "[error] [frpc] sync 被后端拒绝 tunnel=t msg=no\\n[error] [frpc] forged\\r\\x1b[2J\\u{202e}gpj.exe\n");
 }
 
 TEST(ApplyConfig, AlwaysRefused) {

@@ -240,16 +240,33 @@ class CannedClient : public auth::HttpClient {
   std::string& seen_;
 };
 
-TEST_F(FrpcSync, TheQueryJoinsTheAddressesQueryAndTheBodyIsDecodedByItsCharset) {
+TEST_F(FrpcSync, TheAddressIsBuiltOnTheOriginAndTheBodyIsDecodedByItsCharset) {
   std::string seen;
   // "#! hang" and a comment "# 价格" in GBK, as a service may send it.
   auth::HttpResponse gbk{200, {{"Content-Type", "text/plain; charset=GBK"}}, "#! hang\n# \xBC\xDB\xB8\xF1"};
   app.registry().set_http_client_factory([&](std::uint64_t) -> Result<std::unique_ptr<auth::HttpClient>> {
     return std::unique_ptr<auth::HttpClient>(new CannedClient(gbk, seen));
   });
-  ASSERT_TRUE(sync("t 1", "https://api.murvex.localhost:1/v1?lang=zh"));
-  EXPECT_EQ(seen, "https://api.murvex.localhost:1/v1?lang=zh/user/tunnel/config&tunnel_id=t+1");
+  ASSERT_TRUE(sync("t 1", "https://API.murvex.localhost:1/"));
+  EXPECT_EQ(seen, "https://api.murvex.localhost:1/user/tunnel/config?tunnel_id=t+1");
   EXPECT_EQ(read_file(cfg("t 1")), "#! hang\n# 价格");
+}
+
+// The base address is an origin and nothing more: anything after it could steer the request, and the
+// key with it, to another path of an allowed host.
+TEST_F(FrpcSync, BaseAddressesThatAreNoOriginAreRefusedBeforeAnyRequest) {
+  const std::string origin = service.base();
+  const std::string authority = origin.substr(std::string("https://").size());
+  for (const std::string& base :
+       {origin + "/account/secretkey?", origin + "/account/secretkey#", origin + "?", origin + "#", origin + "/?x=1",
+        origin + "/v1", origin + "/v1/", origin + "/account%2Fsecretkey", "https://u:p@" + authority,
+        "https://u@" + authority}) {
+    auto r = sync("t1", base);
+    ASSERT_FALSE(r) << base;
+    EXPECT_EQ(r.error(), "非法的请求地址") << base;
+  }
+  EXPECT_EQ(service.requests().size(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(cfg("t1")));
 }
 
 }  // namespace

@@ -101,6 +101,22 @@ TEST_F(TunnelLog, TailSkipsBadFilesAndDropsCarriageReturns) {
   EXPECT_EQ(tail.dump(), R"([{"t":2,"lv":"INFO","m":"cr"},{"t":3,"lv":"OK","m":"last"}])");
 }
 
+// frpc's colours, a carriage return that would move the rest of the line over its start, and other
+// controls are escapes in the file, so that viewing it shows each record as written; the tail gives
+// the message back as it was logged.
+TEST_F(TunnelLog, ControlCharactersAreEscapedInTheFileAndReadBack) {
+  const std::string message = "\x1b[1;34m[I] login\x1b[0m\r[E] forged\\x1b \\\\n\ta\x07\x7f\n中文";
+  frpc::append_tunnel_log(app, "t1", 5, "INFO", message);
+  EXPECT_EQ(read_file(current()),
+            "5\tINFO\t\\x1b[1;34m[I] login\\x1b[0m\\r[E] forged\\\\x1b \\\\\\\\n\ta\\x07\\x7f\\n中文\n");
+  // Lines written before messages were escaped read as they are, but for the escapes themselves.
+  std::ofstream(current(), std::ios::binary | std::ios::app) << "6\tINFO\tC:\\dir\\x41 \\q \\x\n";
+  auto tail = *frpc::frpc_log_tail(app, "t1", std::nullopt);
+  ASSERT_EQ(tail.size(), 2u);
+  EXPECT_EQ(tail[0]["m"], message);
+  EXPECT_EQ(tail[1]["m"], "C:\\dir\\x41 \\q \\x");
+}
+
 TEST_F(TunnelLog, AFullDiskLeavesNoPartialRecordAndTheTailSkipsOne) {
   lines(current(), 1, 2);
   const auto whole = std::filesystem::file_size(current());

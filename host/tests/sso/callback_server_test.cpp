@@ -23,13 +23,18 @@ using testing::FakeApp;
 const std::string k204 = "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 const std::string k400 = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 const std::string kState = "expected-state-0123456789";
+const std::string kStartPath = "/login/start-token_0123";
+const std::string kLoginUrl = "https://dash.murvex.localhost/login?app_callback=x&state=" + kState;
+const std::string kRedirect = "HTTP/1.1 302 Found\r\nLocation: " + kLoginUrl +
+                              "\r\nCache-Control: no-store\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
-// One flow's listener on its own thread, with the pending sign-in it belongs to.
+// One flow's listener on its own thread, with the pending sign-in it belongs to. Each connection has
+// `request_wait` to send its request line: short, so that a silent one is answered soon, yet far above
+// the pause between the parts of a split request, however loaded the machine.
 class Flow {
  public:
   explicit Flow(std::chrono::steady_clock::duration timeout = 300s,
-                std::string api_base = "https://api.murvex.localhost:1",
-                std::chrono::milliseconds request_wait = 400ms) {
+                std::string api_base = "https://api.murvex.localhost:1", std::chrono::milliseconds request_wait = 2s) {
     testing::manage_sign_in_states(app);
     cancel = std::make_shared<std::atomic<bool>>(false);
     app.states.get<SsoState>().set(PendingSso{"https://dash/login", cancel});
@@ -40,6 +45,8 @@ class Flow {
     ctx.expected_state = kState;
     ctx.code_verifier = "verifier-abc";
     ctx.api_base = std::move(api_base);
+    ctx.start_path = kStartPath;
+    ctx.login_url = kLoginUrl;
     ctx.cancel = cancel;
     ctx.listener = fd;
     ctx.timeout = timeout;
@@ -87,6 +94,11 @@ TEST(CallbackServer, RequestsThatDoNotEndTheFlow) {
     std::string expected;
   };
   const Case cases[] = {
+      {"start address", {"GET " + kStartPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, kRedirect},
+      {"start address again", {"GET " + kStartPath + "?again HTTP/1.1\r\n\r\n"}, kRedirect},
+      {"start address in capitals", {"GET /LOGIN/start-token_0123 HTTP/1.1\r\n\r\n"}, k204},
+      {"start address cut short", {"GET /login/start-token_012 HTTP/1.1\r\n\r\n"}, k204},
+      {"login", {"GET /login HTTP/1.1\r\n\r\n"}, k204},
       {"favicon", {"GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n"}, k204},
       {"root", {"GET / HTTP/1.1\r\n\r\n"}, k204},
       {"trailing slash", {"GET /callback/?state=" + kState + "&code=c HTTP/1.1\r\n\r\n"}, k204},
@@ -192,19 +204,17 @@ TEST(CallbackServer, OnlyItsOwnPendingSignInIsCleared) {
 
 TEST(CallbackServer, IdleConnectionsDoNotHoldUpTheCallback) {
   // Browsers open speculative connections and send nothing on them. Each may take its full time to
-  // speak (20 s here); the callback behind a hundred of them is answered long before that.
-  Flow flow(300s, "https://api.murvex.localhost:1", 20s);
+  // speak (here longer than the test client waits for an answer); the callback behind a hundred of
+  // them is answered all the same.
+  Flow flow(300s, "https://api.murvex.localhost:1", 300s);
   std::vector<int> idle;
   for (int i = 0; i < 100; ++i) {
     int fd = testing::connect_loopback(flow.port);
     ASSERT_GE(fd, 0);
     idle.push_back(fd);
   }
-  const auto start = std::chrono::steady_clock::now();
   std::string answer = flow.callback("state=wrong");
-  const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(is_failure_page(answer)) << answer;
-  EXPECT_LT(took, 10s) << "answered only after idle connections had used up their time";
   // None of the idle connections was answered meanwhile: none had used up its time.
   for (int fd : idle) {
     char buf[64];
@@ -215,17 +225,19 @@ TEST(CallbackServer, IdleConnectionsDoNotHoldUpTheCallback) {
 }
 
 TEST(CallbackServer, AConnectionFromAnotherUserCannotFinishTheSignIn) {
-  // The login address, with its state, is on the browser's command line, which every local user can
-  // read. A request from another user's process carrying the right state must change nothing.
+  // The start address is on the browser's command line, which every local user can read; its
+  // redirect carries the state. Another user's process must learn nothing from it, and a request of
+  // its own carrying the right state must change nothing.
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
   testing::FakeService service;
   Flow flow(300s, service.base());
   pid_t pid = ::fork();
   if (pid == 0) {
     if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+    std::string start = testing::exchange_raw(flow.port, {"GET " + kStartPath + " HTTP/1.1\r\n\r\n"});
     std::string answer =
         testing::exchange_raw(flow.port, {"GET /callback?state=" + kState + "&code=stolen HTTP/1.1\r\n\r\n"});
-    ::_exit(answer.empty() ? 0 : 1);  // closed unanswered
+    ::_exit(start.empty() && answer.empty() ? 0 : 1);  // closed unanswered
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);

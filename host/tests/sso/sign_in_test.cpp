@@ -2,12 +2,15 @@
 // with the test doing the browser's part.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "app/states.hpp"
 #include "app/windows.hpp"
 #include "auth/commands.hpp"
 #include "auth/fake_service.hpp"
 #include "auth/session.hpp"
 #include "auth/url.hpp"
+#include "murvex/build_settings.hpp"
 #include "sso/commands.hpp"
 #include "sso/login_url.hpp"
 #include "sso/pkce.hpp"
@@ -52,12 +55,23 @@ TEST(LoginUrl, ExactQuery) {
   EXPECT_TRUE(bad.error().starts_with("拼接登录地址失败：")) << bad.error();
 }
 
-int callback_port(const std::string& login_url) {
-  auto u = auth::parse_url(login_url);
-  std::string query = u->query.value_or("");
-  auto at = query.find("app_callback=http%3A%2F%2F127.0.0.1%3A");
-  if (at == std::string::npos) return -1;
-  return std::stoi(query.substr(at + std::string("app_callback=http%3A%2F%2F127.0.0.1%3A").size()));
+const std::string kDashboard(config::kDashboardUrl);
+
+// The port of the listener whose start address the browser was opened at.
+int callback_port(const std::string& opened) {
+  auto u = auth::parse_url(opened);
+  return u && u->host == "127.0.0.1" && u->port ? *u->port : -1;
+}
+
+// The browser's first step: its start address answers with a redirect; the target, or the answer
+// itself when it is none.
+std::string login_page_of(const std::string& opened) {
+  auto u = auth::parse_url(opened);
+  if (!u || !u->port) return "<not a loopback address>";
+  std::string answer = testing::exchange_raw(*u->port, {"GET " + u->path + " HTTP/1.1\r\nHost: x\r\n\r\n"});
+  const std::string head = "HTTP/1.1 302 Found\r\nLocation: ";
+  if (!answer.starts_with(head)) return answer;
+  return answer.substr(head.size(), answer.find("\r\n", head.size()) - head.size());
 }
 
 std::string query_value(const std::string& url, const std::string& key) {
@@ -83,22 +97,31 @@ class SignIn : public ::testing::Test {
   FakeApp app;
 };
 
-TEST_F(SignIn, BeginOpensTheLoginPageAndCancelClosesThePortSilently) {
-  auto r = sso_begin(app, state(), "https://dash.murvex.localhost/", "https://api.murvex.localhost//");
+TEST_F(SignIn, BeginOpensTheListenerWhichLeadsToTheLoginPageAndCancelClosesThePortSilently) {
+  auto r = sso_begin(app, state(), kDashboard + "/", "https://api.murvex.localhost//");
   ASSERT_TRUE(r.has_value()) << r.error();
   ASSERT_EQ(app.opener_fake.opened.size(), 1u);
+  // What the browser is opened with, and so what its command line shows, holds no value of the
+  // sign-in: only the listener's port and a path that it answers.
   const std::string url = app.opener_fake.opened[0];
-  EXPECT_TRUE(url.starts_with("https://dash.murvex.localhost/login?app_callback=http%3A%2F%2F127.0.0.1%3A")) << url;
-  EXPECT_EQ(query_value(url, "code_challenge_method"), "S256");
-  EXPECT_EQ(query_value(url, "state").size(), 43u);
-  EXPECT_EQ(query_value(url, "code_challenge").size(), 43u);
-  EXPECT_EQ(state().get()->login_url, url);
+  EXPECT_TRUE(std::regex_match(url, std::regex(R"(http://127\.0\.0\.1:\d+/login/[A-Za-z0-9_-]{43})"))) << url;
+  EXPECT_EQ(state().get()->browser_url, url);
   int port = callback_port(url);
   ASSERT_GT(port, 0);
+
+  const std::string login = login_page_of(url);
+  EXPECT_TRUE(login.starts_with(kDashboard + "/login?app_callback=http%3A%2F%2F127.0.0.1%3A" + std::to_string(port) +
+                                "%2Fcallback&state="))
+      << login;
+  EXPECT_EQ(query_value(login, "code_challenge_method"), "S256");
+  EXPECT_EQ(query_value(login, "state").size(), 43u);
+  EXPECT_EQ(query_value(login, "code_challenge").size(), 43u);
+  EXPECT_EQ(url.find(query_value(login, "state")), std::string::npos);
+  EXPECT_EQ(login_page_of(url), login) << "the browser may come back to it (sso_reopen)";
   EXPECT_TRUE(testing::port_accepts(port));
 
   EXPECT_TRUE(sso_cancel(state())->is_null());
-  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(port); }, 2s));
+  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(port); }));
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(app.events().empty()) << "a cancelled sign-in sends nothing";
   auto reopen = sso_reopen(app, state());
@@ -111,7 +134,7 @@ TEST_F(SignIn, BeginOpensTheLoginPageAndCancelClosesThePortSilently) {
 // left running would go on using the application while it is destroyed.
 TEST_F(SignIn, TheApplicationsExitEndsEveryListenerBeforeItReturns) {
   for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(sso_begin(app, state(), "https://dash.murvex.localhost", "https://api.murvex.localhost").has_value());
+    ASSERT_TRUE(sso_begin(app, state(), kDashboard, "https://api.murvex.localhost").has_value());
   std::vector<int> ports;
   for (const auto& url : app.opener_fake.opened) ports.push_back(callback_port(url));
   ASSERT_TRUE(testing::port_accepts(ports.back()));
@@ -123,13 +146,47 @@ TEST_F(SignIn, TheApplicationsExitEndsEveryListenerBeforeItReturns) {
   EXPECT_TRUE(app.events().empty()) << "an ended sign-in sends nothing";
 }
 
+// The browser is sent with a sign-in's values to the configured dashboard only, never to another
+// scheme's handler or another host; a refused address opens nothing and leaves nothing pending.
+TEST_F(SignIn, BeginAcceptsOnlyTheDashboardsOrigin) {
+  const std::string authority = kDashboard.substr(std::string("https://").size());
+  const std::string refused[] = {
+      "ssh://" + authority,
+      "murvex-handler://" + authority,
+      "javascript:alert(1)",
+      "http://" + authority,
+      "https://evil.example",
+      "https://" + authority + ".evil.example",
+      "https://evil.example/" + authority,
+      "https://user@" + authority,
+      kDashboard + "/other",
+      kDashboard + "?x=1",
+      kDashboard + "#",
+      "",
+  };
+  for (const auto& url : refused) {
+    auto r = sso_begin(app, state(), url, "https://api.murvex.localhost");
+    ASSERT_FALSE(r.has_value()) << url;
+    EXPECT_EQ(r.error(), "登录地址不是 Murvex 控制台") << url;
+  }
+  EXPECT_TRUE(app.opener_fake.opened.empty());
+  EXPECT_FALSE(state().get().has_value());
+  std::string upper = kDashboard;
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const auto& url : {kDashboard, kDashboard + "///", upper}) {
+    auto r = sso_begin(app, state(), url, "https://api.murvex.localhost");
+    ASSERT_TRUE(r.has_value()) << url << ": " << r.error();
+    EXPECT_TRUE(login_page_of(app.opener_fake.opened.back()).starts_with(kDashboard + "/login?")) << url;
+  }
+}
+
 TEST_F(SignIn, ASecondBeginReplacesTheFirst) {
-  ASSERT_TRUE(sso_begin(app, state(), "https://dash.murvex.localhost", "https://api.murvex.localhost").has_value());
-  ASSERT_TRUE(sso_begin(app, state(), "https://dash.murvex.localhost", "https://api.murvex.localhost").has_value());
+  ASSERT_TRUE(sso_begin(app, state(), kDashboard, "https://api.murvex.localhost").has_value());
+  ASSERT_TRUE(sso_begin(app, state(), kDashboard, "https://api.murvex.localhost").has_value());
   ASSERT_EQ(app.opener_fake.opened.size(), 2u);
   int first = callback_port(app.opener_fake.opened[0]), second = callback_port(app.opener_fake.opened[1]);
   EXPECT_NE(first, second);
-  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(first); }, 2s));
+  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(first); }));
   EXPECT_TRUE(testing::port_accepts(second));
   ASSERT_TRUE(sso_reopen(app, state()).has_value());
   ASSERT_EQ(app.opener_fake.opened.size(), 3u);
@@ -140,7 +197,7 @@ TEST_F(SignIn, ASecondBeginReplacesTheFirst) {
 TEST_F(SignIn, BrowserFailureLeavesNothingPending) {
   app.opener_fake.error = "no default browser";
   testing::LogCapture log;
-  auto r = sso_begin(app, state(), "https://dash.murvex.localhost", "https://api.murvex.localhost");
+  auto r = sso_begin(app, state(), kDashboard, "https://api.murvex.localhost");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "打开浏览器失败：no default browser");
   EXPECT_FALSE(state().get().has_value());
@@ -148,22 +205,25 @@ TEST_F(SignIn, BrowserFailureLeavesNothingPending) {
             std::string::npos)
       << log.text();
   int port = callback_port(app.opener_fake.opened.at(0));
-  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(port); }, 2s));
+  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(port); }));
   EXPECT_EQ(sso_reopen(app, state()).error(), "没有进行中的授权流程");
   // A failing reopen answers the opener's own text.
   app.opener_fake.error.reset();
-  ASSERT_TRUE(sso_begin(app, state(), "https://dash.murvex.localhost", "https://api.murvex.localhost").has_value());
+  ASSERT_TRUE(sso_begin(app, state(), kDashboard, "https://api.murvex.localhost").has_value());
   app.opener_fake.error = "gone";
   EXPECT_EQ(sso_reopen(app, state()).error(), "gone");
 }
 
-// The browser's part: load the login page, follow its redirect to the loopback callback.
-std::string browse(const FakeService& service, const std::string& login_url) {
-  auto u = auth::parse_url(login_url);
-  auto client = auth::build_http_client(10000);
+// The browser's part: follow the start address to the login page (served by the test's service,
+// whatever port the configured dashboard names), load it, follow its redirect to the callback.
+std::string browse(const FakeService& service, const std::string& opened) {
+  auto u = auth::parse_url(login_page_of(opened));
+  if (!u) return "<no login page>";
+  auto client = auth::build_http_client(60000);  // TLS under a sanitizer on a loaded machine is slow
   std::string path = u->path + "?" + u->query.value_or("");
   auto r = (*client)->send("GET", service.base("dash.murvex.localhost") + path, {}, std::nullopt);
-  if (!r || r->status != 302) return "<no redirect>";
+  if (!r) return "<no answer from the login page: " + r.error().text + ">";
+  if (r->status != 302) return "<no redirect: " + std::to_string(r->status) + ">";
   std::string location;
   for (auto& [k, v] : r->headers)
     if (k == "location" || k == "Location") location = v;
@@ -177,7 +237,7 @@ TEST_F(SignIn, WholeSignInStoresTheKeyAndShowsTheConsole) {
   FakeService service;
   testing::LogCapture log;
   app.window("login").visible = true;
-  ASSERT_TRUE(sso_begin(app, state(), service.base("dash.murvex.localhost") + "/", service.base() + "/").has_value());
+  ASSERT_TRUE(sso_begin(app, state(), kDashboard + "/", service.base() + "/").has_value());
   std::string page = browse(service, app.opener_fake.opened.at(0));
   EXPECT_NE(page.find("登录成功"), std::string::npos) << page;
 
@@ -206,7 +266,7 @@ TEST_F(SignIn, LoginPageOutcomes) {
   for (const auto& [mode, code] : cases) {
     app.clear_events();
     service.control("account", {{"login", mode}});
-    ASSERT_TRUE(sso_begin(app, state(), service.base("dash.murvex.localhost"), service.base()).has_value());
+    ASSERT_TRUE(sso_begin(app, state(), kDashboard, service.base()).has_value());
     std::string page = browse(service, app.opener_fake.opened.back());
     EXPECT_NE(page.find("登录失败"), std::string::npos) << code;
     ASSERT_TRUE(testing::wait_until([&] { return !sso_errors().empty(); })) << code;
@@ -237,11 +297,15 @@ TEST(SignInSecretService, KeyIsStoredReadBackAndRemovedByLogout) {
   SecretServiceApp app;
   auto& session = testing::manage_sign_in_states(app);
   service.control("account", {{"key", "sk-secret-service-e2e"}});
+  testing::LogCapture log;
 
-  ASSERT_TRUE(
-      sso_begin(app, app.states.get<SsoState>(), service.base("dash.murvex.localhost"), service.base()).has_value());
-  EXPECT_NE(browse(service, app.opener_fake.opened.at(0)).find("登录成功"), std::string::npos);
-  ASSERT_TRUE(testing::wait_until([&] { return !testing::events_named(app, "session-restored").empty(); }));
+  ASSERT_TRUE(sso_begin(app, app.states.get<SsoState>(), kDashboard, service.base()).has_value());
+  const std::string page = browse(service, app.opener_fake.opened.at(0));
+  EXPECT_NE(page.find("登录成功"), std::string::npos) << page;
+  ASSERT_TRUE(testing::wait_until([&] {
+    return !testing::events_named(app, "session-restored").empty() || !testing::events_named(app, "sso-error").empty();
+  }));
+  ASSERT_EQ(testing::events_named(app, "session-restored").size(), 1u) << log.text();
 
   // What the next start reads from the store.
   auto fresh = shell::make_credential_store();

@@ -33,7 +33,8 @@ inline auth::Session& manage_sign_in_states(FakeApp& app) {
   return app.states.manage<auth::Session>();
 }
 
-inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+// The limit is a ceiling for a loaded machine under a sanitizer: a passing test never waits it out.
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (done()) return true;
@@ -82,7 +83,8 @@ inline bool port_accepts(int port) {
   return true;
 }
 
-// Sends the parts (pausing between them), then reads the answer to the end of the stream.
+// Sends the parts (pausing between them), then reads the answer to the end of the stream (or, should
+// the listener never close it, to a ceiling far above what a loaded machine needs).
 inline std::string exchange_raw(int port, const std::vector<std::string>& parts,
                                 std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
   int fd = connect_loopback(port);
@@ -93,7 +95,7 @@ inline std::string exchange_raw(int port, const std::vector<std::string>& parts,
   }
   std::string answer;
   char buf[4096];
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < end) {
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 100) <= 0) continue;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "common/atomic_file.hpp"
+#include "common/encoding.hpp"
 
 namespace murvex::shell {
 
@@ -16,19 +17,36 @@ XdgAutostart::XdgAutostart(std::filesystem::path config_home, std::string identi
       executable_(std::move(executable)) {}
 
 std::string XdgAutostart::entry_text() const {
-  // Exec quoting: the argument in double quotes with ", `, $ and \ escaped by a backslash; the
-  // desktop file's own string escaping then doubles each backslash.
-  std::string quoted = "\"";
+  // The executable as one argument of Exec: in double quotes with ", `, $ and \ escaped by a
+  // backslash, and % doubled (field codes are expanded inside quotes too). The key file's own string
+  // escaping then doubles each backslash and writes line breaks as escapes.
+  std::string exec = "\"";
   for (char c : executable_.string()) {
-    if (c == '\\')
-      quoted += "\\\\\\\\";  // \ at the Exec level, each doubled again by the string escaping
-    else if (c == '"' || c == '`' || c == '$')
-      quoted += std::string("\\\\") + c;
-    else
-      quoted += c;
+    if (c == '"' || c == '`' || c == '$' || c == '\\') exec += '\\';
+    if (c == '%') exec += '%';
+    exec += c;
   }
-  quoted += "\"";
-  return "[Desktop Entry]\nType=Application\nName=" + app_name_ + "\nExec=" + quoted +
+  exec += '"';
+  std::string value;
+  for (char c : exec) {
+    switch (c) {
+      case '\\':
+        value += "\\\\";
+        break;
+      case '\n':
+        value += "\\n";
+        break;
+      case '\t':
+        value += "\\t";
+        break;
+      case '\r':
+        value += "\\r";
+        break;
+      default:
+        value += c;
+    }
+  }
+  return "[Desktop Entry]\nType=Application\nName=" + app_name_ + "\nExec=" + value +
          "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
 }
 
@@ -40,6 +58,9 @@ Result<bool> XdgAutostart::is_enabled() {
 }
 
 Result<void> XdgAutostart::enable() {
+  // A desktop entry is UTF-8 text: a session would not start an entry naming any other path.
+  if (!is_valid_utf8(executable_.string()))
+    return fail("the executable's path is not UTF-8: no desktop entry can name it");
   std::error_code ec;
   std::filesystem::create_directories(entry_.parent_path(), ec);
   if (ec) return fail(ec.message());

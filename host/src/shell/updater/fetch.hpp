@@ -31,6 +31,9 @@ struct FetchResult {
   std::string body;
 };
 
+// The address as a log may show it: without user-info, query and fragment, which can carry tokens.
+std::string address_for_log(std::string_view url);
+
 // GET of an https address, verified against trust_pem. Any status is returned; transport
 // failures, a non-https address and bodies over the cap fail with the underlying text.
 Result<FetchResult> https_get(std::string_view url, std::string_view trust_pem, const FetchLimits& limits,

@@ -1,8 +1,11 @@
 #include "shell/updater/service.hpp"
 
+#include <algorithm>
+
 #include "shell/log.hpp"
 #include "shell/updater/install.hpp"
 #include "shell/updater/minisign.hpp"
+#include "shell/updater/version.hpp"
 
 namespace murvex::shell::updater {
 namespace {
@@ -22,6 +25,29 @@ void send(const ChannelSend& progress, Json message) {
   if (progress) progress(message);
 }
 
+// The "version:" field of a trusted comment: tab-separated "key:value" fields, as the release
+// signing tool writes them.
+std::optional<std::string_view> signed_version(std::string_view trusted_comment) {
+  constexpr std::string_view kKey = "version:";
+  for (std::size_t start = 0; start <= trusted_comment.size();) {
+    auto end = std::min(trusted_comment.find('\t', start), trusted_comment.size());
+    auto field = trusted_comment.substr(start, end - start);
+    if (field.starts_with(kKey)) return field.substr(kKey.size());
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+bool same_version(std::string_view a, std::string_view b) {
+  auto x = parse_semver(a), y = parse_semver(b);
+  return x && y && compare(*x, *y) == std::strong_ordering::equal;
+}
+
+bool newer_version(std::string_view a, std::string_view than) {
+  auto x = parse_semver(a), y = parse_semver(than);
+  return x && y && compare(*x, *y) == std::strong_ordering::greater;
+}
+
 }  // namespace
 
 Result<Json> UpdaterService::check(const config::UpdaterConfig& config) {
@@ -32,17 +58,20 @@ Result<Json> UpdaterService::check(const config::UpdaterConfig& config) {
     auto fetched = https_get(endpoint, options_.trust_pem, options_.description_limits);
     if (!fetched) {
       last_error = fetched.error();
-      log->warn("[updater] 获取更新描述失败（{}）：{}", endpoint, last_error);
+      log->warn("[updater] 获取更新描述失败（{}）：{}", address_for_log(endpoint), last_error);
       continue;
     }
     if (fetched->status == 204) return Json(nullptr);
     if (fetched->status != 200) {
       last_error = "更新服务器返回状态 " + std::to_string(fetched->status);
-      log->warn("[updater] 获取更新描述失败（{}）：{}", endpoint, last_error);
+      log->warn("[updater] 获取更新描述失败（{}）：{}", address_for_log(endpoint), last_error);
       continue;
     }
     auto parsed = parse_description(fetched->body, options_.platform, options_.current_version);
-    if (!parsed) return fail("检查更新失败：" + parsed.error());
+    if (!parsed) {
+      log->warn("[updater] 更新描述无效（{}）：{}", address_for_log(endpoint), parsed.error());
+      return fail("检查更新失败：" + parsed.error());
+    }
     if (!*parsed) return Json(nullptr);
     auto pending = std::make_shared<Pending>();
     pending->offer = std::move(**parsed);
@@ -71,14 +100,20 @@ Result<std::shared_ptr<UpdaterService::Pending>> UpdaterService::find(const Json
 }
 
 Result<void> UpdaterService::fetch_archive(Pending& pending, const ChannelSend& progress) {
+  auto refuse = [&](std::string answer) -> Result<void> {
+    log::logger(kLogTarget)
+        ->error("[updater] 下载更新 {} 失败（{}）：{}", pending.offer.version, address_for_log(pending.offer.url),
+                answer);
+    return fail(std::move(answer));
+  };
   FetchProgress events;
   events.started = [&](std::optional<std::uint64_t> length) {
     send(progress, Json{{"event", "Started"}, {"data", {{"contentLength", length ? Json(*length) : Json(nullptr)}}}});
   };
   events.chunk = [&](std::uint64_t n) { send(progress, Json{{"event", "Progress"}, {"data", {{"chunkLength", n}}}}); };
   auto fetched = https_get(pending.offer.url, options_.trust_pem, options_.archive_limits, events);
-  if (!fetched) return fail("下载更新失败：" + fetched.error());
-  if (fetched->status != 200) return fail("下载更新失败：更新服务器返回状态 " + std::to_string(fetched->status));
+  if (!fetched) return refuse("下载更新失败：" + fetched.error());
+  if (fetched->status != 200) return refuse("下载更新失败：更新服务器返回状态 " + std::to_string(fetched->status));
   send(progress, Json{{"event", "Finished"}});
   pending.archive = std::move(fetched->body);
   return {};
@@ -86,22 +121,34 @@ Result<void> UpdaterService::fetch_archive(Pending& pending, const ChannelSend& 
 
 Result<void> UpdaterService::install_archive(const config::UpdaterConfig& config, const Pending& pending) {
   auto log = log::logger(kLogTarget);
-  if (!pending.archive) return fail("安装更新失败：更新尚未下载");
+  const std::string& version = pending.offer.version;
+  // Every refusal is logged with its cause, which its answer names.
+  auto refuse = [&](std::string answer) -> Result<void> {
+    log->error("[updater] 更新 {} 未安装：{}", version, answer);
+    return fail(std::move(answer));
+  };
+  if (!pending.archive) return refuse("安装更新失败：更新尚未下载");
   // The signature must hold before anything is written to disk.
   auto key = parse_minisign_public_key(config.pubkey);
-  if (!key) return fail("更新签名校验失败：" + key.error());
+  if (!key) return refuse("更新签名校验失败：" + key.error());
   auto signature = parse_minisign_signature(pending.offer.signature);
-  if (!signature) return fail("更新签名校验失败：" + signature.error());
-  if (auto ok = verify_minisign(*pending.archive, *signature, *key); !ok) {
-    log->error("[updater] 更新 {} 签名校验失败：{}", pending.offer.version, ok.error());
-    return fail("更新签名校验失败：" + ok.error());
-  }
+  if (!signature) return refuse("更新签名校验失败：" + signature.error());
+  if (auto ok = verify_minisign(*pending.archive, *signature, *key); !ok)
+    return refuse("更新签名校验失败：" + ok.error());
+  // What the archive is, the signed comment says, not the description: an older release, signed in
+  // its day, must not come back under a newer number.
+  auto archive_version = signed_version(signature->trusted_comment);
+  if (!archive_version) return refuse("更新签名校验失败：签名未注明版本");
+  if (!same_version(*archive_version, version))
+    return refuse("更新签名校验失败：签名的版本 " + std::string(*archive_version) + " 与更新版本不符");
   std::lock_guard lock(install_mutex_);
-  if (auto ok = install_bundle(*pending.archive, options_.app_dir, options_.executable_name); !ok) {
-    log->error("[updater] 安装更新 {} 失败：{}", pending.offer.version, ok.error());
-    return fail("安装更新失败：" + ok.error());
-  }
-  log->info("[updater] 已安装版本 {} 到 {}", pending.offer.version, options_.app_dir.string());
+  // An earlier offer installed after a later one would take the directory back.
+  if (!newer_version(version, installed_version_))
+    return refuse("安装更新失败：版本 " + version + " 不比已安装的版本 " + installed_version_ + " 新");
+  if (auto ok = install_bundle(*pending.archive, options_.app_dir, options_.executable_name); !ok)
+    return refuse("安装更新失败：" + ok.error());
+  installed_version_ = version;
+  log->info("[updater] 已安装版本 {} 到 {}", version, options_.app_dir.string());
   return {};
 }
 

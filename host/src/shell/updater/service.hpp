@@ -56,7 +56,9 @@ class UpdaterService {
   UpdaterOptions options_;
   Guarded<std::map<std::uint32_t, std::shared_ptr<Pending>>> resources_;
   Guarded<std::uint32_t> next_rid_{1};
-  std::mutex install_mutex_;  // one installation at a time
+  std::mutex install_mutex_;  // one installation at a time; guards installed_version_
+  // The version in the application directory: the running one until an update is installed.
+  std::string installed_version_ = options_.current_version;
 };
 
 }  // namespace murvex::shell::updater

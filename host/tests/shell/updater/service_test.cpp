@@ -18,7 +18,7 @@ class UpdaterAgainstServer : public ::testing::Test {
     key_ = make_key_pair(dir_.path());
     archive_ = dir_.path() / "murvex-2.0.6-linux-x86_64.tar.gz";
     write_file(archive_, bundle_archive("2.0.6"));
-    signature_ = b64(sign(key_, archive_, false));
+    signature_ = b64(sign(key_, archive_, false, "timestamp:1\tfile:update.tar.gz\tversion:2.0.6"));
     app_ = dir_.path() / "apps" / "murvex";
     write_file(app_ / "murvex", "old executable", fs::perms::owner_all);
     write_file(app_ / "frpc", "old frpc", fs::perms::owner_all);
@@ -40,8 +40,25 @@ class UpdaterAgainstServer : public ::testing::Test {
     server_.control(Json({{"mode", mode},
                           {"archive", archive_.string()},
                           {"signature", signature_},
-                          {"notes", "## 2.0.6\n- **faster** start"}})
+                          {"notes", "## 2.0.6\n- **faster** start"},
+                          {"version", nullptr}})
                         .dump());
+  }
+  // Offers the archive (signed with `trusted` as its trusted comment) as version `offered`.
+  void serve_release(const std::string& bytes, const std::string& trusted, const std::string& offered) {
+    auto archive = dir_.path() / ("release-" + std::to_string(++releases_) + ".tar.gz");
+    write_file(archive, bytes);
+    server_.control(Json({{"mode", "newer"},
+                          {"archive", archive.string()},
+                          {"signature", b64(sign(key_, archive, false, trusted))},
+                          {"version", offered}})
+                        .dump());
+  }
+  // The offer's resource id after a check.
+  Json offer_of(UpdaterService& updater) {
+    auto offer = updater.check(config_);
+    EXPECT_TRUE(offer && offer->is_object());
+    return offer && offer->is_object() ? Json({{"rid", (*offer)["rid"]}}) : Json::object();
   }
 
   FakeService server_;
@@ -51,6 +68,8 @@ class UpdaterAgainstServer : public ::testing::Test {
   std::string signature_;
   std::map<std::string, std::string> before_;
   config::UpdaterConfig config_;
+  int releases_ = 0;
+  LogCapture log_;
 };
 
 TEST_F(UpdaterAgainstServer, CheckOffersOnlyNewerVersions) {
@@ -176,10 +195,100 @@ TEST_F(UpdaterAgainstServer, RefusedUpdatesUnpackNothing) {
         updater.download_and_install(config, {{"rid", (*offer)["rid"]}}, [&](const Json& m) { events.push_back(m); });
     ASSERT_FALSE(result) << c.mode;
     EXPECT_EQ(result.error(), c.expected_prefix) << c.mode;
+    EXPECT_TRUE(log_.holds("[murvex_client_v2_lib::updater][error] [updater] 更新 2.0.6 未安装：" + c.expected_prefix))
+        << log_.text();
     EXPECT_EQ(events.back(), Json({{"event", "Finished"}})) << "the download itself completed";
     EXPECT_EQ(snapshot(app_), before_) << c.mode;
     EXPECT_EQ(listing(app_.parent_path()), std::set<std::string>{"murvex"}) << c.mode << ": something was unpacked";
   }
+}
+
+// The version in the signed comment is what the archive is: an older release, correctly signed in its
+// day, offered under a newer number is refused, and so is a signature that names no version.
+TEST_F(UpdaterAgainstServer, AnArchiveIsInstalledOnlyAsTheVersionItsSignatureNames) {
+  struct Case {
+    std::string built, trusted, offered, expected;
+  };
+  // An archive built as `built`, signed with `trusted`, offered as `offered`.
+  const Case cases[] = {
+      {"2.0.3", "timestamp:1\tfile:a.tar.gz\tversion:2.0.3", "2.0.9",
+       "更新签名校验失败：签名的版本 2.0.3 与更新版本不符"},
+      {"2.0.3", "timestamp:1\tfile:a.tar.gz\tversion:2.0.3", "2.1.0",
+       "更新签名校验失败：签名的版本 2.0.3 与更新版本不符"},
+      {"2.0.5", "version:2.0.5", "2.0.6", "更新签名校验失败：签名的版本 2.0.5 与更新版本不符"},
+      {"2.0.6", "version:2.0.6-rc.1", "2.0.6", "更新签名校验失败：签名的版本 2.0.6-rc.1 与更新版本不符"},
+      {"2.0.6", "timestamp:1\tfile:a.tar.gz", "2.0.6", "更新签名校验失败：签名未注明版本"},
+      {"2.0.6", "file:version:2.0.6", "2.0.6", "更新签名校验失败：签名未注明版本"},
+  };
+  for (const auto& c : cases) {
+    auto updater = make_service();
+    serve_release(bundle_archive(c.built), c.trusted, c.offered);
+    auto result = updater.download_and_install(config_, offer_of(updater), nullptr);
+    ASSERT_FALSE(result) << c.trusted;
+    EXPECT_EQ(result.error(), c.expected) << c.trusted;
+    EXPECT_EQ(snapshot(app_), before_) << c.trusted;
+    EXPECT_TRUE(log_.holds("[updater] 更新 " + c.offered + " 未安装：" + c.expected)) << log_.text();
+  }
+  // The same archive signed as what it is installs.
+  auto updater = make_service();
+  serve_release(bundle_archive("2.0.7"), "timestamp:1\tversion:v2.0.7\tfile:a.tar.gz", "2.0.7");
+  auto result = updater.download_and_install(config_, offer_of(updater), nullptr);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_EQ(read_file(app_ / "frpc"), "frpc 2.0.7");
+}
+
+// Two offers fetched one after the other: once the later one is installed, the earlier one would
+// take the directory back, and is refused.
+TEST_F(UpdaterAgainstServer, AnEarlierOfferIsNotInstalledOverALaterOne) {
+  auto updater = make_service();
+  serve_release(bundle_archive("2.0.6"), "version:2.0.6", "2.0.6");
+  Json earlier = offer_of(updater);
+  ASSERT_TRUE(updater.download(earlier, nullptr));
+  serve_release(bundle_archive("2.0.7"), "version:2.0.7", "2.0.7");
+  Json later = offer_of(updater);
+  ASSERT_TRUE(updater.download_and_install(config_, later, nullptr));
+  auto back = updater.install(config_, earlier);
+  ASSERT_FALSE(back);
+  EXPECT_EQ(back.error(), "安装更新失败：版本 2.0.6 不比已安装的版本 2.0.7 新");
+  EXPECT_EQ(read_file(app_ / "frpc"), "frpc 2.0.7");
+  EXPECT_TRUE(log_.holds("[updater] 更新 2.0.6 未安装：安装更新失败：版本 2.0.6 不比已安装的版本 2.0.7 新"))
+      << log_.text();
+}
+
+TEST_F(UpdaterAgainstServer, DownloadFailuresAreLoggedWithTheirCause) {
+  auto updater = make_service();
+  serve("newer");
+  Json rid = offer_of(updater);
+  // The archive the offer names is gone from the server.
+  serve_release(bundle_archive("2.0.6"), "version:2.0.6", "2.0.6");
+  auto result = updater.download_and_install(config_, rid, nullptr);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "下载更新失败：更新服务器返回状态 404");
+  EXPECT_TRUE(log_.holds("[updater] 下载更新 2.0.6 失败（" + server_.origin() +
+                         "/update/download/murvex-2.0.6-linux-x86_64.tar.gz）：下载更新失败：更新服务器返回状态 404"))
+      << log_.text();
+}
+
+TEST_F(UpdaterAgainstServer, AnArchiveThatDoesNotUnpackIsLoggedWithTheCause) {
+  auto updater = make_service();
+  serve_release(make_tar_gz({{Member::Kind::File, "frpc", "frpc 2.0.6", 0755}}), "version:2.0.6", "2.0.6");
+  auto result = updater.download_and_install(config_, offer_of(updater), nullptr);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with("安装更新失败：")) << result.error();
+  EXPECT_TRUE(log_.holds("[updater] 更新 2.0.6 未安装：" + result.error())) << log_.text();
+  EXPECT_EQ(snapshot(app_), before_);
+}
+
+TEST(UpdaterLog, AddressesLoseUserInfoQueryAndFragment) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://update.murvex.com/a/b.tar.gz", "https://update.murvex.com/a/b.tar.gz"},
+      {"https://update.murvex.com/a/b.tar.gz?token=s3cret&x=1", "https://update.murvex.com/a/b.tar.gz"},
+      {"https://u:s3cret@update.murvex.com:8443/b#s3cret", "https://update.murvex.com:8443/b"},
+      {"https://update.murvex.com?s3cret", "https://update.murvex.com"},
+      {"https://a@b@update.murvex.com", "https://update.murvex.com"},
+      {"https://update.murvex.com/p@th", "https://update.murvex.com/p@th"},
+  };
+  for (const auto& [url, shown] : cases) EXPECT_EQ(address_for_log(url), shown) << url;
 }
 
 TEST_F(UpdaterAgainstServer, RedirectsAreFollowedOnlyToHttps) {
