@@ -133,6 +133,7 @@ function install_bridge(label) {
  */
 export async function open_windows(context, { pageUrl, service, handlers = {}, labels = ['login', 'console'], hash = '' }) {
   const { host, handlers: defaults } = mock_host(service);
+  context.on('close', () => host.dispose());
   const all = { ...defaults, ...handlers };
   await context.exposeFunction('__mxHost', async (label, cmd, args) => {
     host.calls.push({ label, cmd, args });

@@ -4,11 +4,15 @@
 // tunnel (../fake-service/frpc-session.mjs, the same steps the stand-in frpc follows): "starting",
 // the client's lines as "frpc://log", "running" after the login line, the proxy map as
 // "frpc://proxies", "errored" after a dropped connection (then a new start a second later), and a
-// launch fault when frpc ends without output. Host events are sent to the console window.
+// launch fault when frpc ends without output. While a run is connected (its dial step until its
+// hang-up, exit, a new start or a stop) it is connected to the development service as the stand-in
+// frpc would be (../fake-service/clients.mjs), so the service counts the tunnel online. Host events
+// are sent to the console window.
 //
 // State, readable and changeable by tests: session, status / startedAt / proxies / logs (per tunnel
 // id), launchFaults, autostart (tunnel ids), prefs, loginItem (start at login), appLogBytes,
 // pings (host -> milliseconds; others answer null), version, platform.
+import { connect as connect_client } from '../fake-service/clients.mjs';
 import { frpc_session } from '../fake-service/frpc-session.mjs';
 import { account } from '../fake-service/state.mjs';
 
@@ -68,6 +72,19 @@ export function mock_host(service) {
     },
   };
   const generation = new Map();
+  // Tunnel id -> the function that ends its run's connection to the service.
+  const links = new Map();
+  const hang_up = (id) => {
+    links.get(id)?.();
+    links.delete(id);
+  };
+  /** Ends every run, as the host's exit would: nothing plays or stays connected after the test's windows close. */
+  host.dispose = () => {
+    for (const id of new Set([...generation.keys(), ...links.keys()])) {
+      generation.set(id, (generation.get(id) ?? 0) + 1);
+      hang_up(id);
+    }
+  };
   const to_console = (event, payload) => host.emit(event, payload, 'console');
 
   function set_status(id, status, detail = null, cause = null) {
@@ -110,7 +127,12 @@ export function mock_host(service) {
         await output(id, client_line(step.log, tag, Date.now()));
       } else if (step.sleep !== undefined) await later(step.sleep);
       else if (step.wait) return;
+      else if (step.dial) {
+        hang_up(id);
+        links.set(id, connect_client(id));
+      } else if (step.hangup) hang_up(id);
       else if (step.exit !== undefined) {
+        hang_up(id);
         host.proxies.delete(id);
         if (!printed) {
           await set_status(id, 'errored', `frpc 异常退出（退出码 ${step.exit}），未产生任何输出`, 'launch');
@@ -132,6 +154,7 @@ export function mock_host(service) {
     if (session.refused) throw session.refused;
     const gen = (generation.get(id) ?? 0) + 1;
     generation.set(id, gen);
+    hang_up(id);
     if ((host.status.get(id) ?? 'stopped') !== 'stopped') await set_status(id, 'stopped');
     host.proxies.set(id, {});
     host.startedAt.set(id, Date.now());
@@ -142,6 +165,7 @@ export function mock_host(service) {
 
   async function stop(id) {
     generation.set(id, (generation.get(id) ?? 0) + 1);
+    hang_up(id);
     host.proxies.delete(id);
     if ((host.status.get(id) ?? 'stopped') !== 'stopped') await set_status(id, 'stopped');
     return null;
@@ -165,6 +189,7 @@ export function mock_host(service) {
       host.session = false;
       for (const id of [...host.status.keys()]) {
         generation.set(id, (generation.get(id) ?? 0) + 1);
+        hang_up(id);
         await to_console('frpc://status', { tunnelId: id, status: 'stopped', detail: null, cause: null });
       }
       for (const table of [host.status, host.startedAt, host.proxies, host.logs, host.launchFaults]) table.clear();

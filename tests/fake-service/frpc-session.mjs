@@ -20,6 +20,7 @@ function steps_of(kind, tunnel, names) {
   const failing = kind === 'reconnects' && names.length > 1 ? names.at(-1) : null;
   const steps = [
     { log: ['I', 'client/service.go:301', '[{run}] login to server success, get run id [{run}]'] },
+    { dial: true },
     ...names.map((n) => ({ log: ['I', 'proxy/proxy_manager.go:173', `[{run}] proxy added: [${n}]`] })),
     ...names.map((n) =>
       n === failing
@@ -32,6 +33,7 @@ function steps_of(kind, tunnel, names) {
     ...steps,
     { sleep: 5000 },
     { log: ['W', 'client/control.go:285', `[{run}] connect to server error: read tcp 127.0.0.1:52344->${ip}:7000: i/o timeout`] },
+    { hangup: true },
     { log: ['I', 'client/service.go:326', '[{run}] try to reconnect to server...'] },
     { sleep: 1000 },
     { log: ['E', 'client/service.go:296', `[{run}] login to the server failed: dial tcp ${ip}:7000: connect: connection refused`] },
@@ -63,22 +65,25 @@ function proxy_lines(m) {
   return [...lines, ''];
 }
 
-function step_line(step) {
+/** A step as a script line; the dial step names `link` ({host, port, token}), or is left out without it. */
+function step_line(step, link) {
   if (step.log) return `#! log ${step.log.join(' ')}`;
   if (step.sleep !== undefined) return `#! sleep ${step.sleep}`;
   if (step.exit !== undefined) return `#! exit ${step.exit}`;
+  if (step.dial) return link ? `#! dial ${link.host} ${link.port} ${link.token}` : null;
+  if (step.hangup) return '#! hangup';
   return '#! wait';
 }
 
-/** The configuration text of a session of frpc_session(). */
-export function session_config({ tunnel, steps }) {
+/** The configuration text of a session of frpc_session(), dialling the service at `link` when given. */
+export function session_config({ tunnel, steps }, link = null) {
   return [
     `serverAddr = ${toml(tunnel.node_info.remote_ip)}`,
     'serverPort = 7000',
     'loginFailExit = true',
     '',
     ...(tunnel.proxy_info ?? []).flatMap(proxy_lines),
-    ...steps.map(step_line),
+    ...steps.map((step) => step_line(step, link)).filter((line) => line !== null),
     '',
   ].join('\n');
 }

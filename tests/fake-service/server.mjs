@@ -19,6 +19,10 @@
 //   long     12-character tunnel names, 16-character remarks, long node and plan names,
 //            63-character domain labels, Chinese domains, a long ban reason, text with HTML markup
 //
+// The stand-in frpc of a tunnel started on this machine connects to the service once it has logged
+// in (a second, free loopback port that the tunnel's configuration names, ./clients.mjs), and the
+// service counts the tunnel online while it stays connected.
+//
 // Test control (from loopback only): POST /__control/<module> with a JSON body is passed to that
 // module's control() (routes/50-api.mjs: scenario per test, answers per path such as
 // {code, msg}, a delay, a body that is not JSON, a 401); POST /__reset resets every module to the
@@ -27,6 +31,7 @@ import fs from 'node:fs';
 import https from 'node:https';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { listen as listen_for_clients } from './clients.mjs';
 import { set_start_scenario } from './state.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -70,7 +75,9 @@ export async function startServer({ cert, key, port = 18443, host = '127.0.0.1',
   const modules = await loadModules();
   const byName = new Map(modules.map((m) => [m.name, m]));
   const log = [];
-  const ctx = { log, modules: byName };
+  // Where the stand-in frpc of a tunnel started here connects to (./clients.mjs).
+  const clients = await listen_for_clients(host);
+  const ctx = { log, modules: byName, clients };
   const server = https.createServer({ cert: fs.readFileSync(cert), key: fs.readFileSync(key) }, async (req, res) => {
     const url = new URL(req.url, `https://${req.headers.host || 'localhost'}`);
     req.parsedUrl = url;
@@ -95,6 +102,7 @@ export async function startServer({ cert, key, port = 18443, host = '127.0.0.1',
       else res.destroy();
     }
   });
+  server.on('close', clients.close);
   await new Promise((resolve) => server.listen(port, host, resolve));
   return { server, port: server.address().port, ctx };
 }

@@ -16,14 +16,22 @@
 //     #! sleep MS    #! hang (ignores SIGTERM and waits forever)    #! exit CODE    #! signal NUM
 //     #! wait        waits until a signal ends it
 //     #! ignore-term (from here on SIGTERM is ignored)
+//     #! dial HOST PORT TEXT  opens a TCP connection to HOST:PORT (an IPv4 address), sends TEXT and a
+//                    line feed and holds the connection until `hangup` or the end of the process, as
+//                    the real client holds its connection to the server (a failure is ignored)
+//     #! hangup      closes that connection
 //   At the end of the script the stand-in exits with 0. A FILE without any "#!" line behaves like
 //   a connected client: the login line and a proxy success line per `name = "..."` in the real
 //   client's form, then it waits.
 //   Every run appends "<pid>\t<arg>\t<arg>..." to FILE.argv and counts runs in FILE.runs.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +104,27 @@ std::string client_line(char level, const std::string& source, std::string text,
   return std::string(colour) + stamp + ms + " [" + level + "] [" + source + "] " + text + "\x1b[0m\n";
 }
 
+// "HOST PORT TEXT": a connection to HOST:PORT that has been sent TEXT and a line feed, or -1.
+int dial(const std::string& rest) {
+  auto sp = rest.find(' ');
+  auto sp2 = sp == std::string::npos ? sp : rest.find(' ', sp + 1);
+  if (sp2 == std::string::npos) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(std::atoi(rest.substr(sp + 1, sp2 - sp - 1).c_str())));
+  if (::inet_pton(AF_INET, rest.substr(0, sp).c_str(), &addr.sin_addr) != 1) return -1;
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  // A server that has gone away never ends the client with SIGPIPE.
+  const std::string line = rest.substr(sp2 + 1) + "\n";
+  (void)::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+  return fd;
+}
+
 int next_run(const std::string& cfg) {
   int runs = 0;
   std::ifstream(cfg + ".runs") >> runs;
@@ -159,6 +188,7 @@ int main(int argc, char** argv) {
     }
   }
   const std::string run_tag = run_id();
+  int link = -1;
   if (!scripted) {
     write_all(
         1, client_line('I', "client/service.go:301", "[{run}] login to server success, get run id [{run}]", run_tag));
@@ -207,7 +237,12 @@ int main(int argc, char** argv) {
       hang();
     else if (verb == "ignore-term")
       std::signal(SIGTERM, SIG_IGN);
-    else if (verb == "exit")
+    else if (verb == "dial") {
+      if (link < 0) link = dial(rest);
+    } else if (verb == "hangup") {
+      if (link >= 0) ::close(link);
+      link = -1;
+    } else if (verb == "exit")
       return std::atoi(rest.c_str());
     else if (verb == "signal") {
       int sig = std::atoi(rest.c_str());

@@ -4,6 +4,7 @@
 // HTTPS mappings get their sub-domain under the chosen root domain; every new mapping gets a proxy
 // name; migration moves the tunnel and re-assigns ports outside the new node's range; unknown ids
 // and refused values fail with the service's message.
+import { connected_since } from '../clients.mjs';
 import { next_id } from '../state.mjs';
 import { has_active_plan } from './account.mjs';
 import { bad, ok } from './envelope.mjs';
@@ -132,11 +133,23 @@ function patch_mapping({ data, body }) {
   return ok();
 }
 
+const CLIENT_OS = { darwin: 'darwin', win32: 'windows' }[process.platform] ?? 'linux';
+
+/**
+ * The tunnel as the service reports it: while a client of it is connected (../clients.mjs), online
+ * since that connection began, from this machine's system; a banned or hidden tunnel stays so.
+ */
+function as_seen(t) {
+  const since = connected_since(t.tunnel_id);
+  if (since === null || t.status === 3 || t.status === -1) return t;
+  return { ...t, status: 1, tun_conns_info: { created_time: since, client_os: CLIENT_OS, client_version: '' } };
+}
+
 export const routes = {
-  'GET /user/tunnel/list': ({ data }) => ok(data.tunnels),
+  'GET /user/tunnel/list': ({ data }) => ok(data.tunnels.map(as_seen)),
   'GET /user/tunnel/detail': ({ data, q }) => {
     const t = find_tunnel(data, q.get('tunnel_id'));
-    return t ? ok(t) : bad('隧道不存在');
+    return t ? ok(as_seen(t)) : bad('隧道不存在');
   },
   'GET /user/tunnel/trafficList': ({ data, q }) => ok((find_tunnel(data, q.get('tun_id')) && own(data.traffic, q.get('tun_id'))) || []),
   'GET /user/tunnel/conns': ({ data, q }) => ok((find_tunnel(data, q.get('tun_id')) && own(data.conns, q.get('tun_id'))) || []),

@@ -6,10 +6,12 @@
 //   { "answer": { "status": 401, "body": "..." } }  every following answer, until reset or
 //                                                 { "answer": null }; body may be any text
 // Without a stored configuration a tunnel of the account gets the configuration of its frpc session
-// (../frpc-session.mjs: its proxies, and the stand-in's script), or the service's refusal for a
-// banned tunnel or one without node; any other id gets one proxy "<id>-web" and connects.
+// (../frpc-session.mjs: its proxies, and the stand-in's script, which dials the service's client
+// port once logged in), or the service's refusal for a banned tunnel or one without node; any other
+// id gets one proxy "<id>-web" and connects.
 // A missing Authorization is answered with code 30001, a wrong one with code 30005.
 import { sendJson } from '../server.mjs';
+import { dial_token } from '../clients.mjs';
 import { frpc_session, session_config } from '../frpc-session.mjs';
 import { account } from '../state.mjs';
 
@@ -46,7 +48,7 @@ function defaultConfig(id) {
   ].join('\n');
 }
 
-export function handle(req, res) {
+export function handle(req, res, ctx) {
   if (req.parsedUrl.pathname !== '/user/tunnel/config' || req.method !== 'GET') return false;
   if (answer) {
     const body = Buffer.from(answer.body ?? '');
@@ -69,7 +71,8 @@ export function handle(req, res) {
     sendJson(res, 200, { code: 40000, msg: session.refused, data: null });
     return true;
   }
-  const text = configs.get(id) ?? (session ? session_config(session) : defaultConfig(id));
+  const link = ctx.clients && { host: ctx.clients.host, port: ctx.clients.port, token: dial_token(id) };
+  const text = configs.get(id) ?? (session ? session_config(session, link) : defaultConfig(id));
   const body = Buffer.from(text);
   res.writeHead(200, { 'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': body.length });
   res.end(body);

@@ -15,6 +15,7 @@
 import { readBody, sendJson } from '../server.mjs';
 import * as account from '../api/account.mjs';
 import * as answers from '../api/answers.mjs';
+import * as clients from '../clients.mjs';
 import * as domains from '../api/domains.mjs';
 import * as nodes from '../api/nodes.mjs';
 import * as tunnels from '../api/tunnels.mjs';
@@ -29,6 +30,7 @@ let delayMs = 0;
 export function reset() {
   load();
   answers.reset();
+  clients.reset();
   delayMs = 0;
 }
 
@@ -36,6 +38,7 @@ export function control(body) {
   if (body.scenario !== undefined) {
     load(body.scenario);
     answers.reset();
+    clients.reset();
   }
   for (const key of MEMBERS) if (body.set && Object.hasOwn(body.set, key)) current()[key] = body.set[key];
   if (body.userInfo) current().userInfo = body.userInfo;
