@@ -40,8 +40,9 @@ type ConsoleRouter = ReturnType<typeof console_router>;
 
 function revalidate_once_if_failed(router: ConsoleRouter): () => void {
   const settled = (st: ConsoleRouter['state']) => st.initialized && st.navigation.state === 'idle' && st.revalidation === 'idle';
+  // Only the console root's own error (its session guard refused): a screen's error has its "重试".
   const act = (st: ConsoleRouter['state']) => {
-    if (st.errors && !session_expired_flag()) void router.revalidate();
+    if (st.errors && Object.hasOwn(st.errors, 'console') && !session_expired_flag()) void router.revalidate();
   };
   if (settled(router.state)) {
     act(router.state);

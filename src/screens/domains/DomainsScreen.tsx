@@ -7,19 +7,22 @@ import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { format_date_time } from '../../lib/format';
+import { useShownData } from '../../lib/shown_data';
 import { toast } from '../../lib/toast';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { AddDomainDialog } from './AddDomainDialog';
 import { DeleteDomainDialog } from './DeleteDomainDialog';
 import { DomainsEmpty } from './DomainsEmpty';
-import type { DomainTarget, DomainsPageData } from './loader';
+import { DOMAINS_DATA_KEY, type DomainTarget, type DomainsPageData } from './loader';
 import { filter_domains } from './search';
 import { VerifyDomainDialog } from './VerifyDomainDialog';
 import './domains.css';
 
 export function DomainsScreen() {
-  const { domains } = useLoaderData() as DomainsPageData;
+  const data = useLoaderData() as DomainsPageData;
+  useShownData(DOMAINS_DATA_KEY, data);
+  const { domains } = data;
   const [search, setSearch] = useState('');
   const [adding, setAdding] = useState(false);
   const [verifying, setVerifying] = useState<DomainTarget | null>(null);
@@ -31,11 +34,14 @@ export function DomainsScreen() {
   const reload = () => void revalidate().catch((e) => console.error('domains reload failed', e));
   const refresh = () =>
     refreshing.run(async () => {
+      let refreshed = false;
       try {
-        if (await keep(revalidate())) toast().success('已刷新');
+        refreshed = await keep(revalidate());
       } catch (e) {
         console.error('domains refresh failed', e);
       }
+      if (refreshed) toast().success('已刷新');
+      else toast().error('刷新失败，请稍后重试');
     });
 
   const rows = filter_domains(domains, search);

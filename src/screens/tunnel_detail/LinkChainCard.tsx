@@ -81,7 +81,8 @@ interface Props {
   online: boolean;
   latency: NodeLatency;
   uptime: string;
-  connections: number;
+  /** null when the connections could not be loaded. */
+  connections: number | null;
   onCopyIp: () => void;
 }
 
@@ -119,8 +120,8 @@ export function LinkChainCard({ chain, localOs, node, ip, online, latency, uptim
         </div>
         <div className="td-fig" data-fig="conns">
           <span className="td-fig-label">活跃连接</span>
-          <b className="td-fig-value" title={conns > 999 ? format_grouped_count(conns) : undefined}>
-            {format_compact_count(conns)}
+          <b className="td-fig-value" title={conns !== null && conns > 999 ? format_grouped_count(conns) : undefined}>
+            {conns === null ? '—' : format_compact_count(conns)}
           </b>
         </div>
       </div>

@@ -16,6 +16,7 @@ import { host } from '../../lib/host/commands';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { AppRoutes } from '../../lib/routes';
+import { useShownData } from '../../lib/shown_data';
 import { toast } from '../../lib/toast';
 import { TUNNEL_STATUS_META, tunnel_display_status, tunnel_is_running } from '../../lib/tunnels/display_status';
 import { useTunnelStatusStore } from '../../lib/tunnels/status_store';
@@ -28,7 +29,7 @@ import { BanNotice } from './BanNotice';
 import { TunnelSettingsDrawer } from './drawer/TunnelSettingsDrawer';
 import { link_chain_state } from './link_chain';
 import { LinkChainCard } from './LinkChainCard';
-import type { TunnelDetailData } from './loader';
+import { tunnel_data_key, type TunnelDetailData } from './loader';
 import { TunnelLogPanel } from './log/TunnelLogPanel';
 import { useNodeLatency } from './node_latency';
 import { mapping_edit_record, mapping_online, openable_address } from './port_mappings';
@@ -41,6 +42,8 @@ import './tunnel_detail.css';
 
 /** A change of the local status re-runs the loaders this long after the last change. */
 export const REVALIDATE_AFTER_LOCAL_CHANGE_MS = 1500;
+/** A reload that failed (the record shown is kept) is tried again this much later, until one succeeds. */
+export const RETRY_AFTER_FAILED_RELOAD_MS = 5000;
 
 const ACTIVE = new Set(['running', 'starting', 'errored']);
 
@@ -66,6 +69,7 @@ function BackCrumb({ name }: { name?: string }) {
 
 export function TunnelDetailScreen() {
   const data = useLoaderData() as TunnelDetailData;
+  useShownData(tunnel_data_key(data.id), data);
   if (!data.tunnel) {
     return (
       <div className="mx-screen" data-screen="tunnel-detail">
@@ -153,6 +157,14 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
     return () => clearTimeout(timer);
   }, [phase, revalidate]);
 
+  // While the record shown is one kept from before a failed reload, reload again now and then, so
+  // that the screen recovers by itself once the service answers.
+  useEffect(() => {
+    if (!data.stale) return;
+    const timer = setTimeout(() => void revalidate().catch(() => {}), RETRY_AFTER_FAILED_RELOAD_MS);
+    return () => clearTimeout(timer);
+  }, [data, revalidate]);
+
   const reload = () => void revalidate().catch(() => {});
   const openCoreFault = () => setCoreDialog(true);
   const start = () => command.run(() => start_tunnel(id, START_TEXTS, openCoreFault));
@@ -200,6 +212,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
             ? ` · 端口映射已停止转发 · 共 ${maps.length} 条映射`
             : ` · 共 ${maps.length} 条映射`}
       </span>
+      {data.stale && <span className="td-stale"> · 数据刷新失败，正在重试…</span>}
     </span>
   );
 
@@ -267,7 +280,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
               online={online}
               latency={latency}
               uptime={uptime}
-              connections={data.conns.latest}
+              connections={data.failed.includes('conns') ? null : data.conns.latest}
               onCopyIp={() => void copyAddress(tunnel.ip)}
             />
             <PortMappingsCard
@@ -283,7 +296,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
               onAddress={(m) => void openAddress(m)}
             />
             <div className="td-bottom">
-              <TrafficCard traffic={data.traffic} />
+              <TrafficCard traffic={data.traffic} failed={data.failed.includes('traffic')} />
               <TunnelLogPanel tunnelId={id} clearEpoch={clearEpoch} />
             </div>
           </>
@@ -298,10 +311,12 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
         onLogCleared={() => setClearEpoch((n) => n + 1)}
         onMigrate={() => setDialog('migrate')}
         onRename={() => setDialog('rename')}
-        onRefresh={() => {
-          reload();
-          toast().success('已刷新状态');
-        }}
+        onRefresh={() =>
+          void revalidate().then(
+            (refreshed) => (refreshed ? toast().success('已刷新状态') : toast().error('刷新失败，请稍后重试')),
+            () => toast().error('刷新失败，请稍后重试'),
+          )
+        }
         onRestart={() => setDialog('restart')}
         onRepair={() => setDialog('repair')}
         onDelete={() => setDialog('delete')}
