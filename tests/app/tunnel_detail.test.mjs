@@ -206,3 +206,63 @@ test(
     }
   },
 );
+
+test(
+  'the service stops while a tunnel runs: the detail screen keeps its controls, stops the tunnel and recovers by itself',
+  { timeout: 240000 },
+  async (t) => {
+    if (!process.env.DBUS_SESSION_BUS_ADDRESS) return t.skip('needs the session bus of scripts/with-desktop.sh');
+    const home = h.isolatedHome('outage');
+    const service = await h.startDevService();
+    try {
+      h.clearStoredKey(home);
+      await service.control('account', { key: KEY });
+      h.registerStandInBrowser(home, path.join(home.base, 'browser.log'));
+      const s = await h.webdriverSession(home);
+      const pid = h.childPid(s.driver.pid, h.EXE);
+      try {
+        await s.setTimeouts({ script: 30000 });
+        await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
+        await use(s, 'login');
+        await h.waitFor(() => s.execute('return document.body.innerText.includes("授权登录")'), 20000, 'the login screen');
+        await click(s, 'button', '授权登录');
+        const win = await h.waitFor(() => h.mappedWindow(pid, 'console'), 30000, 'console window after sign-in');
+        await use(s, 'console');
+        await openTunnel(s);
+        await click(s, '.td-actions button', '隧道启动');
+        await h.waitFor(async () => (await status(s)) === 'connected', 30000, 'connected');
+
+        // Its frpc is connected to the service, which counts the tunnel online: 2 of 12 before.
+        await s.execute('location.hash = "#/"');
+        await seen(s, '[data-panel="live-link"] .ov-counters', '在线隧道3 / 12');
+        await openTunnel(s);
+        await h.waitFor(async () => (await status(s)) === 'connected', 30000, 'connected on the detail screen');
+
+        // The service goes away. The tunnel stops from the screen; the reload that follows fails
+        // and the screen keeps its record, its controls and its timer.
+        await service.halt();
+        await click(s, '.td-actions button', '隧道停止');
+        await h.waitFor(async () => (await status(s)) === 'stopped', 20000, 'stopped');
+        await h.waitFor(() => frpcOf(home, TUNNEL).length === 0, 10000, 'frpc to end');
+        await seen(s, '.td-sub', '数据刷新失败，正在重试…');
+        assert.equal(await text(s, '.td-title-name'), '开发机');
+        assert.ok((await text(s, '.td-actions')).includes('隧道启动'));
+        assert.equal(await s.execute('return document.querySelector("[data-testid=screen-error]")'), null);
+        await h.settledScreenshot('app-detail-outage', win);
+
+        // The service comes back: the screen recovers where it is.
+        await service.resume();
+        await h.waitFor(async () => !((await text(s, '.td-sub')) ?? '').includes('数据刷新失败'), 20000, 'the screen to recover');
+        assert.equal(await s.execute('return location.hash'), `#/tunnels/${encodeURIComponent(TUNNEL)}`);
+        assert.equal(await status(s), 'stopped');
+        assert.equal(await text(s, '.td-title-name'), '开发机');
+      } finally {
+        await s.close();
+      }
+    } finally {
+      h.clearStoredKey(home);
+      await home.cleanup();
+      await service.stop();
+    }
+  },
+);
