@@ -18,6 +18,7 @@ const BAD_ANSWERS = {
   'a body that is not JSON': { body: '<html>502 Bad Gateway</html>' },
   'an error code': { code: 40000, msg: '服务繁忙' },
   'data of another shape': { code: 10000, data: 'unexpected' },
+  'a list of nothing readable': { code: 10000, data: [null, 7] },
   'a slow answer': { delayMs: 3 * TIME_OUT_MS },
 };
 

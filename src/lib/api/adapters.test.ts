@@ -113,9 +113,10 @@ describe('tunnel records', () => {
     ['an object id', { ...TUNNEL, tunnel_id: {} }],
   ])('a detail that is %s is no tunnel', (_, data) => expect(adapt_tunnel(data)).toBeNull());
 
-  test('a list keeps its records and drops what is no record; a list that is not a list is unreadable', () => {
+  test('a list keeps its records and drops what is no record; a list that is not a list, or of nothing readable, is unreadable', () => {
     expect(adapt_tunnel_list([null, TUNNEL, 'x', { name: 'no id' }, [TUNNEL]])).toEqual([TUNNEL]);
-    for (const data of [null, {}, { list: [TUNNEL] }, 'x', 3]) expect(adapt_tunnel_list(data)).toBeNull();
+    expect(adapt_tunnel_list([])).toEqual([]);
+    for (const data of [null, {}, { list: [TUNNEL] }, 'x', 3, [1, 2], [null], [{ name: 'no id' }]]) expect(adapt_tunnel_list(data)).toBeNull();
   });
 });
 
@@ -143,6 +144,8 @@ describe('account record', () => {
       { personal_info: { ...INFO.personal_info, phone_number: '—' }, plan_info: { ...INFO.plan_info, used_traffic: null } },
     ],
     ['data that is no object', [INFO], null],
+    ['no personal part', { plan_info: INFO.plan_info }, null],
+    ['an empty object', {}, null],
     ['a personal part that is no object', { ...INFO, personal_info: 'me' }, null],
     ['a plan part that is no object', { ...INFO, plan_info: [1] }, null],
     ['an expiry that is no time', { ...INFO, plan_info: { ...INFO.plan_info, expire_date: 'never' } }, null],

@@ -50,18 +50,18 @@ function plan_info(f: Fields): PlanInfo {
 }
 
 /**
- * "/user/userInfo". The account's facts decide what the screens claim (a plan, a verification), so
- * a record whose personal or plan part is of another type, or whose plan carries an expiry that is
- * not a time, is not read at all.
+ * "/user/userInfo". The account's facts decide what the screens claim (who is signed in, a plan, a
+ * verification), so a record without its personal part, with a part of another type, or whose plan
+ * carries an expiry that is not a time, is not read at all. The plan part may be missing (no plan).
  */
 export function adapt_user_info(data: unknown): UserInfo | null {
   const f = fields(data);
   if (!f) return null;
   const personal = part(f.personal_info);
   const plan = part(f.plan_info);
-  if (personal === undefined || plan === undefined) return null;
+  if (!personal || plan === undefined) return null;
   if (plan && plan.expire_date !== undefined && plan.expire_date !== null && time(plan.expire_date) === null) return null;
-  return { personal_info: personal && personal_info(personal), plan_info: plan && plan_info(plan) };
+  return { personal_info: personal_info(personal), plan_info: plan && plan_info(plan) };
 }
 
 function adapt_proxy(value: unknown): ProxyRecord | null {

@@ -79,7 +79,12 @@ export function list<T>(value: unknown, item: (element: unknown) => T | null): T
   return out;
 }
 
-/** The same for a list the caller cannot do without: null when the value is not a list at all. */
+/**
+ * The same for a list the caller cannot do without: null when the value is not a list, or when it
+ * has elements and not one of them can be read (then it is some other list, not this one).
+ */
 export function whole_list<T>(value: unknown, item: (element: unknown) => T | null): T[] | null {
-  return Array.isArray(value) ? list(value, item) : null;
+  if (!Array.isArray(value)) return null;
+  const read = list(value, item);
+  return value.length > 0 && read.length === 0 ? null : read;
 }

@@ -27,7 +27,7 @@ test('tunnels page: hidden tunnels dropped, plan and identity facts, platform la
   const page = await load_tunnels_page();
   expect(page.tunnels.map((t) => t.id)).toEqual(['a']);
   expect(page).toMatchObject({ nodes: [], localOs: 'Linux', facts: { hasActivePlan: true, hasVerifiedIdentity: true }, failed: [] });
-  routes['/user/userInfo'] = ok({ plan_info: { plan_status: 1, expire_date: NOW } });
+  routes['/user/userInfo'] = ok({ personal_info: {}, plan_info: { plan_status: 1, expire_date: NOW } });
   ipc.handlers.app_platform = () => {
     throw 'x';
   };
