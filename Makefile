@@ -47,11 +47,11 @@ tidy: host-dev
 	run-clang-tidy-19 -p build/dev -quiet -j $(JOBS) -extra-arg=-Wno-deprecated-declarations '$(CURDIR)/host/(src|tools)/'
 
 # Lints, builds everything, then runs every suite: host (CTest, with the fuzz corpora replayed), the
-# host's suites again under AddressSanitizer and UndefinedBehaviorSanitizer, page (Vitest), and the
-# Node suites (fake service, browser tests of the page, whole-app tests of the development build).
+# host's suites again under AddressSanitizer and UndefinedBehaviorSanitizer, the tunnel-engine, shell
+# and sign-in suites under ThreadSanitizer, page (Vitest), and the Node suites (fake service, browser
+# tests of the page, whole-app tests of the development build); ends with each step's wall time.
 test: lint
-	$(MAKE) host-dev host-release host-asan
-	scripts/test.sh
+	+scripts/test.sh
 
 # The tunnel-engine, shell and sign-in suites under ThreadSanitizer (test preset tsan).
 test-tsan: host-tsan

@@ -1,6 +1,7 @@
 import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../test/fake_ipc';
+import { warm_console_modules_before_all } from '../test/warm_modules';
 
 let ipc: FakeIpc;
 let sessions: boolean[];
@@ -29,14 +30,15 @@ async function mount() {
 
 const cmds = (name: string) => ipc.calls.filter((c) => c.cmd === name).map((c) => c.args);
 
-// Each test loads the page's modules afresh (the session flag and the router live in them), which
-// takes seconds on a busy machine; the console's router and screens load on first use, which here
-// means transforming them on the spot: waits allow for that. The settings screen shows the phone
-// number in more than one place.
+// Each test loads the page's modules afresh (the session flag and the router live in them); their
+// first transform happens once, before the tests. The settings screen shows the phone number in
+// more than one place.
 const LOADED = { timeout: 20000 };
 
+warm_console_modules_before_all();
+
 describe('console window session hand-off', { timeout: 60_000 }, () => {
-  test('a guard that failed before the listeners existed is revalidated once they are', async () => {
+  test('a guard that failed before the listeners existed is run again once they are', async () => {
     sessions = [false]; // the host had not restored the key yet, and its "session-restored" was lost
     await mount();
     await screen.findAllByText('139', undefined, LOADED);
@@ -59,5 +61,24 @@ describe('console window session hand-off', { timeout: 60_000 }, () => {
     });
     await screen.findAllByText('139', undefined, LOADED);
     expect(session.session_expired_flag()).toBe(false);
+  });
+
+  test('the console comes back when the reload after a sign-in reaches React as one render', async () => {
+    sessions = [false, false]; // the first guard and the reload once the listeners exist both fail
+    await mount();
+    await waitFor(() => expect(cmds('has_session').length).toBe(2), LOADED);
+    const { console_router } = await import('./console_router');
+    const router = console_router();
+    const idle = () => router.state.navigation.state === 'idle' && router.state.revalidation === 'idle';
+    await waitFor(() => expect(idle() && router.state.errors).toBeTruthy(), LOADED);
+    expect(screen.getByTestId('window-spinner')).toBeTruthy();
+
+    // Inside act every router state of the reload reaches React in one render, as a busy page's
+    // batched updates do: the root's error boundary must still let go of its error.
+    await act(async () => {
+      ipc.emit('session-restored');
+      await vi.waitFor(() => expect(idle() && !router.state.errors).toBe(true), LOADED);
+    });
+    await screen.findAllByText('139', undefined, LOADED);
   });
 });

@@ -38,11 +38,23 @@ function keep_listeners(registrations: Promise<UnlistenFn>[], onAllReady?: () =>
 
 type ConsoleRouter = ReturnType<typeof console_router>;
 
-function revalidate_once_if_failed(router: ConsoleRouter): () => void {
+/**
+ * Runs the session guard and every loader of the current address again. This enters the same
+ * address anew rather than revalidating: a route's error boundary lets go of its error only when
+ * the address changes or when it renders a revalidation in progress, and React may fold a quick
+ * revalidation's "loading" and "idle" states into one render, which would leave the console on
+ * its error element (the window spinner) although the loaders succeeded.
+ */
+function reload_console(router: ConsoleRouter): void {
+  const { pathname, search, hash } = router.state.location;
+  void router.navigate({ pathname, search, hash }, { replace: true });
+}
+
+function reload_once_if_failed(router: ConsoleRouter): () => void {
   const settled = (st: ConsoleRouter['state']) => st.initialized && st.navigation.state === 'idle' && st.revalidation === 'idle';
   // Only the console root's own error (its session guard refused): a screen's error has its "重试".
   const act = (st: ConsoleRouter['state']) => {
-    if (st.errors && Object.hasOwn(st.errors, 'console') && !session_expired_flag()) void router.revalidate();
+    if (st.errors && Object.hasOwn(st.errors, 'console') && !session_expired_flag()) reload_console(router);
   };
   if (settled(router.state)) {
     act(router.state);
@@ -62,7 +74,7 @@ function ConsoleRoot({ router, children }: { router: ConsoleRouter; children: Re
       await switch_to_window('login');
       emitTo('login', SESSION_EXPIRED).catch(() => {});
     })();
-    void router.revalidate();
+    reload_console(router);
   }, [router]);
 
   useEffect(() => {
@@ -73,7 +85,7 @@ function ConsoleRoot({ router, children }: { router: ConsoleRouter; children: Re
         listenOwnWindow(SESSION_EXPIRED, handoff),
         listenOwnWindow(SESSION_RESTORED, () => {
           clear_session_expired();
-          void router.revalidate();
+          reload_console(router);
         }),
       ],
       () => {
@@ -82,8 +94,8 @@ function ConsoleRoot({ router, children }: { router: ConsoleRouter; children: Re
           return;
         }
         // A "session-restored" sent before these listeners existed is lost and nothing polls:
-        // once the route has settled, revalidate once if it ended in its error state.
-        stopWatching = revalidate_once_if_failed(router);
+        // once the route has settled, reload once if it ended in its error state.
+        stopWatching = reload_once_if_failed(router);
       },
     );
     return () => {
@@ -105,7 +117,7 @@ function ConsoleRoot({ router, children }: { router: ConsoleRouter; children: Re
         await emitTo('login', SESSION_LOGOUT).catch(() => {});
         await switch_to_window('login');
         await emitTo('login', SESSION_LOGOUT).catch(() => {});
-        void router.revalidate();
+        reload_console(router);
       },
     }),
     [router],

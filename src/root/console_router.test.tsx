@@ -6,10 +6,13 @@ import type { TunnelDetailData } from '../screens/tunnel_detail/loader';
 import { api_handler, ok, refused, requests, type Routes } from '../test/fake_api';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../test/fake_ipc';
 import { TestRoot } from '../test/TestRoot';
+import { warm_console_modules_before_all } from '../test/warm_modules';
 import { console_routes } from './console_router';
 
 // The first render of the console (the component kit's styles) can take seconds on a busy machine.
 const SLOW = { timeout: 10_000 };
+
+warm_console_modules_before_all();
 
 let ipc: FakeIpc;
 let routes: Routes;

@@ -178,7 +178,9 @@ TEST_F(ApiRequest, TimeOutBeforeTheHeadAndWhileReadingTheBody) {
   ASSERT_FALSE(head.has_value());
   EXPECT_TRUE(head.error().starts_with("请求失败：")) << head.error();
 
-  auto body = request("/__probe/slow-body?ms=3000", "GET", {}, std::nullopt, 400);
+  // The head must arrive within the time limit even on a loaded machine (a late head is the
+  // first failure again), and the rest of the body long after it.
+  auto body = request("/__probe/slow-body?ms=60000", "GET", {}, std::nullopt, 5000);
   ASSERT_FALSE(body.has_value());
   EXPECT_TRUE(body.error().starts_with("读取响应失败：")) << body.error();
 

@@ -6,7 +6,10 @@ import { console_routes } from '../../root/console_router';
 import { api_handler, ok } from '../../test/fake_api';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../../test/fake_ipc';
 import { TestRoot } from '../../test/TestRoot';
+import { warm_console_modules_before_all } from '../../test/warm_modules';
 import { REVALIDATE_AFTER_LOCAL_CHANGE_MS } from './TunnelDetailScreen';
+
+warm_console_modules_before_all();
 
 let ipc: FakeIpc;
 /** When each detail load reached the service. */
