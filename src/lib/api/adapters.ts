@@ -23,6 +23,13 @@ import type {
   UserInfo,
 } from './records';
 
+/** A record with its id: the fields and the id read from member `key`, or null when either is missing. */
+function with_id<I>(value: unknown, key: string, read_id: (v: unknown) => I | null): { f: Fields; id: I } | null {
+  const f = fields(value);
+  const id = f && read_id(f[key]);
+  return f && id !== null ? { f, id } : null;
+}
+
 /** A member that must be an object when present: the object, null when absent, undefined when unreadable. */
 function part(value: unknown): Fields | null | undefined {
   if (value === undefined || value === null) return null;
@@ -65,9 +72,9 @@ export function adapt_user_info(data: unknown): UserInfo | null {
 }
 
 function adapt_proxy(value: unknown): ProxyRecord | null {
-  const f = fields(value);
-  const id = f && id_num(f.id);
-  if (!f || id === null) return null;
+  const r = with_id(value, 'id', id_num);
+  if (!r) return null;
+  const { f, id } = r;
   return {
     id,
     protocol: text(f.protocol),
@@ -83,9 +90,9 @@ function adapt_proxy(value: unknown): ProxyRecord | null {
 
 /** A tunnel of "/user/tunnel/list", and the data of "/user/tunnel/detail". */
 export function adapt_tunnel(value: unknown): TunnelRecord | null {
-  const f = fields(value);
-  const id = f && id_text(f.tunnel_id);
-  if (!f || id === null) return null;
+  const r = with_id(value, 'tunnel_id', id_text);
+  if (!r) return null;
+  const { f, id } = r;
   const node = fields(f.node_info);
   const conns = fields(f.tun_conns_info);
   return {
@@ -107,9 +114,9 @@ export function adapt_tunnel(value: unknown): TunnelRecord | null {
 export const adapt_tunnel_list = (data: unknown): TunnelRecord[] | null => whole_list(data, adapt_tunnel);
 
 function adapt_node(value: unknown): NodeRecord | null {
-  const f = fields(value);
-  const id = f && id_num(f.nodeID);
-  if (!f || id === null) return null;
+  const r = with_id(value, 'nodeID', id_num);
+  if (!r) return null;
+  const { f, id } = r;
   return {
     nodeID: id,
     name: text(f.name),
@@ -166,9 +173,9 @@ export function adapt_node_view(data: unknown): NodeViewData | null {
 }
 
 function adapt_plan(value: unknown): PlanRecord | null {
-  const f = fields(value);
-  const id = f && id_num(f.id);
-  if (!f || id === null) return null;
+  const r = with_id(value, 'id', id_num);
+  if (!r) return null;
+  const { f, id } = r;
   return {
     id,
     name: text(f.name),
@@ -190,9 +197,9 @@ function adapt_plan(value: unknown): PlanRecord | null {
 export const adapt_plans = (data: unknown): PlanRecord[] | null => whole_list(data, adapt_plan);
 
 function adapt_domain(value: unknown): DomainRecord | null {
-  const f = fields(value);
-  const id = f && id_num(f.id);
-  if (!f || id === null) return null;
+  const r = with_id(value, 'id', id_num);
+  if (!r) return null;
+  const { f, id } = r;
   return { id, domain: text(f.domain), note: text(f.note), type: num(f.type), created_time: time(f.created_time) };
 }
 
@@ -200,9 +207,9 @@ function adapt_domain(value: unknown): DomainRecord | null {
 export const adapt_domains = (data: unknown): DomainRecord[] | null => whole_list(data, adapt_domain);
 
 function adapt_notice(value: unknown): NoticeRecord | null {
-  const f = fields(value);
-  const id = f && id_num(f.id);
-  if (!f || id === null) return null;
+  const r = with_id(value, 'id', id_num);
+  if (!r) return null;
+  const { f, id } = r;
   return { id, title: text(f.title), content: text(f.content) };
 }
 

@@ -3,12 +3,10 @@
 import { Button, Input } from 'antd';
 import { useState } from 'react';
 import { useLoaderData } from 'react-router';
-import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
-import { useDropLate } from '../../lib/hooks/use_drop_late';
+import { useRefresh } from '../../lib/hooks/use_refresh';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { format_date_time } from '../../lib/format';
 import { useShownData } from '../../lib/shown_data';
-import { toast } from '../../lib/toast';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { AddDomainDialog } from './AddDomainDialog';
@@ -28,21 +26,9 @@ export function DomainsScreen() {
   const [verifying, setVerifying] = useState<DomainTarget | null>(null);
   const [deleting, setDeleting] = useState<DomainTarget | null>(null);
   const revalidate = useRevalidate();
-  const refreshing = useBusyGuard();
-  const keep = useDropLate();
+  const refreshing = useRefresh('已刷新');
 
   const reload = () => void revalidate().catch((e) => console.error('domains reload failed', e));
-  const refresh = () =>
-    refreshing.run(async () => {
-      let refreshed = false;
-      try {
-        refreshed = await keep(revalidate());
-      } catch (e) {
-        console.error('domains refresh failed', e);
-      }
-      if (refreshed) toast().success('已刷新');
-      else toast().error('刷新失败，请稍后重试');
-    });
 
   const rows = filter_domains(domains, search);
   const add = () => setAdding(true);
@@ -58,7 +44,7 @@ export function DomainsScreen() {
             value={search}
             onChange={(e) => setSearch(e.target.value)}
           />
-          <Button icon={<Icon name="refresh" size={16} />} loading={refreshing.busy} onClick={refresh}>
+          <Button icon={<Icon name="refresh" size={16} />} loading={refreshing.busy} onClick={refreshing.refresh}>
             刷新
           </Button>
           <Button type="primary" icon={<Icon name="plus" size={16} />} onClick={add}>

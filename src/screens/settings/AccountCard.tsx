@@ -2,13 +2,13 @@
 // Without the account's record it says so and offers to read it again.
 import { Button } from 'antd';
 import { open_dashboard } from '../../lib/dashboard';
+import { useRefresh } from '../../lib/hooks/use_refresh';
 import type { AccountSummary } from '../../lib/view_models';
 import { Avatar } from '../../ui/Avatar';
 import { Icon } from '../../ui/Icon';
-import { useAccountRefresh } from './use_account_refresh';
 
 function AccountUnavailable() {
-  const { busy, refresh } = useAccountRefresh();
+  const { busy, refresh } = useRefresh('账号状态已刷新');
   return (
     <div className="st-account st-account-failed" data-row="account" data-degraded="">
       <Avatar size={48} ring />

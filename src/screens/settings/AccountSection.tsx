@@ -2,10 +2,10 @@
 // the account's record the verification is shown as unknown ("—"), never as missing.
 import { Button } from 'antd';
 import { useBrowserHandoff } from '../../dialogs/BrowserHandoff';
+import { useRefresh } from '../../lib/hooks/use_refresh';
 import type { AccountSummary } from '../../lib/view_models';
 import { Icon } from '../../ui/Icon';
 import { SettingRow, SettingSection } from './SettingRow';
-import { useAccountRefresh } from './use_account_refresh';
 
 function RealNameRow({ summary }: { summary: AccountSummary }) {
   const openHandoff = useBrowserHandoff();
@@ -39,7 +39,7 @@ function RealNameRow({ summary }: { summary: AccountSummary }) {
 }
 
 export function AccountSection({ summary }: { summary: AccountSummary }) {
-  const { busy, refresh } = useAccountRefresh();
+  const { busy, refresh } = useRefresh('账号状态已刷新');
   return (
     <SettingSection title="账号与安全">
       <RealNameRow summary={summary} />

@@ -14,6 +14,7 @@ import { copy_text } from '../../lib/clipboard';
 import { open_in_browser } from '../../lib/dashboard';
 import { host } from '../../lib/host/commands';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
+import { useRefresh } from '../../lib/hooks/use_refresh';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { AppRoutes } from '../../lib/routes';
 import { useShownData } from '../../lib/shown_data';
@@ -127,6 +128,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   const [clearEpoch, setClearEpoch] = useState(0);
   const close = useCallback(() => setDialog('none'), []);
   const command = useBusyGuard();
+  const refresher = useRefresh('已刷新状态');
 
   // The core fault dialog opens each time the fault appears.
   const hadFault = useRef(false);
@@ -311,12 +313,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
         onLogCleared={() => setClearEpoch((n) => n + 1)}
         onMigrate={() => setDialog('migrate')}
         onRename={() => setDialog('rename')}
-        onRefresh={() =>
-          void revalidate().then(
-            (refreshed) => (refreshed ? toast().success('已刷新状态') : toast().error('刷新失败，请稍后重试')),
-            () => toast().error('刷新失败，请稍后重试'),
-          )
-        }
+        onRefresh={refresher.refresh}
         onRestart={() => setDialog('restart')}
         onRepair={() => setDialog('repair')}
         onDelete={() => setDialog('delete')}
