@@ -8,12 +8,19 @@ import { beforeEach, test } from 'node:test';
 import { ARTIFACTS, browser_fixture, open_windows, violations } from './harness.mjs';
 
 const fx = browser_fixture();
-beforeEach(() => fx.service.reset());
+
+/** Paths ("*": every path) whose calls find no service, as when it is down: the host's request fails. */
+const unreachable = new Set();
+beforeEach(() => {
+  unreachable.clear();
+  return fx.service.reset();
+});
 
 /** The host's time-out for the page's calls in these tests, so that a slow answer times out quickly. */
 const TIME_OUT_MS = 1000;
 
 const BAD_ANSWERS = {
+  'no service': { unreachable: true },
   'HTTP 500': { status: 500 },
   'a body that is not JSON': { body: '<html>502 Bad Gateway</html>' },
   'an error code': { code: 40000, msg: '服务繁忙' },
@@ -121,13 +128,16 @@ async function open(t, { hash, theme = 'light', handlers = {} }) {
   const context = await fx.browser.open_context();
   t.after(() => context.close());
   await context.addInitScript((mode) => localStorage.setItem('mx-theme', mode), theme);
-  const api_request = (a) =>
-    fx.service.request(a.url, {
+  const api_request = (a) => {
+    const { pathname } = new URL(a.url);
+    if (unreachable.has(pathname) || unreachable.has('*')) throw '请求失败：无法连接到服务器';
+    return fx.service.request(a.url, {
       method: a.method,
       headers: a.headers,
       body: a.body,
       timeoutMs: Math.min(a.timeoutMs ?? TIME_OUT_MS, TIME_OUT_MS),
     });
+  };
   const host = await open_windows(context, {
     pageUrl: fx.site.url,
     service: fx.service,
@@ -153,7 +163,11 @@ async function assert_truthful(page, errors, what) {
   assert.deepEqual(await violations(page), [], what);
 }
 
-const answer = (path, value) => fx.service.control('api', { answers: { [path]: value } });
+const answer = (path, value) => {
+  if (value?.unreachable) unreachable.add(path);
+  else unreachable.delete(path);
+  return fx.service.control('api', { answers: { [path]: value?.unreachable ? null : value } });
+};
 
 for (const { screen, hash, handlers, own, parts, degraded } of SCREENS) {
   test(`${screen}: every call × every bad answer shows the screen's error or degrades its part`, async (t) => {
@@ -230,7 +244,7 @@ test('tunnel detail in an outage: the record and its controls stay, the tunnel s
   await page.waitForFunction(() => document.querySelector('[data-screen="tunnel-detail"]')?.dataset.status === 'connected');
 
   // The service goes away; the reload after the local change fails and keeps the record.
-  await answer('*', { status: 503 });
+  await answer('*', BAD_ANSWERS['no service']);
   await page.getByRole('button', { name: '隧道停止' }).click();
   await page.waitForFunction(() => document.querySelector('[data-screen="tunnel-detail"]')?.dataset.status === 'stopped');
   await detail.getByText('数据刷新失败，正在重试…').waitFor();
@@ -269,6 +283,7 @@ test('a check-in refused with a message that is no text shows the fallback', asy
   await page.getByRole('button', { name: '签到' }).click();
   await toast(page, '签到失败').waitFor();
   await assert_truthful(page, errors, 'check-in');
+  await page.screenshot({ path: path.join(ARTIFACTS, 'failures-check-in-light.png') });
 });
 
 /** The default account's answers with every number as a text of digits. */
@@ -320,6 +335,50 @@ test('numbers sent as texts read as the same states; no screen shows a broken va
   }
   await page.locator('[data-row="realname"]').getByText('已认证').waitFor();
   assert.deepEqual(errors, []);
+});
+
+test('dates that are no dates and texts that are no texts show as empty values', async (t) => {
+  const get = async (p) => JSON.parse((await fx.service.request(`https://api.murvex.localhost${p}`)).body).data;
+  const BAD_DATES = ['never', '2026-13-45 99:99', { at: 1 }, 1e300, ''];
+  const tunnels = await get('/user/tunnel/list');
+  await fx.service.control('api', {
+    set: {
+      tunnels: tunnels.map((x, i) => ({
+        ...x,
+        name: i === 0 ? 12345 : i === 1 ? { zh: '对象' } : x.name,
+        created_time: BAD_DATES[i % BAD_DATES.length],
+        ...(x.tun_conns_info && { tun_conns_info: { ...x.tun_conns_info, created_time: 'yesterday', client_os: ['Linux'] } }),
+      })),
+      domains: BAD_DATES.map((created_time, i) => ({ id: i + 1, domain: i ? `d${i}.example.test` : 7, note: { n: i }, type: 1, created_time })),
+      notices: [{ id: 1, title: { t: 1 }, content: 42 }, null, 'x'],
+    },
+    userInfo: {
+      personal_info: { phone_number: 13800138000, avatar: {}, check_in_status: 'twice', auth_status: '1' },
+      plan_info: { plan_name: ['标准版'], expire_date: String(Date.now() + 30 * 86_400_000), plan_status: 1, used_traffic: 'lots', plan_traffic: {} },
+    },
+  });
+  const { page, errors } = await open(t, { hash: '#/' });
+  for (const [hash, screen] of [
+    ['#/', 'overview'],
+    ['#/tunnels', 'tunnels'],
+    ['#/tunnels/tn-web', 'tunnel-detail'],
+    ['#/domains', 'domains'],
+    ['#/store', 'store'],
+    ['#/settings', 'settings'],
+  ]) {
+    await page.evaluate((h) => (location.hash = h), hash);
+    await page.locator(`[data-screen="${screen}"]`).waitFor();
+    await page.waitForTimeout(300);
+    if (['overview', 'domains', 'settings'].includes(screen)) {
+      await page.screenshot({ path: path.join(ARTIFACTS, `failures-odd-values-${screen}-light.png`) });
+    }
+    assert.equal(await page.locator('[data-testid="screen-error"]').count(), 0, hash);
+    await assert_truthful(page, errors, hash);
+    // No domain has a date that can be read: none shows one.
+    if (screen === 'domains') assert.deepEqual(await page.locator('tbody .mx-dom-time').allTextContents(), BAD_DATES.map(() => '—'));
+  }
+  await page.locator('[data-row="realname"]').getByText('已认证').waitFor();
+  assert.equal(await page.locator('.mx-sidebar .mx-acct-phone').textContent(), '—');
 });
 
 test('texts of 10,000 characters are cut on their line; the sidebar stays in its place', async (t) => {

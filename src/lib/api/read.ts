@@ -30,6 +30,13 @@ export function num(value: unknown): number | null {
 
 const LOCAL_DATE_TIME = /^(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2}))?)?$/;
 
+/** A local date and time of the calendar, or NaN for one that is not (month 13, 31 April, 24:00). */
+function local_time(y: number, mo: number, d: number, h: number, mi: number, s: number): number {
+  const month_days = new Date(y, mo, 0).getDate();
+  if (mo < 1 || mo > 12 || d < 1 || d > month_days || h > 23 || mi > 59 || s > 59) return NaN;
+  return new Date(y, mo - 1, d, h, mi, s).getTime();
+}
+
 /**
  * A point in time in milliseconds: a number, a text of digits, or a date or date-time text (one
  * without a zone read as local time, else what the platform's date parser accepts); else null.
@@ -40,7 +47,7 @@ export function time(value: unknown): number | null {
   if (typeof value !== 'string') return null;
   const m = LOCAL_DATE_TIME.exec(value.trim());
   const t = m
-    ? new Date(+m[1], +m[2] - 1, +m[3], +(m[4] ?? 0), +(m[5] ?? 0), +(m[6] ?? 0)).getTime()
+    ? local_time(+m[1], +m[2], +m[3], +(m[4] ?? 0), +(m[5] ?? 0), +(m[6] ?? 0))
     : value.trim() === ''
       ? NaN
       : Date.parse(value);

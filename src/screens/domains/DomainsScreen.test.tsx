@@ -39,8 +39,8 @@ describe('list', () => {
     expect(screen.getByText('共 3 个域名')).toBeTruthy();
     expect(rows()).toEqual([
       ['example.test', '主域名', '2026-01-02 03:04', '删除'],
-      ['murvex-free.test', '—', '', '验证 DNS'],
-      ['例子.中国', '<b>中文</b>', '', '删除'],
+      ['murvex-free.test', '—', '—', '验证 DNS'],
+      ['例子.中国', '<b>中文</b>', '—', '删除'],
     ]);
     expect(document.querySelector('tbody b')).toBeNull();
     expect(count()).toBe('共 3 条');

@@ -73,7 +73,7 @@ export function DomainsScreen() {
                   <tr key={d.id} data-domain-id={d.id}>
                     <td className="mx-dom-name">{d.domain}</td>
                     <td className={d.note ? 'mx-dom-note' : 'mx-dom-note mx-dim'}>{d.note || '—'}</td>
-                    <td className="mx-dom-time">{format_date_time(d.createdTime)}</td>
+                    <td className="mx-dom-time">{format_date_time(d.createdTime) || '—'}</td>
                     <td className="mx-dom-act">
                       {d.isSystem ? (
                         <Button type="link" size="small" onClick={() => setVerifying({ id: d.id, domain: d.domain })}>
