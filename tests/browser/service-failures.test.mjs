@@ -276,7 +276,7 @@ test('tunnel detail in an outage: the record and its controls stay, the tunnel s
   assert.deepEqual(errors, []);
 });
 
-test('a check-in refused with a message that is no text shows the fallback', async (t) => {
+test('a check-in refused with a message that is no text shows the fallback; a long one stays in its toast', async (t) => {
   const { page, errors } = await open(t, { hash: '#/' });
   await page.locator('[data-screen="overview"]').waitFor();
   await answer('GET /user/checkIn', { code: 40010, msg: { reason: '活动未开始' } });
@@ -284,6 +284,15 @@ test('a check-in refused with a message that is no text shows the fallback', asy
   await toast(page, '签到失败').waitFor();
   await assert_truthful(page, errors, 'check-in');
   await page.screenshot({ path: path.join(ARTIFACTS, 'failures-check-in-light.png') });
+  for (const long of ['x'.repeat(10_000), '长'.repeat(10_000)]) {
+    await answer('GET /user/checkIn', { code: 40010, msg: long });
+    await click_for_toast(page, page.getByRole('button', { name: '签到' }), long.slice(0, 20));
+    await page.waitForTimeout(300);
+    const box = await toast(page, long.slice(0, 20)).boundingBox();
+    assert.ok(box.x >= 0 && box.x + box.width <= 1180 && box.height <= 120, JSON.stringify(box));
+    await page.screenshot({ path: path.join(ARTIFACTS, `failures-check-in-long-${long[0]}.png`) });
+    await assert_truthful(page, errors, 'check-in');
+  }
 });
 
 /** The default account's answers with every number as a text of digits. */
