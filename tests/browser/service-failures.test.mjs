@@ -393,11 +393,14 @@ test('dates that are no dates and texts that are no texts show as empty values',
 test('texts of 10,000 characters are cut on their line; the sidebar stays in its place', async (t) => {
   const long = 'x'.repeat(10_000);
   const wide = '长'.repeat(10_000);
-  const tunnels = JSON.parse((await fx.service.request('https://api.murvex.localhost/user/tunnel/list')).body).data;
+  const get = async (p) => JSON.parse((await fx.service.request(`https://api.murvex.localhost${p}`)).body).data;
+  const [tunnels, plans] = [await get('/user/tunnel/list'), await get('/user/planget')];
   await fx.service.control('api', {
     set: {
       tunnels: tunnels.map((x, i) => ({ ...x, name: i % 2 ? wide : long, banned_reason: long })),
       domains: [{ id: 1, domain: long, note: wide, type: 1, created_time: Date.now() }],
+      plans: plans.map((x, i) => ({ ...x, name: i % 2 ? wide : long, simple_desc: long, level_name: wide, tag: [long, wide] })),
+      notices: [{ id: 1, title: wide, content: long }],
     },
     userInfo: {
       personal_info: { phone_number: long, auth_status: 1 },
@@ -426,9 +429,24 @@ test('texts of 10,000 characters are cut on their line; the sidebar stays in its
       };
     });
     assert.deepEqual(fit, { page: true, main: true, title: true }, hash);
+    if (screen === 'store') {
+      assert.ok((await page.locator('[data-testid="store-current"]').boundingBox()).height < 40);
+      assert.ok((await page.locator('.mx-plan-card').first().boundingBox()).height < 600);
+    }
     await assert_truthful(page, errors, hash);
-    if (screen === 'overview') await page.screenshot({ path: path.join(ARTIFACTS, 'failures-long-texts-light.png') });
+    if (screen === 'overview' || screen === 'store') {
+      await page.screenshot({ path: path.join(ARTIFACTS, `failures-long-texts-${screen}-light.png`) });
+    }
   }
+  await page.evaluate(() => (location.hash = '#/'));
+  await page.getByRole('button', { name: '消息' }).click();
+  const notice = page.locator('.ov-msg-root .ov-msg', { hasText: long.slice(0, 20) });
+  await notice.waitFor();
+  await page.waitForTimeout(500);
+  const box = await notice.boundingBox();
+  assert.ok(box.x >= 216 && box.x + box.width <= 1180, JSON.stringify(box));
+  await page.screenshot({ path: path.join(ARTIFACTS, 'failures-long-texts-notices-light.png') });
+  await assert_truthful(page, errors, 'notices');
 });
 
 test('screenshots of the error states', async (t) => {
