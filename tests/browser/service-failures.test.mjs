@@ -163,6 +163,29 @@ async function assert_truthful(page, errors, what) {
   assert.deepEqual(await violations(page), [], what);
 }
 
+/** The data of the development service's answer to `p` as it stands. */
+const served = async (p) => JSON.parse((await fx.service.request(`https://api.murvex.localhost${p}`)).body).data;
+
+/** Every screen of the console by its address. */
+const EVERY_SCREEN = [
+  ['#/', 'overview'],
+  ['#/tunnels', 'tunnels'],
+  ['#/tunnels/tn-web', 'tunnel-detail'],
+  ['#/domains', 'domains'],
+  ['#/store', 'store'],
+  ['#/settings', 'settings'],
+];
+
+/** Enters each screen in turn and runs `check(hash, screen)` once it shows. */
+async function each_screen(page, screens, check) {
+  for (const [hash, screen] of screens) {
+    await page.evaluate((h) => (location.hash = h), hash);
+    await page.locator(`[data-screen="${screen}"]`).waitFor();
+    await page.waitForTimeout(300);
+    await check(hash, screen);
+  }
+}
+
 const answer = (path, value) => {
   if (value?.unreachable) unreachable.add(path);
   else unreachable.delete(path);
@@ -268,7 +291,7 @@ test('tunnel detail in an outage: the record and its controls stay, the tunnel s
   assert.equal(await page.evaluate(() => location.hash), '#/tunnels/tn-dev');
 
   // Gone only when a successful answer says so.
-  const list = JSON.parse((await fx.service.request('https://api.murvex.localhost/user/tunnel/list')).body).data;
+  const list = await served('/user/tunnel/list');
   await fx.service.control('api', { set: { tunnels: list.filter((x) => x.tunnel_id !== 'tn-dev') } });
   await page.locator('.td-gear').click();
   await page.locator('.tsd [data-row="refresh"]').click();
@@ -297,7 +320,6 @@ test('a check-in refused with a message that is no text shows the fallback; a lo
 
 /** The default account's answers with every number as a text of digits. */
 async function digits_as_texts() {
-  const get = async (p) => JSON.parse((await fx.service.request(`https://api.murvex.localhost${p}`)).body).data;
   const texts = (v) =>
     typeof v === 'number'
       ? String(v)
@@ -317,7 +339,7 @@ async function digits_as_texts() {
     '/user/planget',
     '/user/node/able',
   ]) {
-    answers[p] = { code: 10000, data: texts(await get(p)) };
+    answers[p] = { code: 10000, data: texts(await served(p)) };
   }
   return answers;
 }
@@ -347,9 +369,8 @@ test('numbers sent as texts read as the same states; no screen shows a broken va
 });
 
 test('dates that are no dates and texts that are no texts show as empty values', async (t) => {
-  const get = async (p) => JSON.parse((await fx.service.request(`https://api.murvex.localhost${p}`)).body).data;
   const BAD_DATES = ['never', '2026-13-45 99:99', { at: 1 }, 1e300, ''];
-  const tunnels = await get('/user/tunnel/list');
+  const tunnels = await served('/user/tunnel/list');
   await fx.service.control('api', {
     set: {
       tunnels: tunnels.map((x, i) => ({
@@ -367,17 +388,7 @@ test('dates that are no dates and texts that are no texts show as empty values',
     },
   });
   const { page, errors } = await open(t, { hash: '#/' });
-  for (const [hash, screen] of [
-    ['#/', 'overview'],
-    ['#/tunnels', 'tunnels'],
-    ['#/tunnels/tn-web', 'tunnel-detail'],
-    ['#/domains', 'domains'],
-    ['#/store', 'store'],
-    ['#/settings', 'settings'],
-  ]) {
-    await page.evaluate((h) => (location.hash = h), hash);
-    await page.locator(`[data-screen="${screen}"]`).waitFor();
-    await page.waitForTimeout(300);
+  await each_screen(page, EVERY_SCREEN, async (hash, screen) => {
     if (['overview', 'domains', 'settings'].includes(screen)) {
       await page.screenshot({ path: path.join(ARTIFACTS, `failures-odd-values-${screen}-light.png`) });
     }
@@ -385,7 +396,7 @@ test('dates that are no dates and texts that are no texts show as empty values',
     await assert_truthful(page, errors, hash);
     // No domain has a date that can be read: none shows one.
     if (screen === 'domains') assert.deepEqual(await page.locator('tbody .mx-dom-time').allTextContents(), BAD_DATES.map(() => '—'));
-  }
+  });
   await page.locator('[data-row="realname"]').getByText('已认证').waitFor();
   assert.equal(await page.locator('.mx-sidebar .mx-acct-phone').textContent(), '—');
 });
@@ -393,8 +404,7 @@ test('dates that are no dates and texts that are no texts show as empty values',
 test('texts of 10,000 characters are cut on their line; the sidebar stays in its place', async (t) => {
   const long = 'x'.repeat(10_000);
   const wide = '长'.repeat(10_000);
-  const get = async (p) => JSON.parse((await fx.service.request(`https://api.murvex.localhost${p}`)).body).data;
-  const [tunnels, plans] = [await get('/user/tunnel/list'), await get('/user/planget')];
+  const [tunnels, plans] = [await served('/user/tunnel/list'), await served('/user/planget')];
   await fx.service.control('api', {
     set: {
       tunnels: tunnels.map((x, i) => ({ ...x, name: i % 2 ? wide : long, banned_reason: long })),
@@ -408,18 +418,7 @@ test('texts of 10,000 characters are cut on their line; the sidebar stays in its
     },
   });
   const { page, errors } = await open(t, { hash: '#/' });
-  for (const [hash, screen] of [
-    ['#/', 'overview'],
-    ['#/tunnels', 'tunnels'],
-    ['#/tunnels/tn-web', 'tunnel-detail'],
-    ['#/tunnels/tn-banned', 'tunnel-detail'],
-    ['#/domains', 'domains'],
-    ['#/store', 'store'],
-    ['#/settings', 'settings'],
-  ]) {
-    await page.evaluate((h) => (location.hash = h), hash);
-    await page.locator(`[data-screen="${screen}"]`).waitFor();
-    await page.waitForTimeout(300);
+  await each_screen(page, [...EVERY_SCREEN, ['#/tunnels/tn-banned', 'tunnel-detail']], async (hash, screen) => {
     const fit = await page.evaluate(() => {
       const title = document.querySelector('.mx-screen-title');
       return {
@@ -437,7 +436,7 @@ test('texts of 10,000 characters are cut on their line; the sidebar stays in its
     if (screen === 'overview' || screen === 'store') {
       await page.screenshot({ path: path.join(ARTIFACTS, `failures-long-texts-${screen}-light.png`) });
     }
-  }
+  });
   await page.evaluate(() => (location.hash = '#/'));
   await page.getByRole('button', { name: '消息' }).click();
   const notice = page.locator('.ov-msg-root .ov-msg', { hasText: long.slice(0, 20) });
