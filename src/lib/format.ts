@@ -1,4 +1,5 @@
 // Formatting helpers shared by every screen.
+import { NOT_A_TEXT, time } from './api/read';
 
 const DAY_MS = 86_400_000;
 const UNITS = ['B', 'KB', 'MB', 'GB', 'TB', 'PB'] as const;
@@ -41,16 +42,21 @@ export function days_left(expiry: number | null | undefined, now: number): numbe
 
 const pad = (n: number) => String(n).padStart(2, '0');
 
-export function format_date(ms: number | null | undefined): string {
-  if (!ms) return '';
+/** The time as a date, or null when there is none (missing, 0, or beyond what a date can hold). */
+function as_date(ms: number | null | undefined): Date | null {
+  if (!ms) return null;
   const d = new Date(ms);
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+  return Number.isFinite(d.getTime()) ? d : null;
+}
+
+export function format_date(ms: number | null | undefined): string {
+  const d = as_date(ms);
+  return d ? `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}` : '';
 }
 
 export function format_date_time(ms: number | null | undefined): string {
-  if (!ms) return '';
-  const d = new Date(ms);
-  return `${format_date(ms)} ${pad(d.getHours())}:${pad(d.getMinutes())}`;
+  const d = as_date(ms);
+  return d ? `${format_date(ms)} ${pad(d.getHours())}:${pad(d.getMinutes())}` : '';
 }
 
 /** A duration's whole days and its hours, minutes and seconds within the day, as two-digit texts. */
@@ -65,9 +71,9 @@ export function format_uptime(ms: number): string {
   return days > 0 ? `${days}天 ${hh}:${mm}` : `${hh}:${mm}`;
 }
 
-const present = (v: unknown) => v !== undefined && v !== null && v !== '';
+const present = (v: unknown) => v !== undefined && v !== null && v !== '' && v !== NOT_A_TEXT;
 
-/** "host:port", or "—" when either part is missing. */
+/** "host:port", or "—" when either part is missing or unreadable. */
 export function format_address(host: unknown, port: unknown): string {
   return present(host) && present(port) ? `${host}:${port}` : '—';
 }
@@ -79,21 +85,6 @@ export function greeting_for_hour(time: number | Date): string {
   if (h < 13) return '中午好';
   if (h < 18) return '下午好';
   return '晚上好';
-}
-
-const LOCAL_DATE_TIME = /^(\d{4})-(\d{2})-(\d{2})(?:[ T](\d{2}):(\d{2})(?::(\d{2}))?)?$/;
-
-/**
- * A point's date as a time: milliseconds (a number or a text of digits), a date or date-time text
- * without a zone read as local time, or any other text the platform's date parser accepts.
- */
-function parse_point_date(date: string | number): number {
-  if (typeof date === 'number') return date;
-  const text = date.trim();
-  if (/^\d+$/.test(text)) return Number(text);
-  const m = LOCAL_DATE_TIME.exec(text);
-  if (m) return new Date(+m[1], +m[2] - 1, +m[3], +(m[4] ?? 0), +(m[5] ?? 0), +(m[6] ?? 0)).getTime();
-  return new Date(text).getTime();
 }
 
 function local_midnight(t: number): number {
@@ -108,7 +99,7 @@ export function week_traffic(points: { date: string | number; traffic: unknown }
   const series = [0, 0, 0, 0, 0, 0, 0];
   const start = local_midnight(now) - 6 * DAY_MS;
   for (const p of points ?? []) {
-    const at = local_midnight(parse_point_date(p.date));
+    const at = local_midnight(time(p.date) ?? NaN);
     if (!Number.isFinite(at)) continue;
     const i = Math.round((at - start) / DAY_MS);
     if (i >= 0 && i <= 6) series[i] += to_amount(p.traffic);

@@ -1,15 +1,17 @@
 // One "/user/userInfo" request shared by every caller while it is in flight.
-import { api_data_or_null } from './api/client';
+import { adapt_user_info } from './api/adapters';
 import { get_user_info } from './api/endpoints';
+import { ServiceDataError, service_data } from './api/load';
 import type { UserInfo } from './api/records';
 import { inShell } from './host';
 
-let in_flight: Promise<UserInfo | null> | null = null;
+let in_flight: Promise<UserInfo> | null = null;
 
-export function fetch_user_info_shared(): Promise<UserInfo | null> {
-  if (!inShell()) return Promise.resolve(null);
+/** The account's record; rejects with a ServiceDataError when it could not be read (outside the shell too). */
+export function fetch_user_info_shared(): Promise<UserInfo> {
+  if (!inShell()) return Promise.reject(new ServiceDataError('no-reply'));
   if (in_flight) return in_flight;
-  const pending = api_data_or_null(get_user_info()).finally(() => {
+  const pending = service_data(get_user_info(), adapt_user_info).finally(() => {
     if (in_flight === pending) in_flight = null;
   });
   in_flight = pending;

@@ -6,10 +6,12 @@ import { to_account_summary, to_node_options, to_tunnel_conns, to_tunnel_traffic
 
 describe('view models', () => {
   test('account summary fallbacks', () => {
+    // Without a record nothing is claimed: no "未登录", no "未订阅套餐".
     expect(to_account_summary(null)).toEqual({
-      phone: '未登录', avatar: '', tier: 'Nimbo', badge: TIER_BADGES.Nimbo, planLabel: '未订阅套餐',
+      known: false, phone: '—', avatar: '', tier: 'Nimbo', badge: TIER_BADGES.Nimbo, planLabel: '—',
       expireText: '', checkedIn: false, hasPlan: false, verified: false,
     });
+    expect(to_account_summary({ personal_info: { phone_number: '' } })).toMatchObject({ known: true, phone: '未登录', planLabel: '未订阅套餐' });
     const s = to_account_summary({
       personal_info: { phone_number: '138', avatar: 'https://a/b.png', check_in_status: 1, auth_status: 1 },
       plan_info: { plan_name: 'Zenit Pro', expire_date: new Date(2027, 0, 5).getTime() },

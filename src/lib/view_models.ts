@@ -1,10 +1,13 @@
 // The service's records turned into what the screens show.
+import { NOT_A_TEXT } from './api/read';
 import type { NodeArea, ProxyRecord, TunnelConnsPoint, TunnelRecord, TunnelTrafficPoint, UserInfo } from './api/records';
 import { format_address, format_date, format_uptime, to_amount } from './format';
 import { client_os_label } from './platform';
 import { plan_tier, tier_badge, type Tier } from './tiers';
 
 export interface AccountSummary {
+  /** false when the account's record could not be read: every other field is then a placeholder. */
+  known: boolean;
   phone: string;
   avatar: string;
   tier: Tier;
@@ -16,13 +19,30 @@ export interface AccountSummary {
   verified: boolean;
 }
 
+/** What the console shows of an account whose record could not be read: no claim about it. */
+export const UNKNOWN_ACCOUNT: AccountSummary = {
+  known: false,
+  phone: '—',
+  avatar: '',
+  tier: 'Nimbo',
+  badge: tier_badge(''),
+  planLabel: '—',
+  expireText: '',
+  checkedIn: false,
+  hasPlan: false,
+  verified: false,
+};
+
+/** The account's summary; UNKNOWN_ACCOUNT when there is no record. */
 export function to_account_summary(info: UserInfo | null | undefined): AccountSummary {
-  const personal = info?.personal_info;
-  const plan = info?.plan_info;
+  if (!info) return UNKNOWN_ACCOUNT;
+  const personal = info.personal_info;
+  const plan = info.plan_info;
   const hasPlan = !!plan && (plan.expire_date ?? 0) > 0;
   return {
+    known: true,
     phone: personal?.phone_number || '未登录',
-    avatar: personal?.avatar || '',
+    avatar: personal?.avatar === NOT_A_TEXT ? '' : personal?.avatar || '',
     tier: hasPlan ? plan_tier(plan!.plan_name) : 'Nimbo',
     badge: tier_badge(hasPlan ? plan!.plan_name : ''),
     planLabel: hasPlan ? plan!.plan_name ?? '' : '未订阅套餐',
@@ -59,8 +79,8 @@ export function to_port_map_view(p: ProxyRecord, ip: string): PortMapView {
     remark: p.remark ?? '',
     proto: protocol.toUpperCase(),
     localIp: p.local_ip,
-    localPort: p.local_port,
-    remotePort: p.remote_port,
+    localPort: p.local_port ?? undefined,
+    remotePort: p.remote_port ?? undefined,
     local: format_address(p.local_ip, p.local_port),
     remote: p.domain ? p.domain : format_address(ip, p.remote_port),
     online: p.status === 1,
@@ -97,13 +117,13 @@ export function to_tunnel_view(t: TunnelRecord, now: number): TunnelView {
     node: t.node_info?.name || '—',
     ip,
     online,
-    status: t.status,
+    status: t.status ?? 0,
     locked: t.status === 3,
     bannedReason: t.banned_reason || '',
     os: client_os_label(t.tun_conns_info?.client_os),
     clientVersion: t.tun_conns_info?.client_version || '',
     uptimeText: online && since ? format_uptime(now - since) : '—',
-    createdTime: t.created_time,
+    createdTime: t.created_time ?? undefined,
     maps,
     protos: [...new Set(maps.map((m) => m.proto))],
   };
@@ -134,12 +154,12 @@ export function to_node_options(areas: NodeArea[] | null | undefined): NodeOptio
         area: area.area,
         netType: n.net_type,
         online: n.status === 1,
-        onlineCount: n.online_count,
+        onlineCount: n.online_count ?? undefined,
         tier: plan_tier(n.plan_level),
-        load: n.tun_max ? Math.min(1, (n.online_count ?? 0) / n.tun_max) : null,
-        startPort: n.start_port,
-        endPort: n.end_port,
-        disabledUdp: n.disabled_udp,
+        load: n.tun_max && n.tun_max > 0 ? Math.min(1, Math.max(0, n.online_count ?? 0) / n.tun_max) : null,
+        startPort: n.start_port ?? undefined,
+        endPort: n.end_port ?? undefined,
+        disabledUdp: n.disabled_udp ?? undefined,
       });
     }
   }

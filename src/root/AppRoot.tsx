@@ -52,8 +52,9 @@ function reload_console(router: ConsoleRouter): void {
 
 function reload_once_if_failed(router: ConsoleRouter): () => void {
   const settled = (st: ConsoleRouter['state']) => st.initialized && st.navigation.state === 'idle' && st.revalidation === 'idle';
+  // Only the console root's own error (its session guard refused): a screen's error has its "重试".
   const act = (st: ConsoleRouter['state']) => {
-    if (st.errors && !session_expired_flag()) reload_console(router);
+    if (st.errors && Object.hasOwn(st.errors, 'console') && !session_expired_flag()) reload_console(router);
   };
   if (settled(router.state)) {
     act(router.state);

@@ -3,7 +3,7 @@ import { createMemoryRouter, RouterProvider, type RouteObject } from 'react-rout
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { tunnel_path } from '../lib/routes';
 import type { TunnelDetailData } from '../screens/tunnel_detail/loader';
-import { api_handler, ok, requests, type Routes } from '../test/fake_api';
+import { api_handler, ok, refused, requests, type Routes } from '../test/fake_api';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../test/fake_ipc';
 import { TestRoot } from '../test/TestRoot';
 import { warm_console_modules_before_all } from '../test/warm_modules';
@@ -93,12 +93,31 @@ describe('error views', { timeout: 30_000 }, () => {
       if (fail) throw '读取状态失败';
       return 'stopped';
     };
+    routes['/user/tunnel/detail'] = ok({ tunnel_id: 't1', name: '家里 NAS', status: 0 });
     mount(console_routes, tunnel_path('t1'));
     expect(await screen.findByTestId('screen-error', {}, SLOW)).toBeTruthy();
     expect(document.querySelector('.mx-sidebar')).not.toBeNull();
     fail = false;
     screen.getByRole('button', { name: '重试' }).click();
-    expect(await screen.findByText('隧道详情', {}, SLOW)).toBeTruthy();
+    expect(await screen.findByText('ID t1', {}, SLOW)).toBeTruthy();
+  });
+
+  // The account's record decides nothing about the window: without it the layout and the screen show.
+  test.each([
+    ['no reply', () => Promise.reject('请求失败：offline')],
+    ['HTTP 500', () => ({ status: 500, body: '' })],
+    ['a body that is not JSON', () => ({ status: 200, body: '<html>维护中</html>' })],
+    ['another code', () => refused('服务繁忙')()],
+    ['data that is a list', () => ok([1, 2])()],
+    ['texts as numbers and objects', () => ok({ personal_info: { phone_number: 138, avatar: {} }, plan_info: { plan_name: { a: 1 }, expire_date: 'never' } })()],
+  ])('an account record with %s leaves the sidebar and the settings in place', async (_, reply) => {
+    routes['/user/userInfo'] = reply as never;
+    mount(console_routes, '/settings');
+    expect(await screen.findByText('账号信息加载失败', {}, SLOW)).toBeTruthy();
+    const sidebar = document.querySelector('.mx-sidebar')!;
+    expect(sidebar.textContent).not.toMatch(/未登录|未订阅套餐|undefined|NaN|object Object/);
+    expect(document.body.textContent).not.toMatch(/未登录|未订阅套餐|undefined|NaN|object Object/);
+    expect(screen.queryByTestId('window-spinner')).toBeNull();
   });
 
   test('the session guard refusing shows only the full-window spinner', async () => {

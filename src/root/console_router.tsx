@@ -4,7 +4,7 @@
 // console root's error element (the session guard refusing) is the full-window spinner.
 import { createHashRouter, Navigate, type RouteObject } from 'react-router';
 import { session_guard } from '../lib/session';
-import { load_account_summary } from '../screens/console/loader';
+import { load_console_data } from '../screens/console/loader';
 import { ConsoleLayout } from '../screens/console/ConsoleLayout';
 import { ScreenError } from '../screens/console/ScreenError';
 import { CenterSpinner } from '../ui/Spinner';
@@ -16,7 +16,7 @@ export const console_routes: RouteObject[] = [
     id: 'console',
     path: '/',
     middleware: [session_guard],
-    loader: load_account_summary,
+    loader: load_console_data,
     element: <ConsoleLayout />,
     errorElement: <CenterSpinner full />,
     hydrateFallbackElement: <CenterSpinner full />,

@@ -2,12 +2,16 @@
 // console mounts it, and the service's replies held until a test lets them through.
 import { render, screen } from '@testing-library/react';
 import { createMemoryRouter, RouterProvider, type RouteObject } from 'react-router';
+import { ScreenError } from '../screens/console/ScreenError';
 import type { HostReply } from './fake_api';
 import { TestRoot } from './TestRoot';
 
-/** Renders the route module at "/" and resolves once `ready` (a text of the screen) shows. */
+/**
+ * Renders the route module at "/" with the console's error element and resolves once `ready` (a text
+ * of the screen, or "页面加载失败" of its error) shows.
+ */
 export async function render_screen(route: RouteObject, ready: string) {
-  const router = createMemoryRouter([{ path: '/', ...route } as RouteObject]);
+  const router = createMemoryRouter([{ path: '/', errorElement: <ScreenError />, ...route } as RouteObject]);
   const view = render(<RouterProvider router={router} />, { wrapper: TestRoot });
   // The first render of the component kit's styles can take seconds on a busy machine.
   await screen.findByText(ready, {}, { timeout: 10_000 });

@@ -406,7 +406,8 @@ export async function webdriverSession(h, { newSessionTimeoutMs = 30000, binary 
 /**
  * The development service of the development build on its fixed port, serving the account of
  * `scenario` (tests/fake-service/server.mjs). Whole-app tests of every checkout share the port, so
- * the service runs only while this holds the port's lock file; stop() ends both.
+ * the service runs only while this holds the port's lock file; stop() ends both. halt() ends the
+ * service alone (an outage) and resume() starts it again on the port, with the scenario's fresh data.
  * control(module, body) posts to /__control/<module> and answers the parsed reply.
  */
 export async function startDevService({ scenario = 'default' } = {}) {
@@ -420,16 +421,21 @@ export async function startDevService({ scenario = 'default' } = {}) {
     await stop(lock);
   };
   const args = ['--cert', path.join(DEV_CA, 'server.pem'), '--key', path.join(DEV_CA, 'server.key'), '--port', String(SERVICE_PORT), '--scenario', scenario];
-  const child = spawn(process.execPath, [path.join(ROOT, 'tests/fake-service/server.mjs'), ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
-  try {
+  const run = async () => {
+    const started = spawn(process.execPath, [path.join(ROOT, 'tests/fake-service/server.mjs'), ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
     await new Promise((resolve, reject) => {
       let out = '';
-      child.stdout.on('data', (d) => {
+      started.stdout.on('data', (d) => {
         out += d;
         if (out.includes('listening')) resolve();
       });
-      child.once('exit', (code) => reject(new Error(`development service ended with ${code}`)));
+      started.once('exit', (code) => reject(new Error(`development service ended with ${code}`)));
     });
+    return started;
+  };
+  let child;
+  try {
+    child = await run();
   } catch (e) {
     await release();
     throw e;
@@ -452,6 +458,12 @@ export async function startDevService({ scenario = 'default' } = {}) {
     });
   return {
     control,
+    async halt() {
+      await stop(child);
+    },
+    async resume() {
+      child = await run();
+    },
     async stop() {
       await stop(child);
       await release();

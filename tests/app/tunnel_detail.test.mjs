@@ -63,28 +63,49 @@ async function openTunnel(s) {
   await seen(s, '.td-title-name', '开发机');
 }
 
+/** A home with the stand-in browser and the development service taking KEY; both end after fn. */
+async function withServiceAndHome(name, fn) {
+  const home = h.isolatedHome(name);
+  const service = await h.startDevService();
+  try {
+    h.clearStoredKey(home);
+    await service.control('account', { key: KEY });
+    h.registerStandInBrowser(home, path.join(home.base, 'browser.log'));
+    await fn(home, service);
+  } finally {
+    h.clearStoredKey(home);
+    await home.cleanup();
+    await service.stop();
+  }
+}
+
+/** A session of the app, signed in through the browser and on the console window: {s, pid, win}. */
+async function signIn(home) {
+  const s = await h.webdriverSession(home);
+  try {
+    const pid = h.childPid(s.driver.pid, h.EXE);
+    await s.setTimeouts({ script: 30000 });
+    await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
+    await use(s, 'login');
+    await h.waitFor(() => s.execute('return document.body.innerText.includes("授权登录")'), 20000, 'the login screen');
+    await click(s, 'button', '授权登录');
+    const win = await h.waitFor(() => h.mappedWindow(pid, 'console'), 30000, 'console window after sign-in');
+    await use(s, 'console');
+    return { s, pid, win };
+  } catch (e) {
+    await s.close();
+    throw e;
+  }
+}
+
 test(
   'a tunnel in the real window: start, live state and log, copy, restart, stop, autostart, clear its log',
   { timeout: 300000 },
   async (t) => {
     if (!process.env.DBUS_SESSION_BUS_ADDRESS) return t.skip('needs the session bus of scripts/with-desktop.sh');
-    const home = h.isolatedHome('detail');
-    const service = await h.startDevService();
-    try {
-      h.clearStoredKey(home);
-      await service.control('account', { key: KEY });
-      h.registerStandInBrowser(home, path.join(home.base, 'browser.log'));
-
-      let s = await h.webdriverSession(home);
-      let pid = h.childPid(s.driver.pid, h.EXE);
+    await withServiceAndHome('detail', async (home) => {
+      let { s, pid, win } = await signIn(home);
       try {
-        await s.setTimeouts({ script: 30000 });
-        await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
-        await use(s, 'login');
-        await h.waitFor(() => s.execute('return document.body.innerText.includes("授权登录")'), 20000, 'the login screen');
-        await click(s, 'button', '授权登录');
-        const win = await h.waitFor(() => h.mappedWindow(pid, 'console'), 30000, 'console window after sign-in');
-        await use(s, 'console');
         await openTunnel(s);
         assert.equal(await status(s), 'stopped');
 
@@ -189,10 +210,49 @@ test(
       } finally {
         await s.close();
       }
-    } finally {
-      h.clearStoredKey(home);
-      await home.cleanup();
-      await service.stop();
-    }
+    });
+  },
+);
+
+test(
+  'the service stops while a tunnel runs: the detail screen keeps its controls, stops the tunnel and recovers by itself',
+  { timeout: 240000 },
+  async (t) => {
+    if (!process.env.DBUS_SESSION_BUS_ADDRESS) return t.skip('needs the session bus of scripts/with-desktop.sh');
+    await withServiceAndHome('outage', async (home, service) => {
+      const { s, win } = await signIn(home);
+      try {
+        await openTunnel(s);
+        await click(s, '.td-actions button', '隧道启动');
+        await h.waitFor(async () => (await status(s)) === 'connected', 30000, 'connected');
+
+        // Its frpc is connected to the service, which counts the tunnel online: 2 of 12 before.
+        await s.execute('location.hash = "#/"');
+        await seen(s, '[data-panel="live-link"] .ov-counters', '在线隧道3 / 12');
+        await openTunnel(s);
+        await h.waitFor(async () => (await status(s)) === 'connected', 30000, 'connected on the detail screen');
+
+        // The service goes away. The tunnel stops from the screen; the reload that follows fails
+        // and the screen keeps its record, its controls and its timer.
+        await service.halt();
+        await click(s, '.td-actions button', '隧道停止');
+        await h.waitFor(async () => (await status(s)) === 'stopped', 20000, 'stopped');
+        await h.waitFor(() => frpcOf(home, TUNNEL).length === 0, 10000, 'frpc to end');
+        await seen(s, '.td-sub', '数据刷新失败，正在重试…');
+        assert.equal(await text(s, '.td-title-name'), '开发机');
+        assert.ok((await text(s, '.td-actions')).includes('隧道启动'));
+        assert.equal(await s.execute('return document.querySelector("[data-testid=screen-error]")'), null);
+        await h.settledScreenshot('app-detail-outage', win);
+
+        // The service comes back: the screen recovers where it is.
+        await service.resume();
+        await h.waitFor(async () => !((await text(s, '.td-sub')) ?? '').includes('数据刷新失败'), 20000, 'the screen to recover');
+        assert.equal(await s.execute('return location.hash'), `#/tunnels/${encodeURIComponent(TUNNEL)}`);
+        assert.equal(await status(s), 'stopped');
+        assert.equal(await text(s, '.td-title-name'), '开发机');
+      } finally {
+        await s.close();
+      }
+    });
   },
 );

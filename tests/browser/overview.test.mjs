@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { beforeEach, test } from 'node:test';
 import { with_console_screen } from './console-screen.mjs';
-import { ARTIFACTS, browser_fixture } from './harness.mjs';
+import { ARTIFACTS, browser_fixture, open_windows } from './harness.mjs';
 
 const fx = browser_fixture();
 beforeEach(() => fx.service.reset());
@@ -139,14 +139,24 @@ test('an empty account, a service that fails everywhere and a missing core compo
     });
   }
 
+  // A service that fails everywhere: the screen's error beside a sidebar that claims nothing.
   await fx.service.control('api', { scenario: 'default', answers: { '*': { body: '<html>维护中</html>' } } });
-  await with_overview({ handlers: { frpc_available: () => false } }, async (page) => {
-    await page.getByRole('heading', { name: /，用户$/ }).waitFor();
-    await page.getByText('核心组件缺失').waitFor();
-    await panel(page, 'plan').getByText('未订阅', { exact: true }).waitFor();
-    await panel(page, 'budget').getByText('总计 0.00 GB').waitFor();
-    assert.equal(await page.getByRole('button', { name: '消息' }).locator('.ant-badge-count').count(), 0);
+  const context = await fx.browser.open_context();
+  try {
+    const host = await open_windows(context, { pageUrl: fx.site.url, service: fx.service, labels: ['console'] });
+    const page = host.pages.get('console');
+    await page.locator('[data-testid="screen-error"]').getByText('页面加载失败').waitFor();
+    assert.deepEqual(await page.locator('.mx-acct-btn .mx-acct-text > span').allTextContents(), ['—', '—']);
     await shot(page, 'failed-light');
+  } finally {
+    await context.close();
+  }
+
+  // The core component missing turns the status pill.
+  await fx.service.control('api', { answers: { '*': null } });
+  await with_overview({ handlers: { frpc_available: () => false } }, async (page) => {
+    await page.getByText('核心组件缺失').waitFor();
+    assert.equal(await page.getByText('全部服务正常').count(), 0);
   });
 });
 

@@ -85,13 +85,14 @@ describe('store', () => {
     await handoff.getByText('购买流量包').waitFor();
     await handoff.getByRole('button', { name: '前往浏览器办理' }).waitFor();
 
-    // A failed catalogue: no tier, plan or pack; the account still shows its plan.
+    // A failed catalogue: the screen's error, never an empty store; "重试" brings it back.
     await fx.service.control('api', { answers: { '/user/planget': { body: '<html>502 Bad Gateway</html>' } } });
     await page.reload();
+    await page.locator('[data-testid="screen-error"]').getByText('页面加载失败').waitFor();
+    assert.equal(await page.locator('.mx-store-tier, .mx-plan-card, [data-testid="store-current"]').count(), 0);
+    await fx.service.control('api', { answers: { '/user/planget': null } });
+    await page.getByRole('button', { name: '重试' }).click();
     await current(page).getByText('当前订阅 Corvo 标准版').waitFor();
-    assert.equal(await page.locator('.mx-store-tier, .mx-plan-card').count(), 0);
-    await page.getByRole('tab', { name: '流量包' }).click();
-    assert.equal(await page.locator('.mx-pack-card').count(), 0);
   });
 
   for (const theme of ['light', 'dark']) {

@@ -1,4 +1,5 @@
 // The service lists that the tunnel dialogs load while they are open.
+import { adapt_domains, adapt_node_areas } from '../../lib/api/adapters';
 import { get_able_nodes, get_domains } from '../../lib/api/endpoints';
 import type { DomainRecord } from '../../lib/api/records';
 import { useServiceData } from '../../lib/hooks/use_service_data';
@@ -6,7 +7,8 @@ import { to_node_options, type NodeOption } from '../../lib/view_models';
 
 const NO_DOMAINS: DomainRecord[] = [];
 const NO_NODES: NodeOption[] = [];
-const to_domains = (data: DomainRecord[] | null | undefined) => (Array.isArray(data) ? data : NO_DOMAINS);
+const to_domains = (data: unknown) => adapt_domains(data) ?? NO_DOMAINS;
+const to_nodes = (data: unknown) => to_node_options(adapt_node_areas(data));
 
 // The hooks carry their names as exported bindings; the functions' own names mark them as hooks.
 
@@ -18,6 +20,6 @@ export const use_user_domains = function useUserDomains(enabled: boolean): { dom
 
 /** The access nodes the account may use, loaded each time `enabled` turns true. */
 export const use_able_nodes = function useAbleNodes(enabled: boolean): { nodes: NodeOption[]; loading: boolean } {
-  const { value, loading } = useServiceData(enabled, get_able_nodes, to_node_options, NO_NODES);
+  const { value, loading } = useServiceData(enabled, get_able_nodes, to_nodes, NO_NODES);
   return { nodes: value, loading };
 };

@@ -4,7 +4,8 @@ import axios, { AxiosError, type AxiosInstance, type AxiosRequestConfig } from '
 import { inShell } from '../host';
 import { mark_session_expired } from '../session';
 import { api_request_adapter } from './adapter';
-import { API_BASE_URL, API_OK, ApiCodes } from './config';
+import { API_BASE_URL, ApiCodes } from './config';
+import { read_envelope } from './envelope';
 import type { ApiEnvelope } from './records';
 
 const API_TIMEOUT_MS = 10_000;
@@ -29,11 +30,9 @@ export class VendorApiClient {
       ...(shell ? { adapter: api_request_adapter } : {}),
     });
     this.http.interceptors.response.use((response) => {
-      const body = response.data as Partial<ApiEnvelope> | string;
-      if (body && typeof body === 'object' && (body.code === ApiCodes.secretKeyNil || body.code === ApiCodes.secretKeyInvalid)) {
-        mark_session_expired();
-      }
-      return body as never;
+      const code = read_envelope(response.data)?.code;
+      if (code === ApiCodes.secretKeyNil || code === ApiCodes.secretKeyInvalid) mark_session_expired();
+      return response.data as never;
     });
   }
 
@@ -80,16 +79,6 @@ let shared: VendorApiClient | null = null;
 export function api(): VendorApiClient {
   shared ??= new VendorApiClient();
   return shared;
-}
-
-/** The reply's data when the call succeeded with code 10000, else null. */
-export async function api_data_or_null<T>(call: Promise<ApiEnvelope<T>>): Promise<T | null> {
-  try {
-    const reply = await call;
-    return reply && typeof reply === 'object' && reply.code === API_OK ? (reply.data ?? null) : null;
-  } catch {
-    return null;
-  }
 }
 
 /** A failure turned into a text for the user. */

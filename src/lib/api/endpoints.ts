@@ -1,28 +1,26 @@
 // Every call of the page to the service's API. Query values always travel as params, so the
-// client's encoding applies.
+// client's encoding applies. What the service answers may have any shape: readers of its data go
+// through the adapters (./adapters.ts), so every reply's data is typed unknown here.
 import { api } from './client';
-import type {
-  DailyTrafficPoint, DashData, DomainRecord, NodeArea, NodeViewData, PlanRecord, PortRelation,
-  TunnelConnsPoint, TunnelRecord, TunnelTrafficPoint, UserInfo,
-} from './records';
+import type { PortRelation } from './records';
 
 const DOMAIN_ADD_TIMEOUT_MS = 30_000;
 
-export const get_user_info = () => api().get<UserInfo>('/user/userInfo');
-export const get_dash_chart = () => api().get<DailyTrafficPoint[]>('/user/dashChart');
-export const get_dash_data = () => api().get<DashData>('/user/dashData');
-export const get_tunnel_list = () => api().get<TunnelRecord[]>('/user/tunnel/list');
-export const get_able_nodes = () => api().get<NodeArea[]>('/user/node/able');
-export const get_plans = () => api().get<PlanRecord[]>('/user/planget');
-export const get_node_view = () => api().get<NodeViewData>('/user/tunnel/nodeView');
-export const check_in = () => api().get<number>('/user/checkIn');
+export const get_user_info = () => api().get<unknown>('/user/userInfo');
+export const get_dash_chart = () => api().get<unknown>('/user/dashChart');
+export const get_dash_data = () => api().get<unknown>('/user/dashData');
+export const get_tunnel_list = () => api().get<unknown>('/user/tunnel/list');
+export const get_able_nodes = () => api().get<unknown>('/user/node/able');
+export const get_plans = () => api().get<unknown>('/user/planget');
+export const get_node_view = () => api().get<unknown>('/user/tunnel/nodeView');
+export const check_in = () => api().get<unknown>('/user/checkIn');
 export const preview_gift_card = (card_number: string) =>
-  api().get<{ card_type_name?: string }>('/user/financial/giftCard', { params: { card_number } });
+  api().get<unknown>('/user/financial/giftCard', { params: { card_number } });
 export const redeem_gift_card = (card_number: string) => api().post<null>('/user/financial/giftCard', { card_number });
-export const get_tunnel_detail = (tunnel_id: string) => api().get<TunnelRecord>('/user/tunnel/detail', { params: { tunnel_id } });
+export const get_tunnel_detail = (tunnel_id: string) => api().get<unknown>('/user/tunnel/detail', { params: { tunnel_id } });
 export const get_tunnel_traffic = (tun_id: string) =>
-  api().get<TunnelTrafficPoint[]>('/user/tunnel/trafficList', { params: { tun_id } });
-export const get_tunnel_conns = (tun_id: string) => api().get<TunnelConnsPoint[]>('/user/tunnel/conns', { params: { tun_id } });
+  api().get<unknown>('/user/tunnel/trafficList', { params: { tun_id } });
+export const get_tunnel_conns = (tun_id: string) => api().get<unknown>('/user/tunnel/conns', { params: { tun_id } });
 
 export function add_tunnel(input: { tunnel_name: string; node_id?: number; port_relation: PortRelation[] }) {
   const body: Record<string, unknown> = { tunnel_name: input.tunnel_name };
@@ -48,7 +46,7 @@ export function patch_port_mapping(input: {
 }
 
 export const delete_port_mapping = (id: number) => api().delete<null>('/user/tunnel/port/del', { data: { id } });
-export const get_domains = () => api().get<DomainRecord[]>('/user/domain/list');
+export const get_domains = () => api().get<unknown>('/user/domain/list');
 
 export function add_domain(url: string, note?: string) {
   const body: Record<string, unknown> = { url };

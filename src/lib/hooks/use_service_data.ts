@@ -1,6 +1,7 @@
 // A service list that a dialog loads each time it opens.
 import { useEffect, useState } from 'react';
 import { API_OK } from '../api/config';
+import { read_envelope } from '../api/envelope';
 import type { ApiEnvelope } from '../api/records';
 import { inShell } from '../host';
 
@@ -12,7 +13,7 @@ import { inShell } from '../host';
 export function useServiceData<R, T>(
   enabled: boolean,
   fetch: () => Promise<ApiEnvelope<R>>,
-  to: (data: R | null | undefined) => T,
+  to: (data: unknown) => T,
   initial: T,
 ): { value: T; loading: boolean } {
   const [value, setValue] = useState(initial);
@@ -23,7 +24,8 @@ export function useServiceData<R, T>(
     setLoading(true);
     fetch()
       .then((reply) => {
-        if (live && reply && typeof reply === 'object' && reply.code === API_OK) setValue(to(reply.data));
+        const envelope = read_envelope(reply);
+        if (live && envelope?.code === API_OK) setValue(to(envelope.data));
       })
       .catch(() => {})
       .finally(() => {

@@ -1,21 +1,21 @@
 // The console's sidebar: brand, navigation, settings with the update mark, and the account menu.
 // The whole column moves the window; its controls stay clickable.
 import { useContext, useState } from 'react';
-import { useLocation, useNavigate, useNavigation, useRouteLoaderData } from 'react-router';
+import { useLocation, useNavigate, useNavigation } from 'react-router';
 import { useBrowserHandoff } from '../../dialogs/BrowserHandoff';
 import { useUpdate } from '../../dialogs/update/UpdateProvider';
 import { ConsoleActionsContext } from '../../lib/console_actions';
 import { AppRoutes } from '../../lib/routes';
-import type { AccountSummary } from '../../lib/view_models';
 import { Icon } from '../../ui/Icon';
 import { Brand } from '../../ui/Logo';
 import { Tip } from '../../ui/Tip';
 import { AccountMenu } from './AccountMenu';
 import { LogoutConfirmDialog } from './LogoutConfirmDialog';
 import { NAV_ITEMS, nav_key_for_path } from './nav';
+import { useAccountSummary } from './use_account_summary';
 
 export function ConsoleSidebar() {
-  const summary = useRouteLoaderData('console') as AccountSummary | undefined;
+  const summary = useAccountSummary();
   const location = useLocation();
   const navigation = useNavigation();
   const navigate = useNavigate();

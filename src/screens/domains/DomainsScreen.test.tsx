@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { api_handler, ok, refused, requests, type HostReply, type Routes } from '../../test/fake_api';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../../test/fake_ipc';
 import { try_every_close } from '../../test/dialog';
@@ -22,6 +22,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   remove_fake_ipc();
+  vi.restoreAllMocks();
 });
 
 const mount = () => render_screen(route, '域名管理');
@@ -39,8 +40,8 @@ describe('list', () => {
     expect(screen.getByText('共 3 个域名')).toBeTruthy();
     expect(rows()).toEqual([
       ['example.test', '主域名', '2026-01-02 03:04', '删除'],
-      ['murvex-free.test', '—', '', '验证 DNS'],
-      ['例子.中国', '<b>中文</b>', '', '删除'],
+      ['murvex-free.test', '—', '—', '验证 DNS'],
+      ['例子.中国', '<b>中文</b>', '—', '删除'],
     ]);
     expect(document.querySelector('tbody b')).toBeNull();
     expect(count()).toBe('共 3 条');
@@ -55,18 +56,28 @@ describe('list', () => {
     expect(count()).toBe('显示 0 / 3 条');
   });
 
-  test.each([
-    ['an empty account', ok([])],
-    ['a failed list', refused('服务繁忙')],
-    ['a list that is not a list', ok({ domains: DOMAINS })],
-  ])('%s shows the empty state', async (_, reply) => {
-    routes['GET /user/domain/list'] = reply;
+  test('an empty account shows the empty state', async () => {
+    routes['GET /user/domain/list'] = ok([]);
     await mount();
     expect(screen.getByText('还没有域名 · 添加后在这里统一管理')).toBeTruthy();
     expect(screen.getByTestId('domains-empty').textContent).toContain('添加你的第一个域名');
     expect(count()).toBe('共 0 条');
     fireEvent.click(within(screen.getByTestId('domains-empty')).getByRole('button', { name: /添加域名/ }));
     expect(dialog().textContent).toContain('已 ICP 备案根域名');
+  });
+
+  test.each([
+    ['a refused list', refused('服务繁忙')],
+    ['a list that is not a list', ok({ domains: DOMAINS })],
+    ['no reply', () => Promise.reject('请求失败：offline')],
+  ])('%s shows the screen error, never the empty state', async (_, reply) => {
+    routes['GET /user/domain/list'] = reply as never;
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await render_screen(route, '页面加载失败');
+    expect(screen.queryByTestId('domains-empty')).toBeNull();
+    routes['GET /user/domain/list'] = ok(DOMAINS);
+    fireEvent.click(screen.getByRole('button', { name: '重试' }));
+    expect(await screen.findByText('共 3 个域名', {}, { timeout: 10_000 })).toBeTruthy();
   });
 
   test('刷新 loads the list again once per click and says so', async () => {
@@ -82,6 +93,13 @@ describe('list', () => {
     await toast('已刷新');
     expect(lists()).toBe(2);
     expect(rows()).toHaveLength(4);
+
+    // A refresh that fails says so and keeps the rows shown.
+    routes['GET /user/domain/list'] = refused('服务繁忙');
+    fireEvent.click(refresh);
+    await toast('刷新失败，请稍后重试');
+    expect(rows()).toHaveLength(4);
+    expect(screen.queryByText('页面加载失败')).toBeNull();
   });
 });
 

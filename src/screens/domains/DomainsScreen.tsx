@@ -3,40 +3,32 @@
 import { Button, Input } from 'antd';
 import { useState } from 'react';
 import { useLoaderData } from 'react-router';
-import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
-import { useDropLate } from '../../lib/hooks/use_drop_late';
+import { useRefresh } from '../../lib/hooks/use_refresh';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { format_date_time } from '../../lib/format';
-import { toast } from '../../lib/toast';
+import { useShownData } from '../../lib/shown_data';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { AddDomainDialog } from './AddDomainDialog';
 import { DeleteDomainDialog } from './DeleteDomainDialog';
 import { DomainsEmpty } from './DomainsEmpty';
-import type { DomainTarget, DomainsPageData } from './loader';
+import { DOMAINS_DATA_KEY, type DomainTarget, type DomainsPageData } from './loader';
 import { filter_domains } from './search';
 import { VerifyDomainDialog } from './VerifyDomainDialog';
 import './domains.css';
 
 export function DomainsScreen() {
-  const { domains } = useLoaderData() as DomainsPageData;
+  const data = useLoaderData() as DomainsPageData;
+  useShownData(DOMAINS_DATA_KEY, data);
+  const { domains } = data;
   const [search, setSearch] = useState('');
   const [adding, setAdding] = useState(false);
   const [verifying, setVerifying] = useState<DomainTarget | null>(null);
   const [deleting, setDeleting] = useState<DomainTarget | null>(null);
   const revalidate = useRevalidate();
-  const refreshing = useBusyGuard();
-  const keep = useDropLate();
+  const refreshing = useRefresh('已刷新');
 
   const reload = () => void revalidate().catch((e) => console.error('domains reload failed', e));
-  const refresh = () =>
-    refreshing.run(async () => {
-      try {
-        if (await keep(revalidate())) toast().success('已刷新');
-      } catch (e) {
-        console.error('domains refresh failed', e);
-      }
-    });
 
   const rows = filter_domains(domains, search);
   const add = () => setAdding(true);
@@ -52,7 +44,7 @@ export function DomainsScreen() {
             value={search}
             onChange={(e) => setSearch(e.target.value)}
           />
-          <Button icon={<Icon name="refresh" size={16} />} loading={refreshing.busy} onClick={refresh}>
+          <Button icon={<Icon name="refresh" size={16} />} loading={refreshing.busy} onClick={refreshing.refresh}>
             刷新
           </Button>
           <Button type="primary" icon={<Icon name="plus" size={16} />} onClick={add}>
@@ -81,7 +73,7 @@ export function DomainsScreen() {
                   <tr key={d.id} data-domain-id={d.id}>
                     <td className="mx-dom-name">{d.domain}</td>
                     <td className={d.note ? 'mx-dom-note' : 'mx-dom-note mx-dim'}>{d.note || '—'}</td>
-                    <td className="mx-dom-time">{format_date_time(d.createdTime)}</td>
+                    <td className="mx-dom-time">{format_date_time(d.createdTime) || '—'}</td>
                     <td className="mx-dom-act">
                       {d.isSystem ? (
                         <Button type="link" size="small" onClick={() => setVerifying({ id: d.id, domain: d.domain })}>

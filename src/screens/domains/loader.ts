@@ -1,6 +1,8 @@
 // The domains screen's data: the account's root domains in the service's order.
-import { api_data_or_null } from '../../lib/api/client';
+import { adapt_domains } from '../../lib/api/adapters';
 import { get_domains } from '../../lib/api/endpoints';
+import { service_data, type PartialData } from '../../lib/api/load';
+import { load_keeping_shown } from '../../lib/shown_data';
 
 export interface DomainView {
   id: number;
@@ -13,20 +15,25 @@ export interface DomainView {
 /** The domain a dialog acts on. */
 export type DomainTarget = Pick<DomainView, 'id' | 'domain'>;
 
-export interface DomainsPageData {
+export interface DomainsPageData extends PartialData {
   domains: DomainView[];
 }
 
-export async function load_domains_page(): Promise<DomainsPageData> {
-  const list = await api_data_or_null(get_domains());
-  return {
-    domains: (Array.isArray(list) ? list : []).map((d) => ({
-      id: d.id,
-      domain: d.domain,
-      note: d.note ?? '',
-      type: d.type,
-      isSystem: d.type === 2,
-      createdTime: d.created_time,
-    })),
-  };
+export const DOMAINS_DATA_KEY = 'domains';
+
+export function load_domains_page(): Promise<DomainsPageData> {
+  return load_keeping_shown(DOMAINS_DATA_KEY, async () => {
+    const list = await service_data(get_domains(), adapt_domains);
+    return {
+      domains: list.map((d) => ({
+        id: d.id,
+        domain: d.domain,
+        note: d.note ?? '',
+        type: d.type ?? 0,
+        isSystem: d.type === 2,
+        createdTime: d.created_time ?? undefined,
+      })),
+      failed: [],
+    };
+  });
 }

@@ -1,8 +1,8 @@
 // The daily check-in in the overview's header: a calendar with a dot while today's check-in is
 // pending, a tick once it is done. One check-in at a time, none while the route's data reload.
 import { useRevalidator } from 'react-router';
-import { API_OK } from '../../lib/api/config';
 import { check_in } from '../../lib/api/endpoints';
+import { api_outcome, refusal_text } from '../../lib/api/outcome';
 import { format_bytes, to_amount } from '../../lib/format';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
@@ -20,19 +20,15 @@ export function CheckInButton({ checkedIn }: { checkedIn: boolean }) {
   const checkIn = () => {
     if (checkedIn || reloading) return;
     void run(async () => {
-      let reply;
-      try {
-        reply = await keep(check_in());
-      } catch {
+      const outcome = await keep(api_outcome(check_in()));
+      if (outcome.kind === 'no-reply') {
         toast().error('签到失败，请稍后重试');
-        return;
-      }
-      if (reply && typeof reply === 'object' && reply.code === API_OK) {
-        const reward = to_amount(reply.data);
+      } else if (outcome.kind === 'ok') {
+        const reward = to_amount(outcome.data);
         toast().success(reward > 0 ? `签到成功，奖励 ${format_bytes(reward)} 流量` : '签到成功');
         await keep(revalidate()).catch(() => {});
       } else {
-        toast().error((reply && typeof reply === 'object' && reply.msg) || '签到失败');
+        toast().error(refusal_text(outcome, '签到失败'));
       }
     });
   };

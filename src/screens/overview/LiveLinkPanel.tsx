@@ -53,14 +53,15 @@ function NodeChip({ node }: { node: OverviewNode }) {
   );
 }
 
-function Bytes({ label, bytes }: { label: string; bytes: number }) {
-  const { num, unit } = split_bytes(useCountUp(bytes));
+/** A byte figure; "—" when it could not be loaded. */
+function Bytes({ label, bytes }: { label: string; bytes: number | null }) {
+  const { num, unit } = split_bytes(useCountUp(bytes ?? 0));
   return (
     <div className="ov-bytes">
       <span className="ov-stat-label">{label}</span>
       <span className="ov-bytes-value">
-        {num}
-        <small>{unit}</small>
+        {bytes === null ? '—' : num}
+        {bytes !== null && <small>{unit}</small>}
       </span>
     </div>
   );
@@ -72,9 +73,13 @@ interface Props {
   counts: OverviewCounts;
   nodeCount: number;
   tunnelCount: number;
+  /** The nodes could not be loaded: their figures are "—" and the map says so. */
+  nodesFailed?: boolean;
+  /** The week's traffic could not be loaded: its figures are "—". */
+  chartFailed?: boolean;
 }
 
-export function LiveLinkPanel({ connected, traffic, counts, nodeCount, tunnelCount }: Props) {
+export function LiveLinkPanel({ connected, traffic, counts, nodeCount, tunnelCount, nodesFailed = false, chartFailed = false }: Props) {
   const [asked, setAsked] = useState(0);
   const page = node_page(connected, asked);
   // A page beyond the last one (the list shrank) falls back to the first for good.
@@ -107,6 +112,10 @@ export function LiveLinkPanel({ connected, traffic, counts, nodeCount, tunnelCou
               </div>
               <FlowLines count={page.items.length} side="right" />
             </>
+          ) : nodesFailed ? (
+            <EmptyState className="ov-link-idle" hint="节点信息加载失败">
+              <i className="ov-link-dash" />
+            </EmptyState>
           ) : (
             <EmptyState className="ov-link-idle" title="尚未建立穿透" hint="在「隧道」页新建隧道连接开始穿透">
               <i className="ov-link-dash" />
@@ -117,14 +126,14 @@ export function LiveLinkPanel({ connected, traffic, counts, nodeCount, tunnelCou
       </div>
       <div className="ov-live-side">
         <div className="ov-bytes-row">
-          <Bytes label="今日流量" bytes={traffic.today} />
-          <Bytes label="近 7 天" bytes={traffic.week} />
+          <Bytes label="今日流量" bytes={chartFailed ? null : traffic.today} />
+          <Bytes label="近 7 天" bytes={chartFailed ? null : traffic.week} />
         </div>
         <Sparkline series={traffic.spark} live={traffic.week > 0} />
         <div className="ov-counters">
           {[
-            ['在线节点', `${counts.onlineNodes} / ${nodeCount}`],
-            ['覆盖城市', `${counts.cities}`],
+            ['在线节点', nodesFailed ? '—' : `${counts.onlineNodes} / ${nodeCount}`],
+            ['覆盖城市', nodesFailed ? '—' : `${counts.cities}`],
             ['在线隧道', `${counts.onlineTunnels} / ${tunnelCount}`],
           ].map(([label, value]) => (
             <div key={label}>

@@ -12,6 +12,8 @@ interface Props {
   onClose: () => void;
   messages: NoticeView[];
   reads: NoticeReadState;
+  /** The notices could not be loaded: the lists say so instead of being empty. */
+  failed?: boolean;
 }
 
 function NoticeList({ notices, reads, empty }: { notices: NoticeView[]; reads: NoticeReadState; empty: string }) {
@@ -43,7 +45,7 @@ function NoticeList({ notices, reads, empty }: { notices: NoticeView[]; reads: N
   );
 }
 
-export function MessageCenterDrawer({ open, onClose, messages, reads }: Props) {
+export function MessageCenterDrawer({ open, onClose, messages, reads, failed = false }: Props) {
   const [tab, setTab] = useState<Tab>('all');
   return (
     <Drawer open={open} onClose={onClose} placement="right" size={340} title="消息中心" rootClassName="ov-msg-root">
@@ -58,11 +60,15 @@ export function MessageCenterDrawer({ open, onClose, messages, reads }: Props) {
           )
         }
         items={[
-          { key: 'all', label: `全部 ${messages.length}`, children: <NoticeList notices={messages} reads={reads} empty="暂无公告" /> },
+          {
+            key: 'all',
+            label: `全部 ${messages.length}`,
+            children: <NoticeList notices={messages} reads={reads} empty={failed ? '公告加载失败' : '暂无公告'} />,
+          },
           {
             key: 'unread',
             label: reads.unreadCount > 0 ? `未读 ${reads.unreadCount}` : '未读',
-            children: <NoticeList notices={reads.unreadMessages} reads={reads} empty="暂无未读公告" />,
+            children: <NoticeList notices={reads.unreadMessages} reads={reads} empty={failed ? '公告加载失败' : '暂无未读公告'} />,
           },
         ]}
       />

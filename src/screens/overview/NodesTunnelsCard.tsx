@@ -39,9 +39,10 @@ function TunnelRows({ tunnels, local }: { tunnels: OverviewTunnel[]; local: Tunn
   );
 }
 
-function NodeRows({ nodes }: { nodes: OverviewNode[] }) {
+function NodeRows({ nodes, failed }: { nodes: OverviewNode[]; failed: boolean }) {
   const [search, setSearch] = useState('');
   const shown = useMemo(() => filter_nodes(nodes, search), [nodes, search]);
+  if (failed) return <EmptyState hint="节点信息加载失败" />;
   if (nodes.length === 0) return <EmptyState title="暂无可用节点" hint="订阅生效后自动分配可用节点" />;
   return (
     <>
@@ -81,11 +82,18 @@ interface Props {
   nodes: OverviewNode[];
   local: TunnelStatusMap;
   counts: OverviewCounts;
+  /** The nodes could not be loaded: their tab says so and its figures are "—". */
+  nodesFailed?: boolean;
 }
 
-export function NodesTunnelsCard({ tunnels, nodes, local, counts }: Props) {
+export function NodesTunnelsCard({ tunnels, nodes, local, counts, nodesFailed = false }: Props) {
   const [view, setView] = useState<View>('tunnels');
-  const [online, all] = view === 'tunnels' ? [counts.onlineTunnels, tunnels.length] : [counts.onlineNodes, nodes.length];
+  const unknown = view === 'nodes' && nodesFailed;
+  const [online, all] = unknown
+    ? ['—', '—']
+    : view === 'tunnels'
+      ? [counts.onlineTunnels, tunnels.length]
+      : [counts.onlineNodes, nodes.length];
   return (
     <section className="ov-card ov-list-card" data-panel="nodes-tunnels">
       <header className="ov-card-head">
@@ -94,14 +102,16 @@ export function NodesTunnelsCard({ tunnels, nodes, local, counts }: Props) {
           onChange={setView}
           options={[
             { value: 'tunnels', label: `隧道 ${tunnels.length}` },
-            { value: 'nodes', label: `节点 ${nodes.length}` },
+            { value: 'nodes', label: `节点 ${nodesFailed ? '—' : nodes.length}` },
           ]}
         />
         <span className="ov-online">
           在线 {online} / {all}
         </span>
       </header>
-      <div className="ov-list-body">{view === 'tunnels' ? <TunnelRows tunnels={tunnels} local={local} /> : <NodeRows nodes={nodes} />}</div>
+      <div className="ov-list-body">
+        {view === 'tunnels' ? <TunnelRows tunnels={tunnels} local={local} /> : <NodeRows nodes={nodes} failed={nodesFailed} />}
+      </div>
       <footer className="ov-list-foot">
         {view === 'tunnels' ? `共 ${all} 条隧道 · ${online} 在线` : `共 ${all} 个节点 · ${online} 在线`}
       </footer>

@@ -4,7 +4,9 @@
 import { Badge } from 'antd';
 import { useMemo, useState } from 'react';
 import { useLoaderData } from 'react-router';
+import { has_failed_parts } from '../../lib/api/load';
 import { useFrpcAvailable } from '../../lib/hooks/use_frpc_available';
+import { useShownData } from '../../lib/shown_data';
 import { useTunnelStatusMap } from '../../lib/tunnels/status_store';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
@@ -14,7 +16,7 @@ import { BudgetCard } from './BudgetCard';
 import { CheckInButton } from './CheckInButton';
 import { connected_nodes } from './connected_nodes';
 import { LiveLinkPanel } from './LiveLinkPanel';
-import type { OverviewPageData } from './loader';
+import { OVERVIEW_DATA_KEY, type OverviewPageData } from './loader';
 import { MessageCenterDrawer } from './MessageCenterDrawer';
 import { NodesTunnelsCard } from './NodesTunnelsCard';
 import { useNoticeReadStore } from './notice_read_store';
@@ -22,12 +24,21 @@ import { SubscriptionCard } from './SubscriptionCard';
 import { header_subtitle, overview_counts } from './summary';
 import './overview.css';
 
-function StatusPill({ available }: { available: boolean | undefined }) {
+/** The core component's state; then whether every call of the screen's data succeeded. */
+function StatusPill({ available, degraded }: { available: boolean | undefined; degraded: boolean }) {
   if (available === false) {
     return (
       <span className="ov-pill fault">
         <Dot color="var(--mx-red)" />
         核心组件缺失
+      </span>
+    );
+  }
+  if (degraded) {
+    return (
+      <span className="ov-pill warn">
+        <Dot color="var(--mx-amber)" />
+        部分服务异常
       </span>
     );
   }
@@ -41,6 +52,8 @@ function StatusPill({ available }: { available: boolean | undefined }) {
 
 export function OverviewScreen() {
   const data = useLoaderData() as OverviewPageData;
+  useShownData(OVERVIEW_DATA_KEY, data);
+  const nodesFailed = data.failed.includes('nodes');
   const local = useTunnelStatusMap();
   const available = useFrpcAvailable();
   const reads = useNoticeReadStore(data.messages);
@@ -52,10 +65,10 @@ export function OverviewScreen() {
     <div className="mx-screen" data-screen="overview">
       <ScreenHeader
         title={data.account.greetingText}
-        sub={header_subtitle(data.tunnels.length, counts)}
+        sub={header_subtitle(data.tunnels.length, counts, nodesFailed)}
         right={
           <div className="ov-head-actions">
-            <StatusPill available={available} />
+            <StatusPill available={available} degraded={has_failed_parts(data)} />
             <CheckInButton checkedIn={data.account.checkedIn} />
             <Tip title="消息中心">
               <button type="button" className="ov-hbtn" aria-label="消息" onClick={() => setMessagesOpen(true)}>
@@ -74,16 +87,24 @@ export function OverviewScreen() {
           counts={counts}
           nodeCount={data.nodes.length}
           tunnelCount={data.tunnels.length}
+          nodesFailed={nodesFailed}
+          chartFailed={data.failed.includes('chart')}
         />
         <div className="ov-grid">
-          <NodesTunnelsCard tunnels={data.tunnels} nodes={data.nodes} local={local} counts={counts} />
+          <NodesTunnelsCard tunnels={data.tunnels} nodes={data.nodes} local={local} counts={counts} nodesFailed={nodesFailed} />
           <div className="ov-side">
             <SubscriptionCard plan={data.plan} />
             <BudgetCard budget={data.budget} />
           </div>
         </div>
       </div>
-      <MessageCenterDrawer open={messagesOpen} onClose={() => setMessagesOpen(false)} messages={data.messages} reads={reads} />
+      <MessageCenterDrawer
+        open={messagesOpen}
+        onClose={() => setMessagesOpen(false)}
+        messages={data.messages}
+        reads={reads}
+        failed={data.failed.includes('notices')}
+      />
     </div>
   );
 }

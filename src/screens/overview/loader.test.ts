@@ -84,3 +84,38 @@ test('overview page: greeting, plan card, node order, tunnels and newest notices
   ]);
   expect(o.traffic).toEqual({ today: 0, week: 0, spark: [0, 0] });
 });
+
+test('the account and the list fail the overview; traffic, notices and nodes only degrade their parts', async () => {
+  const good: Routes = {
+    '/user/userInfo': ok({
+      personal_info: { phone_number: '138****8000' },
+      plan_info: { plan_name: 'Corvo', expire_date: String(NOW + 86_400_000) },
+    }),
+    '/user/tunnel/list': ok([{ tunnel_id: 't', name: 'n', status: '1' }]),
+    '/user/dashChart': ok([]),
+    '/user/dashData': ok({ page_info: { notice: [] } }),
+    '/user/tunnel/nodeView': ok({ node_list: [] }),
+  };
+  const failing = [
+    () => Promise.reject('请求失败：offline'),
+    () => ({ status: 500, body: '' }),
+    () => ({ status: 200, body: '<html>维护中</html>' }),
+    () => ({ status: 200, body: JSON.stringify({ code: 40000, msg: { text: '忙' }, data: null }) }),
+    ok('not the record'),
+  ];
+  for (const reply of failing) {
+    for (const path of ['/user/userInfo', '/user/tunnel/list']) {
+      Object.assign(routes, good, { [path]: reply });
+      await expect(load_overview_page()).rejects.toMatchObject({ name: 'ServiceDataError' });
+    }
+    Object.assign(routes, good, { '/user/dashChart': reply, '/user/dashData': reply, '/user/tunnel/nodeView': reply });
+    const o = await load_overview_page();
+    expect([...o.failed].sort()).toEqual(['chart', 'nodes', 'notices']);
+    expect(o).toMatchObject({
+      plan: { hasPlan: true, label: 'Corvo', daysLeft: 1 },
+      tunnels: [{ id: 't', online: true }],
+      nodes: [],
+      messages: [],
+    });
+  }
+});

@@ -1,6 +1,9 @@
-// The overview's data: greeting, plan card, traffic budget and week, nodes, tunnels and notices.
-import { api_data_or_null } from '../../lib/api/client';
+// The overview's data: greeting, plan card, traffic budget and week, nodes, tunnels and notices. The
+// account and the tunnel list are the screen's own data; the week's traffic, the notices and the
+// nodes each degrade only their part when they fail, and `failed` names them.
+import { adapt_daily_traffic, adapt_dash_data, adapt_node_view, adapt_tunnel_list } from '../../lib/api/adapters';
 import { get_dash_chart, get_dash_data, get_node_view, get_tunnel_list } from '../../lib/api/endpoints';
+import { secondary_calls, service_data, type PartialData } from '../../lib/api/load';
 import type { DashData, NodeViewData, TunnelRecord, UserInfo } from '../../lib/api/records';
 import {
   days_left,
@@ -12,6 +15,7 @@ import {
   week_traffic,
   type TrafficBudget,
 } from '../../lib/format';
+import { load_keeping_shown } from '../../lib/shown_data';
 import { plan_tier, type Tier } from '../../lib/tiers';
 import { fetch_user_info_shared } from '../../lib/user_info';
 
@@ -42,7 +46,11 @@ export interface NoticeView {
   body: string;
 }
 
-export interface OverviewPageData {
+/** The overview's secondary calls, as `failed` names them. */
+export type OverviewPart = 'chart' | 'notices' | 'nodes';
+
+export interface OverviewPageData extends PartialData {
+  failed: readonly OverviewPart[];
   account: { greetingText: string; checkedIn: boolean };
   plan: { hasPlan: boolean; daysLeft: number; tier: Tier; label: string; expireText: string };
   budget: TrafficBudget;
@@ -60,7 +68,7 @@ function overview_nodes(view: NodeViewData | null): OverviewNode[] {
     for (const area of level.area_data ?? []) {
       for (const item of area.node_item ?? []) {
         if (item.status === -1) continue;
-        const load = item.tun_max && item.tun_max > 0 ? Math.min(1, (item.online_count ?? 0) / item.tun_max) : 0;
+        const load = item.tun_max && item.tun_max > 0 ? Math.min(1, Math.max(0, item.online_count ?? 0) / item.tun_max) : 0;
         rows.push({
           node: {
             name: item.node_name,
@@ -69,9 +77,9 @@ function overview_nodes(view: NodeViewData | null): OverviewNode[] {
             isp: item.net_type,
             online: item.status === 1,
             load,
-            onlineCount: item.online_count,
+            onlineCount: item.online_count ?? undefined,
           },
-          status: item.status,
+          status: item.status ?? 0,
           index: rows.length,
         });
       }
@@ -103,46 +111,53 @@ function overview_tunnel(t: TunnelRecord): OverviewTunnel {
 }
 
 export function build_overview_page(
-  info: UserInfo | null,
+  info: UserInfo,
   chart: Parameters<typeof week_traffic>[0],
   dash: DashData | null,
-  list: TunnelRecord[] | null,
+  list: TunnelRecord[],
   view: NodeViewData | null,
   now: number,
+  failed: readonly OverviewPart[] = [],
 ): OverviewPageData {
-  const plan = info?.plan_info;
+  const plan = info.plan_info;
   const hasPlan = !!plan && (plan.expire_date ?? 0) > 0;
   const week = week_traffic(chart, now);
   return {
     account: {
-      greetingText: `${greeting_for_hour(now)}，${info?.personal_info?.phone_number || '用户'}`,
-      checkedIn: info?.personal_info?.check_in_status === 1,
+      greetingText: `${greeting_for_hour(now)}，${info.personal_info?.phone_number || '用户'}`,
+      checkedIn: info.personal_info?.check_in_status === 1,
     },
     plan: {
       hasPlan,
       daysLeft: plan ? days_left(plan.expire_date, now) : 0,
       tier: hasPlan ? plan_tier(plan!.plan_name) : 'Nimbo',
-      label: hasPlan && plan!.plan_name ? plan!.plan_name : '未订阅套餐',
+      label: hasPlan ? plan!.plan_name || '—' : '未订阅套餐',
       expireText: hasPlan ? `${format_date_time(plan!.expire_date)} 到期` : '未订阅',
     },
     budget: traffic_budget(plan),
     traffic: { today: week.today, week: week.week, spark: chart ? ensure_two_points(week.series) : [0, 0] },
     nodes: overview_nodes(view),
-    tunnels: (list ?? []).filter((t) => t.status !== -1).map(overview_tunnel),
+    tunnels: list.filter((t) => t.status !== -1).map(overview_tunnel),
     messages: (dash?.page_info?.notice ?? [])
       .map((n) => ({ id: n.id, order: n.id, kind: n.title || '通知', body: n.content ?? '' }))
       .sort((a, b) => b.order - a.order),
+    failed,
   };
 }
 
-export async function load_overview_page(): Promise<OverviewPageData> {
-  const now = Date.now();
-  const [info, chart, dash, list, view] = await Promise.all([
-    fetch_user_info_shared(),
-    api_data_or_null(get_dash_chart()),
-    api_data_or_null(get_dash_data()),
-    api_data_or_null(get_tunnel_list()),
-    api_data_or_null(get_node_view()),
-  ]);
-  return build_overview_page(info, chart, dash, list, view, now);
+export const OVERVIEW_DATA_KEY = 'overview';
+
+export function load_overview_page(): Promise<OverviewPageData> {
+  return load_keeping_shown(OVERVIEW_DATA_KEY, async () => {
+    const now = Date.now();
+    const { failed, want } = secondary_calls();
+    const [info, chart, dash, list, view] = await Promise.all([
+      fetch_user_info_shared(),
+      want('chart', service_data(get_dash_chart(), adapt_daily_traffic)),
+      want('notices', service_data(get_dash_data(), adapt_dash_data)),
+      service_data(get_tunnel_list(), adapt_tunnel_list),
+      want('nodes', service_data(get_node_view(), adapt_node_view)),
+    ]);
+    return build_overview_page(info, chart, dash, list, view, now, failed as OverviewPart[]);
+  });
 }

@@ -23,9 +23,10 @@ export function overview_counts(nodes: OverviewNode[], tunnels: OverviewTunnel[]
   };
 }
 
-export function header_subtitle(tunnelCount: number, counts: OverviewCounts): string {
+/** The header's line; without the nodes (their call failed) their figures are "—". */
+export function header_subtitle(tunnelCount: number, counts: OverviewCounts, nodesFailed = false): string {
   if (tunnelCount === 0) return '尚未建立穿透 · 在「隧道」页新建隧道开始穿透';
-  return `${counts.onlineNodes} 个节点在线 · 覆盖 ${counts.cities} 城`;
+  return nodesFailed ? '— 个节点在线 · 覆盖 — 城' : `${counts.onlineNodes} 个节点在线 · 覆盖 ${counts.cities} 城`;
 }
 
 /** A load from 0 to 1 as a whole percentage. */

@@ -1,12 +1,32 @@
 // The account at the top of the settings screen; a press opens the plan page of the dashboard.
+// Without the account's record it says so and offers to read it again.
+import { Button } from 'antd';
 import { open_dashboard } from '../../lib/dashboard';
-import { TIER_BADGES } from '../../lib/tiers';
+import { useRefresh } from '../../lib/hooks/use_refresh';
 import type { AccountSummary } from '../../lib/view_models';
 import { Avatar } from '../../ui/Avatar';
 import { Icon } from '../../ui/Icon';
 
-export function AccountCard({ summary }: { summary: AccountSummary | undefined }) {
-  const plan = summary?.planLabel || '未订阅套餐';
+function AccountUnavailable() {
+  const { busy, refresh } = useRefresh('账号状态已刷新');
+  return (
+    <div className="st-account st-account-failed" data-row="account" data-degraded="">
+      <Avatar size={48} ring />
+      <span className="st-account-text">
+        <b className="st-account-phone">账号信息加载失败</b>
+        <span className="st-account-plan">
+          <span>请检查网络后重试</span>
+        </span>
+      </span>
+      <Button loading={busy} onClick={refresh}>
+        重试
+      </Button>
+    </div>
+  );
+}
+
+export function AccountCard({ summary }: { summary: AccountSummary }) {
+  if (!summary.known) return <AccountUnavailable />;
   return (
     <button
       type="button"
@@ -14,14 +34,16 @@ export function AccountCard({ summary }: { summary: AccountSummary | undefined }
       data-row="account"
       onClick={() => void open_dashboard('/purchase/plan', '已在浏览器打开订阅管理')}
     >
-      <Avatar src={summary?.avatar} size={48} ring />
+      <Avatar src={summary.avatar} size={48} ring />
       <span className="st-account-text">
-        <b className="st-account-phone">{summary?.phone ?? '未登录'}</b>
+        <b className="st-account-phone" title={summary.phone}>
+          {summary.phone}
+        </b>
         <span className="st-account-plan">
-          <img src={summary?.badge ?? TIER_BADGES.Nimbo} alt={summary?.tier ?? 'Nimbo'} width={16} height={16} />
+          <img src={summary.badge} alt={summary.tier} width={16} height={16} />
           <span>
-            {plan}
-            {summary?.expireText ? ` · 订阅至 ${summary.expireText}` : ''}
+            {summary.planLabel || '未订阅套餐'}
+            {summary.expireText ? ` · 订阅至 ${summary.expireText}` : ''}
           </span>
         </span>
       </span>

@@ -1,13 +1,13 @@
 // The application's and the account's settings. No loader of its own: the account summary comes
-// from the console route, the host's values are asked for when the screen opens.
+// from the console route (its parts degrade alone when the account could not be read), the host's
+// values are asked for when the screen opens.
 import { Button } from 'antd';
 import { useContext, useState } from 'react';
-import { useRouteLoaderData } from 'react-router';
 import { ConsoleActionsContext } from '../../lib/console_actions';
 import { platform_label } from '../../lib/platform';
-import type { AccountSummary } from '../../lib/view_models';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { LogoutConfirmDialog } from '../console/LogoutConfirmDialog';
+import { useAccountSummary } from '../console/use_account_summary';
 import { AccountCard } from './AccountCard';
 import { AccountSection } from './AccountSection';
 import { core_component_row } from './core_component';
@@ -19,7 +19,7 @@ import { useHostSettings } from './use_host_settings';
 import './settings.css';
 
 export function SettingsScreen() {
-  const summary = useRouteLoaderData('console') as AccountSummary | undefined;
+  const summary = useAccountSummary();
   const { logout } = useContext(ConsoleActionsContext);
   const [values, patch] = useHostSettings();
   const [confirmLogout, setConfirmLogout] = useState(false);

@@ -5,6 +5,7 @@ import { useState } from 'react';
 import { ConfirmDialog } from '../../dialogs/ConfirmDialog';
 import { preview_gift_card, redeem_gift_card } from '../../lib/api/endpoints';
 import { api_outcome, refusal_text } from '../../lib/api/outcome';
+import { fields, text } from '../../lib/api/read';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
@@ -20,10 +21,7 @@ interface Grant {
   name: string;
 }
 
-const grant_name = (data: { card_type_name?: unknown } | null | undefined) => {
-  const name = data && typeof data === 'object' ? data.card_type_name : undefined;
-  return name === undefined || name === null ? '' : String(name);
-};
+const grant_name = (data: unknown) => text(fields(data)?.card_type_name);
 
 export function RedeemCodeBox() {
   const [code, setCode] = useState('');

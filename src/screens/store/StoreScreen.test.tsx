@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, test } from 'vitest';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { api_handler, ok, refused, requests, type HostReply, type Routes } from '../../test/fake_api';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../../test/fake_ipc';
 import { find_toast, held_reply, render_screen } from '../../test/screen';
@@ -32,6 +32,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   remove_fake_ipc();
+  vi.restoreAllMocks();
 });
 
 const mount = () => render_screen(route, '商店');
@@ -98,13 +99,19 @@ describe('catalogue', () => {
     expect(pills().map((p) => p[1])).toEqual(['false', 'true']);
   });
 
-  test('a failed catalogue and no account: no pill, no card, not subscribed', async () => {
+  test('a failed catalogue shows the screen error; an account that cannot be read claims no plan', async () => {
     routes['GET /user/planget'] = () => ({ status: 200, body: '<html>502</html>' });
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await render_screen(route, '页面加载失败');
+    expect(screen.queryByTestId('store-current')).toBeNull();
+    cleanup();
+
+    routes['GET /user/planget'] = ok(CATALOGUE);
     routes['GET /user/userInfo'] = refused('服务繁忙');
     await mount();
-    expect(current()).toBe('当前未订阅套餐');
-    expect([pills(), cards()]).toEqual([[], []]);
-    expect(screen.getByPlaceholderText('输入兑换码')).toBeTruthy();
+    expect(current()).toBe('当前订阅 —');
+    expect(pills()).toHaveLength(2);
+    expect(document.querySelectorAll('.mx-plan-card.current')).toHaveLength(0);
   });
 });
 

@@ -3,9 +3,12 @@
 import { useState } from 'react';
 import { useLoaderData } from 'react-router';
 import { useBrowserHandoff } from '../../dialogs/BrowserHandoff';
+import type { PartialData } from '../../lib/api/load';
+import { useShownData } from '../../lib/shown_data';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { SegmentedControl } from '../../ui/SegmentedControl';
 import { Dot } from '../../ui/StatusDot';
+import { STORE_DATA_KEY } from './loader';
 import type { StorePageData } from './page_data';
 import { RedeemCodeBox } from './RedeemCodeBox';
 import { StorePlanCard } from './StorePlanCard';
@@ -19,7 +22,9 @@ const TABS = [
 ];
 
 export function StoreScreen() {
-  const { tiers, plans, packs, current, defaultTierKey } = useLoaderData() as StorePageData;
+  const data = useLoaderData() as StorePageData & PartialData;
+  useShownData(STORE_DATA_KEY, data);
+  const { tiers, plans, packs, current, defaultTierKey } = data;
   const [tab, setTab] = useState<Tab>('plans');
   const [picked, setTier] = useState(defaultTierKey);
   // The tier picked while it is still offered; else (none picked yet, a first load that failed, a
@@ -33,8 +38,12 @@ export function StoreScreen() {
       <div className="mx-screen-body">
         <div className="mx-store-panel mx-store-bar">
           <span className="mx-store-current" data-testid="store-current">
-            <Dot color="var(--mx-green)" />
-            {current.hasPlan ? (
+            <Dot color={current.known ? 'var(--mx-green)' : 'var(--mx-faint)'} />
+            {!current.known ? (
+              <span>
+                当前订阅 <b>—</b>
+              </span>
+            ) : current.hasPlan ? (
               <span>
                 当前订阅 <b>{current.planName}</b> · 剩余 {current.daysLeft} 天
               </span>

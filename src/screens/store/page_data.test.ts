@@ -121,12 +121,13 @@ describe('plan cards', () => {
 describe('current plan', () => {
   const catalogue = [plan(1, 'Corvo 标准版', 2, 'Corvo', 18), plan(2, 'Zenit 专业版', 3, 'Zenit', 58)];
   test.each([
-    ['an active plan', user('Corvo 标准版', NOW + 40 * DAY), { hasPlan: true, planName: 'Corvo 标准版', daysLeft: 40 }, [1]],
-    ['an expired plan', user('Corvo 标准版', NOW - DAY), { hasPlan: true, planName: 'Corvo 标准版', daysLeft: 0 }, [1]],
-    ['never a plan', user('', 0), { hasPlan: false, planName: '', daysLeft: 0 }, []],
-    ['a name but no expiry', user('Zenit 专业版', 0), { hasPlan: false, planName: '', daysLeft: 0 }, []],
-    ['no plan record', {} as UserInfo, { hasPlan: false, planName: '', daysLeft: 0 }, []],
-    ['no account', null, { hasPlan: false, planName: '', daysLeft: 0 }, []],
+    ['an active plan', user('Corvo 标准版', NOW + 40 * DAY), { known: true, hasPlan: true, planName: 'Corvo 标准版', daysLeft: 40 }, [1]],
+    ['an expired plan', user('Corvo 标准版', NOW - DAY), { known: true, hasPlan: true, planName: 'Corvo 标准版', daysLeft: 0 }, [1]],
+    ['never a plan', user('', 0), { known: true, hasPlan: false, planName: '', daysLeft: 0 }, []],
+    ['a name but no expiry', user('Zenit 专业版', 0), { known: true, hasPlan: false, planName: '', daysLeft: 0 }, []],
+    ['no plan record', {} as UserInfo, { known: true, hasPlan: false, planName: '', daysLeft: 0 }, []],
+    // The account could not be read: nothing is claimed about its plan.
+    ['no account', null, { known: false, hasPlan: false, planName: '', daysLeft: 0 }, []],
   ])('%s', (_, info, current, currentIds) => {
     const page = build_store_page(catalogue, info, NOW);
     expect(page.current).toEqual(current);

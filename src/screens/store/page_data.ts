@@ -8,6 +8,8 @@ const PLAN_TYPE = 2;
 const PACK_TYPE = 3;
 
 export interface CurrentPlanView {
+  /** false when the account's record could not be read: no plan is claimed or denied. */
+  known: boolean;
   hasPlan: boolean;
   planName: string;
   daysLeft: number;
@@ -65,12 +67,13 @@ export function format_traffic_gb(value: unknown): string {
 const missing = (v: unknown) => v === undefined || v === null || v === '';
 /** A figure with its unit, or "—" when the service left the figure out. */
 const with_unit = (v: unknown, unit: string) => (missing(v) ? '—' : `${v}${unit}`);
-const as_text = (v: unknown) => (missing(v) ? '' : String(v));
+const as_text = (v: unknown) => (missing(v) ? '—' : String(v));
 
 export function to_current_plan(user: UserInfo | null, now: number): CurrentPlanView {
   const plan = user?.plan_info;
   const hasPlan = Boolean(plan && Number(plan.expire_date) > 0);
   return {
+    known: user !== null,
     hasPlan,
     planName: hasPlan ? (plan?.plan_name ?? '') : '',
     daysLeft: plan ? days_left(plan.expire_date, now) : 0,
@@ -83,7 +86,7 @@ function to_plan_view(p: PlanRecord, current: CurrentPlanView): StorePlanView {
   const hasDiscount = d > 0 && f > 0 && d < f;
   return {
     id: p.id,
-    tierKey: String(p.plan_level),
+    tierKey: String(p.plan_level ?? ''),
     badge: tier_badge(p.level_name),
     name: p.name,
     hasDiscount,
@@ -101,10 +104,10 @@ function to_plan_view(p: PlanRecord, current: CurrentPlanView): StorePlanView {
 /** One tier per plan level, named after the level's first plan in catalogue order; by level. */
 function to_tiers(plans: PlanRecord[]): StoreTier[] {
   const firsts = new Map<string, PlanRecord>();
-  for (const p of plans) if (!firsts.has(String(p.plan_level))) firsts.set(String(p.plan_level), p);
+  for (const p of plans) if (!firsts.has(String(p.plan_level ?? ''))) firsts.set(String(p.plan_level ?? ''), p);
   return [...firsts.values()]
-    .sort((a, b) => a.plan_level - b.plan_level)
-    .map((p) => ({ key: String(p.plan_level), label: p.level_name || p.name, badge: tier_badge(p.level_name) }));
+    .sort((a, b) => (a.plan_level ?? 0) - (b.plan_level ?? 0))
+    .map((p) => ({ key: String(p.plan_level ?? ''), label: p.level_name || p.name, badge: tier_badge(p.level_name) }));
 }
 
 /** A pack's tag: the first of a list of tags, or a single tag sent as a text; none when empty. */
@@ -145,7 +148,7 @@ export function build_store_page(catalogue: PlanRecord[], user: UserInfo | null,
   const plans = catalogue.filter((r) => r.type === PLAN_TYPE);
   const tiers = to_tiers(plans);
   // By level, then by the price each card shows; equal ones keep the catalogue order.
-  const views = plans.map((p) => ({ level: p.plan_level, view: to_plan_view(p, current) }));
+  const views = plans.map((p) => ({ level: p.plan_level ?? 0, view: to_plan_view(p, current) }));
   views.sort((a, b) => a.level - b.level || to_amount(a.view.price) - to_amount(b.view.price));
   return {
     tiers,

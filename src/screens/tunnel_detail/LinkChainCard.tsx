@@ -85,7 +85,8 @@ interface Props {
   online: boolean;
   latency: NodeLatency;
   uptime: string;
-  connections: number;
+  /** null when the connections could not be loaded. */
+  connections: number | null;
   onCopyIp: () => void;
 }
 
@@ -125,8 +126,8 @@ export function LinkChainCard({ chain, localOs, node, ip, online, latency, uptim
         </div>
         <div className="td-fig" data-fig="conns">
           <span className="td-fig-label">活跃连接</span>
-          <Tip title={conns > 999 ? format_grouped_count(conns) : undefined}>
-            <b className="td-fig-value">{format_compact_count(conns)}</b>
+          <Tip title={conns !== null && conns > 999 ? format_grouped_count(conns) : undefined}>
+            <b className="td-fig-value">{conns === null ? '—' : format_compact_count(conns)}</b>
           </Tip>
         </div>
       </div>

@@ -1,20 +1,20 @@
-// Today's forwarded traffic and the last seven days.
+// Today's forwarded traffic and the last seven days; "—" when the traffic could not be loaded.
 import { split_bytes } from '../../lib/format';
 import type { TunnelTrafficSeries } from '../../lib/view_models';
 import { AnimatedNumber } from '../../ui/AnimatedNumber';
 import { Sparkline } from '../../ui/Sparkline';
 
-export function TrafficCard({ traffic }: { traffic: TunnelTrafficSeries }) {
+export function TrafficCard({ traffic, failed = false }: { traffic: TunnelTrafficSeries; failed?: boolean }) {
   const today = split_bytes(traffic.today);
   const total = split_bytes(traffic.total);
-  const drawable = traffic.total > 0 && traffic.series.length >= 2;
+  const drawable = !failed && traffic.total > 0 && traffic.series.length >= 2;
   return (
     <section className="td-card td-traffic" data-card="traffic">
       <div className="td-tr-block">
         <span className="td-label">今日转发</span>
         <div className="td-big">
-          <AnimatedNumber value={today.num} />
-          <small>{today.unit}</small>
+          {failed ? '—' : <AnimatedNumber value={today.num} />}
+          {!failed && <small>{today.unit}</small>}
         </div>
       </div>
       <div className="td-tr-block">
@@ -24,8 +24,8 @@ export function TrafficCard({ traffic }: { traffic: TunnelTrafficSeries }) {
       <div className="td-tr-block">
         <span className="td-label">近 7 天累计</span>
         <div className="td-mid">
-          {total.num}
-          <small>{total.unit}</small>
+          {failed ? '—' : total.num}
+          {!failed && <small>{total.unit}</small>}
         </div>
       </div>
     </section>

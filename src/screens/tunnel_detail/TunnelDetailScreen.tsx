@@ -16,8 +16,10 @@ import { host } from '../../lib/host/commands';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { useFrpcAvailable } from '../../lib/hooks/use_frpc_available';
+import { useRefresh } from '../../lib/hooks/use_refresh';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { AppRoutes } from '../../lib/routes';
+import { useShownData } from '../../lib/shown_data';
 import { toast } from '../../lib/toast';
 import { TUNNEL_STATUS_META, tunnel_display_status, tunnel_is_running } from '../../lib/tunnels/display_status';
 import { useTunnelStatusStore } from '../../lib/tunnels/status_store';
@@ -30,7 +32,7 @@ import { BanNotice } from './BanNotice';
 import { TunnelSettingsDrawer } from './drawer/TunnelSettingsDrawer';
 import { link_chain_state } from './link_chain';
 import { LinkChainCard } from './LinkChainCard';
-import type { TunnelDetailData } from './loader';
+import { tunnel_data_key, type TunnelDetailData } from './loader';
 import { TunnelLogPanel } from './log/TunnelLogPanel';
 import { useNodeLatency } from './node_latency';
 import { usePendingRestart, runs_as_shown } from './pending_restart';
@@ -44,6 +46,8 @@ import './tunnel_detail.css';
 
 /** A change of the local status re-runs the loaders this long after the last change. */
 export const REVALIDATE_AFTER_LOCAL_CHANGE_MS = 1500;
+/** A reload that failed (the record shown is kept) is tried again this much later, until one succeeds. */
+export const RETRY_AFTER_FAILED_RELOAD_MS = 5000;
 
 const ACTIVE = new Set(['running', 'starting', 'errored']);
 
@@ -69,6 +73,7 @@ function BackCrumb({ name }: { name?: string }) {
 
 export function TunnelDetailScreen() {
   const data = useLoaderData() as TunnelDetailData;
+  useShownData(tunnel_data_key(data.id), data);
   if (!data.tunnel) {
     return (
       <div className="mx-screen" data-screen="tunnel-detail">
@@ -139,6 +144,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   useEffect(() => {
     phaseNow.current = phase;
   });
+  const refresher = useRefresh('已刷新状态');
 
   // The core fault dialog opens each time the fault appears.
   const hadFault = useRef(false);
@@ -168,6 +174,14 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
     const timer = setTimeout(() => void revalidate().catch(() => {}), REVALIDATE_AFTER_LOCAL_CHANGE_MS);
     return () => clearTimeout(timer);
   }, [phase, revalidate]);
+
+  // While the record shown is one kept from before a failed reload, reload again now and then, so
+  // that the screen recovers by itself once the service answers.
+  useEffect(() => {
+    if (!data.stale) return;
+    const timer = setTimeout(() => void revalidate().catch(() => {}), RETRY_AFTER_FAILED_RELOAD_MS);
+    return () => clearTimeout(timer);
+  }, [data, revalidate]);
 
   const reload = () => void revalidate().catch(() => {});
   // A change of a tunnel that runs here applies at its next start: offer the restart at once.
@@ -225,6 +239,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
             ? ` · 端口映射已停止转发 · 共 ${maps.length} 条映射`
             : ` · 共 ${maps.length} 条映射`}
       </span>
+      {data.stale && <span className="td-stale"> · 数据刷新失败，正在重试…</span>}
     </span>
   );
 
@@ -298,7 +313,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
               online={online}
               latency={latency}
               uptime={uptime}
-              connections={data.conns.latest}
+              connections={data.failed.includes('conns') ? null : data.conns.latest}
               onCopyIp={() => void copyAddress(tunnel.ip)}
             />
             <PortMappingsCard
@@ -315,7 +330,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
               onCopyAddress={(address) => void copyAddress(address)}
             />
             <div className="td-bottom">
-              <TrafficCard traffic={data.traffic} />
+              <TrafficCard traffic={data.traffic} failed={data.failed.includes('traffic')} />
               <TunnelLogPanel tunnelId={id} clearEpoch={clearEpoch} />
             </div>
           </>
@@ -330,10 +345,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
         onLogCleared={() => setClearEpoch((n) => n + 1)}
         onMigrate={() => setDialog('migrate')}
         onRename={() => setDialog('rename')}
-        onRefresh={() => {
-          reload();
-          toast().success('已刷新状态');
-        }}
+        onRefresh={refresher.refresh}
         onRestart={() => setDialog('restart')}
         onRepair={() => setDialog('repair')}
         onDelete={() => setDialog('delete')}

@@ -1,10 +1,15 @@
 // One tunnel's data: the service's record and series, and the host's local status and start time.
+// The record is the screen's own data: it fails the loader unless a successful tunnel list shows
+// the tunnel is gone (then `tunnel` is null). Traffic and connections degrade their parts alone.
 import type { LoaderFunctionArgs } from 'react-router';
-import { api_data_or_null } from '../../lib/api/client';
-import { get_tunnel_conns, get_tunnel_detail, get_tunnel_traffic } from '../../lib/api/endpoints';
+import { adapt_tunnel, adapt_tunnel_conns, adapt_tunnel_list, adapt_tunnel_traffic } from '../../lib/api/adapters';
+import { get_tunnel_conns, get_tunnel_detail, get_tunnel_list, get_tunnel_traffic } from '../../lib/api/endpoints';
+import { secondary_calls, service_data, type PartialData } from '../../lib/api/load';
+import type { TunnelRecord } from '../../lib/api/records';
 import { inShell } from '../../lib/host';
 import { host, type TunnelHostStatus } from '../../lib/host/commands';
 import { local_platform_label } from '../../lib/platform';
+import { load_keeping_shown } from '../../lib/shown_data';
 import {
   to_tunnel_conns,
   to_tunnel_traffic,
@@ -14,7 +19,10 @@ import {
   type TunnelView,
 } from '../../lib/view_models';
 
-export interface TunnelDetailData {
+/** The secondary calls of the screen, as `failed` names them. */
+export type TunnelDetailPart = 'traffic' | 'conns';
+
+export interface TunnelDetailData extends PartialData {
   id: string;
   tunnel: TunnelView | null;
   traffic: TunnelTrafficSeries;
@@ -22,27 +30,49 @@ export interface TunnelDetailData {
   localSeed: TunnelHostStatus;
   startedSeed: number | null;
   localOs: string;
+  failed: readonly TunnelDetailPart[];
 }
 
-export async function load_tunnel_detail(id: string): Promise<TunnelDetailData> {
-  const now = Date.now();
-  const [detail, traffic, conns, localSeed, startedSeed, localOs] = await Promise.all([
-    api_data_or_null(get_tunnel_detail(id)),
-    api_data_or_null(get_tunnel_traffic(id)),
-    api_data_or_null(get_tunnel_conns(id)),
-    inShell() ? host.frpc_status(id) : Promise.resolve<TunnelHostStatus>('stopped'),
-    inShell() ? host.frpc_started_at(id).catch(() => null) : Promise.resolve(null),
-    local_platform_label(),
-  ]);
-  return {
-    id,
-    tunnel: detail ? to_tunnel_view(detail, now) : null,
-    traffic: to_tunnel_traffic(traffic),
-    conns: to_tunnel_conns(conns),
-    localSeed,
-    startedSeed: startedSeed ?? null,
-    localOs,
-  };
+/** The key under which the screen of this tunnel registers what it shows. */
+export const tunnel_data_key = (id: string) => `tunnel:${id}`;
+
+/**
+ * The tunnel's record, or null when it is gone: the detail call failed and a successful answer of
+ * the tunnel list does not hold it. Any other failure rejects.
+ */
+async function tunnel_record(id: string): Promise<TunnelRecord | null> {
+  try {
+    return await service_data(get_tunnel_detail(id), adapt_tunnel);
+  } catch (e) {
+    const list = await service_data(get_tunnel_list(), adapt_tunnel_list).catch(() => null);
+    if (list && !list.some((t) => t.tunnel_id === id && t.status !== -1)) return null;
+    throw e;
+  }
+}
+
+export function load_tunnel_detail(id: string): Promise<TunnelDetailData> {
+  return load_keeping_shown(tunnel_data_key(id), async () => {
+    const now = Date.now();
+    const { failed, want } = secondary_calls();
+    const [detail, traffic, conns, localSeed, startedSeed, localOs] = await Promise.all([
+      tunnel_record(id),
+      want('traffic', service_data(get_tunnel_traffic(id), adapt_tunnel_traffic)),
+      want('conns', service_data(get_tunnel_conns(id), adapt_tunnel_conns)),
+      inShell() ? host.frpc_status(id) : Promise.resolve<TunnelHostStatus>('stopped'),
+      inShell() ? host.frpc_started_at(id).catch(() => null) : Promise.resolve(null),
+      local_platform_label(),
+    ]);
+    return {
+      id,
+      tunnel: detail ? to_tunnel_view(detail, now) : null,
+      traffic: to_tunnel_traffic(traffic),
+      conns: to_tunnel_conns(conns),
+      localSeed,
+      startedSeed: startedSeed ?? null,
+      localOs,
+      failed: failed as TunnelDetailPart[],
+    };
+  });
 }
 
 /** The route's loader. The router has already percent-decoded the address's id segment once. */

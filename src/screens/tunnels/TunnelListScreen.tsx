@@ -6,18 +6,21 @@ import { useLoaderData, useNavigate } from 'react-router';
 import { PlanGateDialog, RealNameGateDialog } from '../../dialogs/GateDialog';
 import { inShell } from '../../lib/host';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
+import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { use_stored_state } from '../../lib/hooks/use_stored_state';
 import { AppRoutes, tunnel_path } from '../../lib/routes';
+import { useShownData } from '../../lib/shown_data';
 import { toast } from '../../lib/toast';
 import { useNow } from '../../lib/tunnels/uptime';
+import { fetch_user_info_shared } from '../../lib/user_info';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { SearchInput } from '../../ui/SearchInput';
 import { SegmentedControl } from '../../ui/SegmentedControl';
 import { CreateTunnelDialog } from './create/CreateTunnelDialog';
 import { keep_place, useFreshTunnel, useKeptPlace } from './list_place';
-import type { TunnelsPageData } from './loader';
+import { creation_facts, TUNNELS_DATA_KEY, type CreationFacts, type TunnelsPageData } from './loader';
 import { count_rows, filter_rows, list_subtitle, to_list_rows, type TunnelFilter, type TunnelViewMode } from './rows';
 import { TunnelCards } from './TunnelCards';
 import { TunnelsIntro } from './TunnelsIntro';
@@ -39,6 +42,7 @@ const FilterLabel = ({ text, count }: { text: string; count: number }) => (
 
 export function TunnelListScreen() {
   const data = useLoaderData() as TunnelsPageData;
+  useShownData(TUNNELS_DATA_KEY, data);
   const navigate = useNavigate();
   const revalidate = useRevalidate();
   const { snapshot, refresh: refreshSnapshot } = useLocalSnapshot();
@@ -47,6 +51,9 @@ export function TunnelListScreen() {
   const [query, setQuery] = useState('');
   const [creating, setCreating] = useState(false);
   const [gate, setGate] = useState<Gate>('none');
+  // The account's facts read again by "新建隧道" when the loader could not read them.
+  const [readFacts, setReadFacts] = useState<CreationFacts | null>(null);
+  const facts = data.facts ?? readFacts;
   const refreshing = useBusyGuard();
   const body = useRef<HTMLDivElement>(null);
   useKeptPlace(body);
@@ -55,6 +62,8 @@ export function TunnelListScreen() {
     setFilter('all');
     setQuery('');
   });
+  const gating = useBusyGuard();
+  const keep = useDropLate();
 
   const rows = to_list_rows(data.tunnels, snapshot, inShell(), data.localOs);
   const counts = count_rows(rows);
@@ -65,16 +74,30 @@ export function TunnelListScreen() {
     navigate(tunnel_path(id));
   };
 
-  const create = () => {
-    if (!data.hasActivePlan) setGate('plan');
-    else if (!data.hasVerifiedIdentity) setGate('realname');
-    else setCreating(true);
-  };
+  // The gates decide from the account's facts only when they are known: otherwise the account is
+  // read again first, and a failure says so instead of opening a gate.
+  const create = () =>
+    gating.run(async () => {
+      let known = facts;
+      if (!known) {
+        try {
+          known = creation_facts(await keep(fetch_user_info_shared()), Date.now());
+        } catch {
+          toast().error('账号信息加载失败，请稍后重试');
+          return;
+        }
+        setReadFacts(known);
+      }
+      if (!known.hasActivePlan) setGate('plan');
+      else if (!known.hasVerifiedIdentity) setGate('realname');
+      else setCreating(true);
+    });
 
   const refresh = () =>
     refreshing.run(async () => {
       const [routes, local] = await Promise.all([revalidate().catch(() => false), refreshSnapshot()]);
       if (routes && local) toast().success('已刷新');
+      else toast().error('刷新失败，请稍后重试');
     });
 
   return (
@@ -82,7 +105,7 @@ export function TunnelListScreen() {
       <ScreenHeader title="隧道" sub={list_subtitle(counts)} />
       <div className="mx-screen-body" ref={body}>
         {rows.length === 0 ? (
-          <TunnelsIntro onCreate={create} />
+          <TunnelsIntro onCreate={() => void create()} />
         ) : (
           <>
             <div className="tn-toolbar">
@@ -116,7 +139,7 @@ export function TunnelListScreen() {
               <Button icon={<Icon name="refresh" size={15} />} loading={refreshing.busy} onClick={refresh}>
                 刷新
               </Button>
-              <Button type="primary" icon={<Icon name="plus" size={15} />} onClick={create}>
+              <Button type="primary" icon={<Icon name="plus" size={15} />} loading={gating.busy} onClick={() => void create()}>
                 新建隧道
               </Button>
             </div>
@@ -131,8 +154,8 @@ export function TunnelListScreen() {
       <CreateTunnelDialog
         open={creating}
         nodes={data.nodes}
-        hasActivePlan={data.hasActivePlan}
-        hasVerifiedIdentity={data.hasVerifiedIdentity}
+        hasActivePlan={facts?.hasActivePlan === true}
+        hasVerifiedIdentity={facts?.hasVerifiedIdentity === true}
         onClose={() => setCreating(false)}
         onDone={() => {
           created.expect();

@@ -1,0 +1,65 @@
+// The loaders' one rule for the service's data. A call gives its data only when it was answered,
+// the answer is an envelope with the success code, and its adapter can read the data; anything else
+// (no answer or a time-out, a status outside 2xx, a body that is not JSON, another code, data of
+// another shape) is a failure. A screen's own data fails its loader, so the screen shows its error;
+// data that only part of a screen shows degrades that part, and the loader names it in `failed`.
+import { API_OK } from './config';
+import { read_envelope } from './envelope';
+
+export type LoadFailure = 'no-reply' | 'not-an-envelope' | 'refused' | 'unreadable';
+
+export class ServiceDataError extends Error {
+  constructor(
+    readonly failure: LoadFailure,
+    /** The service's message of a refusal, "" otherwise. */
+    readonly msg = '',
+  ) {
+    super(`service data: ${failure}${msg ? ` (${msg})` : ''}`);
+    this.name = 'ServiceDataError';
+  }
+}
+
+/** The call's data as `adapt` reads it; rejects with a ServiceDataError on any failure. */
+export async function service_data<T>(call: Promise<unknown>, adapt: (data: unknown) => T | null): Promise<T> {
+  let reply: unknown;
+  try {
+    reply = await call;
+  } catch {
+    throw new ServiceDataError('no-reply');
+  }
+  const envelope = read_envelope(reply);
+  if (!envelope) throw new ServiceDataError('not-an-envelope');
+  if (envelope.code !== API_OK) throw new ServiceDataError('refused', envelope.msg);
+  const data = adapt(envelope.data);
+  if (data === null) throw new ServiceDataError('unreadable');
+  return data;
+}
+
+/** Page data that says which of its parts could not be loaded. */
+export interface PartialData {
+  /** The names of the calls that failed; empty when every call succeeded. */
+  failed: readonly string[];
+  /** Set on the data a screen already showed, kept because its reload failed (../shown_data.ts). */
+  stale?: boolean;
+}
+
+/**
+ * Collects the failures of a loader's secondary data: `want(name, read)` settles with what `read`
+ * gives, or null when it rejects, and then adds `name` to `failed`.
+ */
+export function secondary_calls() {
+  const failed: string[] = [];
+  const want = <T>(name: string, read: Promise<T>): Promise<T | null> =>
+    read.catch(() => {
+      failed.push(name);
+      return null;
+    });
+  return { failed, want };
+}
+
+/** Whether route data is page data that was kept after a failed reload or names a failed part. */
+export function has_failed_parts(data: unknown): boolean {
+  if (data === null || typeof data !== 'object') return false;
+  const { failed, stale } = data as Partial<PartialData>;
+  return stale === true || (Array.isArray(failed) && failed.length > 0);
+}
