@@ -55,6 +55,21 @@ async function realClick(s, win, selector) {
 
 const status = (s) => s.execute('return document.querySelector("[data-screen=tunnel-detail]")?.dataset.status ?? null');
 
+/**
+ * Records, from now on, each status the detail screen shows in turn (window.__statuses). The host's
+ * status events reach the page after the processes change, so a status read once may still be the
+ * one from before a restart.
+ */
+const recordStatuses = (s) =>
+  s.execute(`
+    const seen = (window.__statuses = []);
+    const note = () => {
+      const v = document.querySelector('[data-screen=tunnel-detail]')?.dataset.status ?? null;
+      if (seen[seen.length - 1] !== v) seen.push(v);
+    };
+    new MutationObserver(note).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-status'] });
+  `);
+
 async function openTunnel(s) {
   await s.execute('location.hash = "#/tunnels"');
   await h.waitFor(() => s.execute('return !!document.querySelector("[data-screen=tunnels]")'), 20000, 'the tunnel list');
@@ -159,9 +174,18 @@ test(
         await seen(s, '.tsd-head', '隧道设置');
         await click(s, '.tsd [data-row="restart"]');
         await seen(s, '.ant-modal', '重启会重新加载最新配置');
+        await recordStatuses(s);
         await click(s, '.ant-modal .mx-dlg-foot button', '重启');
         await h.waitFor(() => frpcOf(home, TUNNEL).some((p) => !first.includes(p)), 30000, 'a new frpc');
-        await h.waitFor(async () => (await status(s)) === 'connected', 30000, 'connected after the restart');
+        // The screen leaves "connected" for the restart and comes back to it.
+        await h.waitFor(
+          async () => {
+            const shown = await s.execute('return window.__statuses');
+            return shown.some((v) => v !== 'connected') && shown.at(-1) === 'connected';
+          },
+          30000,
+          'connected after the restart',
+        );
         await h.waitFor(() => first.every((p) => !h.alive(p) || h.zombie(p)), 10000, 'the old frpc to end');
 
         // Stop: the process ends.

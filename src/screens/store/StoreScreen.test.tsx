@@ -73,11 +73,13 @@ describe('catalogue', () => {
 
   test('plans that arrive after a failed first load, or without the tier picked before, show the first tier', async () => {
     routes['GET /user/planget'] = () => ({ status: 200, body: '<html>502</html>' });
-    const { router } = await mount();
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const { router } = await render_screen(route, '页面加载失败');
     expect([pills(), cards()]).toEqual([[], []]);
 
     routes['GET /user/planget'] = ok(CATALOGUE);
-    await act(() => router.revalidate());
+    fireEvent.click(screen.getByRole('button', { name: '重试' }));
+    await screen.findByText('商店');
     expect(pills()).toEqual([
       ['Nimbo', 'true'],
       ['Corvo', 'false'],
