@@ -51,7 +51,7 @@ test(
         assert.ok(configured(/localPort = 3000\b/) && configured(/serverAddr = "127\.0\.0\.1"/));
 
         // The edit dialog's port field takes the digits of what is typed.
-        await click('tr .td-icon-btn[title="编辑映射"]');
+        await click('tr .td-icon-btn[aria-label="编辑映射"]');
         await seen('.ant-modal', '修改端口', 'the edit dialog');
         const port = await h.waitFor(() => s.element('//input[@aria-label="本地端口"]').catch(() => null), 10000, 'the port field');
         await s.execute('document.querySelector(\'input[aria-label="本地端口"]\').select()');

@@ -23,7 +23,7 @@ async function try_every_close(page) {
 }
 
 const drawer_row = async (page, name) => {
-  await page.getByTitle('隧道设置').click();
+  await page.getByLabel('隧道设置').click();
   await page.locator(`.tsd [data-row="${name}"]`).click();
 };
 
@@ -60,7 +60,7 @@ const DIALOGS = [
     hash: '#/tunnels/tn-dev',
     request: 'PATCH /user/tunnel/port/patch',
     async fill(page) {
-      await row(page, 'Web 开发').getByTitle('编辑映射').click();
+      await row(page, 'Web 开发').getByLabel('编辑映射').click();
       await page.getByLabel('本地端口').fill('3001');
     },
     confirm: '确定',
@@ -74,7 +74,7 @@ const DIALOGS = [
     hash: '#/tunnels/tn-dev',
     request: 'DELETE /user/tunnel/port/del',
     async fill(page) {
-      await row(page, 'Web 开发').getByTitle('编辑映射').click();
+      await row(page, 'Web 开发').getByLabel('编辑映射').click();
       await page.getByRole('button', { name: '删除映射' }).click();
     },
     confirm: '确认删除',
@@ -190,7 +190,7 @@ describe('a change to a tunnel that runs here', () => {
     const state = (name) => row(page, name).locator('.td-state').textContent();
     assert.equal(await state('Web 开发'), '在线');
 
-    await row(page, 'Web 开发').getByTitle('编辑映射').click();
+    await row(page, 'Web 开发').getByLabel('编辑映射').click();
     await page.getByLabel('本地端口').fill('3001');
     await modal(page).getByRole('button', { name: '确定', exact: true }).click();
     await toast(page, '端口已修改').waitFor();
@@ -214,7 +214,7 @@ describe('a change to a tunnel that runs here', () => {
     // A tunnel that is stopped is changed without an offer.
     await page.getByRole('button', { name: '隧道停止' }).click();
     await page.locator('.mx-screen-sub', { hasText: '已停止' }).waitFor();
-    await row(page, 'API').getByTitle('编辑映射').click();
+    await row(page, 'API').getByLabel('编辑映射').click();
     await page.getByLabel('备注').fill('接口');
     await modal(page).getByRole('button', { name: '确定', exact: true }).click();
     // The sheet would open with the success, before the list reloads.
