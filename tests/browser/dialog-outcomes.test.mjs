@@ -186,7 +186,7 @@ describe('a change to a tunnel that runs here', () => {
   test('offers the restart; until then the changed mapping is not shown online; after it the new configuration runs', async (t) => {
     const { host, page } = await open_console(fx, t, { hash: '#/tunnels/tn-dev' });
     await page.getByRole('button', { name: '隧道启动' }).click();
-    await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（2 在线）' }).waitFor();
+    await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（3 在线）' }).waitFor();
     const state = (name) => row(page, name).locator('.td-state').textContent();
     assert.equal(await state('Web 开发'), '在线');
 
@@ -207,7 +207,7 @@ describe('a change to a tunnel that runs here', () => {
 
     await sheet.getByRole('button', { name: '重启' }).click();
     await toast(page, '已发送重启指令').waitFor();
-    await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（2 在线）' }).waitFor();
+    await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（3 在线）' }).waitFor();
     await page.waitForFunction(() => [...document.querySelectorAll('tr')].some((r) => /Web 开发.*3001.*在线/.test(r.textContent)));
     assert.equal(host.calls_of('frpc_sync').length, 2);
 
@@ -237,7 +237,7 @@ describe('a change to a tunnel that runs here', () => {
     await page.locator('.td-chain', { hasText: '杭州 2' }).waitFor();
     assert.deepEqual(await page.locator('.td-state').allTextContents(), ['离线', '离线', '离线']);
     await sheet.getByRole('button', { name: '重启' }).click();
-    await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（2 在线）' }).waitFor();
+    await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（3 在线）' }).waitFor();
     assert.equal(host.calls_of('frpc_sync').length, 2);
   });
 });
