@@ -348,7 +348,7 @@ async function freePort() {
 }
 
 /** A WebKitWebDriver process with one session that launched the app (or the given executable). */
-export async function webdriverSession(h, { newSessionTimeoutMs = 30000, binary = EXE } = {}) {
+export async function webdriverSession(h, { newSessionTimeoutMs = 60000, binary = EXE } = {}) {
   const port = await freePort();
   const driver = h.track(spawn('WebKitWebDriver', [`--port=${port}`], { env: h.env, stdio: 'ignore' }));
   const base = `http://127.0.0.1:${port}`;
@@ -360,12 +360,15 @@ export async function webdriverSession(h, { newSessionTimeoutMs = 30000, binary 
     }
   }, 10000, 'WebKitWebDriver');
 
-  async function call(method, url, body, timeoutMs = 30000) {
+  // The limits are ceilings for a loaded machine, where a launch or a script can take tens of seconds.
+  async function call(method, url, body, timeoutMs = 60000) {
     const res = await fetch(base + url, {
       method,
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
       signal: AbortSignal.timeout(timeoutMs),
+    }).catch((e) => {
+      throw new Error(`${method} ${url}: ${e.message}`, { cause: e });
     });
     const json = await res.json();
     if (!res.ok) throw new Error(`${method} ${url}: ${JSON.stringify(json.value)}`);
