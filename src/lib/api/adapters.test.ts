@@ -202,6 +202,7 @@ describe('other records', () => {
       adapt_plans([
         { id: 1, name: 'P', type: '2', plan_level: '1', traffic: '100', monthly_fee: '¥30', tag: ['热卖', 3, null] },
         { name: 'no id' },
+        { id: 2, tag: '特惠' },
       ]),
     ).toEqual([
       {
@@ -219,6 +220,7 @@ describe('other records', () => {
         monthly_fee: null,
         monthly_fee_discount: null,
       },
+      expect.objectContaining({ id: 2, tag: ['特惠'] }),
     ]);
     expect(adapt_domains([{ id: '2', domain: 'a.test', note: { x: 1 }, type: '2', created_time: 'yesterday' }, null])).toEqual([
       { id: 2, domain: 'a.test', note: '—', type: 2, created_time: null },

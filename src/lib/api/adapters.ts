@@ -187,7 +187,8 @@ function adapt_plan(value: unknown): PlanRecord | null {
     tunnel_limit: num(f.tunnel_limit),
     tunnel_peer_port_limit: num(f.tunnel_peer_port_limit),
     simple_desc: text(f.simple_desc),
-    tag: list(f.tag, (t) => (typeof t === 'string' ? t : null)),
+    // A single tag comes as a text as well as in a list.
+    tag: typeof f.tag === 'string' ? [f.tag] : list(f.tag, (t) => (typeof t === 'string' ? t : null)),
     monthly_fee: num(f.monthly_fee),
     monthly_fee_discount: num(f.monthly_fee_discount),
   };
