@@ -17,6 +17,8 @@ describe('view models', () => {
       plan_info: { plan_name: 'Zenit Pro', expire_date: new Date(2027, 0, 5).getTime() },
     });
     expect(s).toMatchObject({ phone: '138', tier: 'Zenit', badge: TIER_BADGES.Zenit, planLabel: 'Zenit Pro', expireText: '2027-01-05', checkedIn: true, hasPlan: true, verified: true });
+    // A plan without a name is still a plan: its label is unknown, not "未订阅套餐".
+    expect(to_account_summary({ plan_info: { plan_name: '', expire_date: 1 } })).toMatchObject({ hasPlan: true, planLabel: '—' });
     expect(to_account_summary({ plan_info: { plan_name: 'Corvo', expire_date: 0 } })).toMatchObject({ hasPlan: false, planLabel: '未订阅套餐', tier: 'Nimbo' });
   });
 

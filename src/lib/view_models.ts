@@ -45,7 +45,7 @@ export function to_account_summary(info: UserInfo | null | undefined): AccountSu
     avatar: personal?.avatar === NOT_A_TEXT ? '' : personal?.avatar || '',
     tier: hasPlan ? plan_tier(plan!.plan_name) : 'Nimbo',
     badge: tier_badge(hasPlan ? plan!.plan_name : ''),
-    planLabel: hasPlan ? plan!.plan_name ?? '' : '未订阅套餐',
+    planLabel: hasPlan ? plan!.plan_name || '—' : '未订阅套餐',
     expireText: hasPlan ? format_date(plan!.expire_date) : '',
     checkedIn: personal?.check_in_status === 1,
     hasPlan,

@@ -42,7 +42,7 @@ export function AccountCard({ summary }: { summary: AccountSummary }) {
         <span className="st-account-plan">
           <img src={summary.badge} alt={summary.tier} width={16} height={16} />
           <span>
-            {summary.planLabel || '未订阅套餐'}
+            {summary.planLabel}
             {summary.expireText ? ` · 订阅至 ${summary.expireText}` : ''}
           </span>
         </span>
