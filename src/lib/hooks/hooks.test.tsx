@@ -2,7 +2,9 @@ import { act, cleanup, fireEvent, render, renderHook, screen } from '@testing-li
 import { createMemoryRouter, RouterProvider } from 'react-router';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { useBusyGuard } from './use_busy_guard';
+import { set_toast_api } from '../toast';
 import { useDropLate } from './use_drop_late';
+import { useRefresh } from './use_refresh';
 import { useRevalidate } from './use_revalidate';
 import { useShownTarget } from './use_shown_target';
 
@@ -145,6 +147,39 @@ describe('useRevalidate', () => {
     await act(async () => expect(await refresh()).toBe(false));
     await screen.findByText('failed');
     vi.restoreAllMocks();
+  });
+});
+
+describe('useRefresh', () => {
+  test('the extra read decides with the routes; a refresh that ends after its screen left shows nothing', async () => {
+    const toasts = { success: vi.fn(), error: vi.fn() };
+    set_toast_api(toasts as never);
+    let extra = deferred<boolean>();
+    let refresh!: () => void;
+    function Screen() {
+      ({ refresh } = useRefresh('已刷新', () => extra.promise));
+      return <span>screen</span>;
+    }
+    const router = createMemoryRouter([{ path: '/', loader: () => null, Component: Screen }]);
+    const { unmount } = render(<RouterProvider router={router} />);
+    await screen.findByText('screen');
+    for (const [ok, toasted] of [[false, toasts.error], [true, toasts.success]] as const) {
+      extra = deferred<boolean>();
+      act(() => refresh());
+      await act(async () => extra.resolve(ok));
+      await vi.waitFor(() => expect(toasted).toHaveBeenCalledTimes(1));
+    }
+    expect(toasts.error).toHaveBeenCalledWith('刷新失败，请稍后重试');
+    expect(toasts.success).toHaveBeenCalledWith('已刷新');
+
+    extra = deferred<boolean>();
+    act(() => refresh());
+    unmount();
+    await act(async () => extra.resolve(true));
+    await act(async () => {});
+    expect(toasts.success).toHaveBeenCalledTimes(1);
+    expect(toasts.error).toHaveBeenCalledTimes(1);
+    set_toast_api(null);
   });
 });
 

@@ -7,6 +7,7 @@ import { PlanGateDialog, RealNameGateDialog } from '../../dialogs/GateDialog';
 import { inShell } from '../../lib/host';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
+import { useRefresh } from '../../lib/hooks/use_refresh';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { use_stored_state } from '../../lib/hooks/use_stored_state';
 import { AppRoutes, tunnel_path } from '../../lib/routes';
@@ -54,7 +55,7 @@ export function TunnelListScreen() {
   // The account's facts read again by "新建隧道" when the loader could not read them.
   const [readFacts, setReadFacts] = useState<CreationFacts | null>(null);
   const facts = data.facts ?? readFacts;
-  const refreshing = useBusyGuard();
+  const refreshing = useRefresh('已刷新', refreshSnapshot);
   const body = useRef<HTMLDivElement>(null);
   useKeptPlace(body);
   const ids = useMemo(() => data.tunnels.map((t) => t.id), [data.tunnels]);
@@ -93,13 +94,6 @@ export function TunnelListScreen() {
       else setCreating(true);
     });
 
-  const refresh = () =>
-    refreshing.run(async () => {
-      const [routes, local] = await Promise.all([revalidate().catch(() => false), refreshSnapshot()]);
-      if (routes && local) toast().success('已刷新');
-      else toast().error('刷新失败，请稍后重试');
-    });
-
   return (
     <div className="mx-screen tn-screen" data-screen="tunnels">
       <ScreenHeader title="隧道" sub={list_subtitle(counts)} />
@@ -136,7 +130,7 @@ export function TunnelListScreen() {
                   { value: 'cards', label: '卡片视图' },
                 ]}
               />
-              <Button icon={<Icon name="refresh" size={15} />} loading={refreshing.busy} onClick={refresh}>
+              <Button icon={<Icon name="refresh" size={15} />} loading={refreshing.busy} onClick={refreshing.refresh}>
                 刷新
               </Button>
               <Button type="primary" icon={<Icon name="plus" size={15} />} loading={gating.busy} onClick={() => void create()}>
