@@ -15,6 +15,12 @@ async function succeeded(read: () => Promise<boolean>): Promise<boolean> {
   }
 }
 
+export interface Refresh {
+  /** True while a refresh runs; for the busy look of its buttons. */
+  busy: boolean;
+  refresh: () => void;
+}
+
 const nothing_else = async () => true;
 
 /**
@@ -22,7 +28,7 @@ const nothing_else = async () => true;
  * the refresh succeeds only when it resolves to true too. Nothing is shown for a refresh that ends
  * after its screen has gone.
  */
-export function useRefresh(doneText: string, also: () => Promise<boolean> = nothing_else): { busy: boolean; refresh: () => void } {
+export function useRefresh(doneText: string, also: () => Promise<boolean> = nothing_else): Refresh {
   const revalidate = useRevalidate();
   const keep = useDropLate();
   const { busy, run } = useBusyGuard();

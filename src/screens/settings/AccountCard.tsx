@@ -2,13 +2,12 @@
 // Without the account's record it says so and offers to read it again.
 import { Button } from 'antd';
 import { open_dashboard } from '../../lib/dashboard';
-import { useRefresh } from '../../lib/hooks/use_refresh';
+import type { Refresh } from '../../lib/hooks/use_refresh';
 import type { AccountSummary } from '../../lib/view_models';
 import { Avatar } from '../../ui/Avatar';
 import { Icon } from '../../ui/Icon';
 
-function AccountUnavailable() {
-  const { busy, refresh } = useRefresh('账号状态已刷新');
+function AccountUnavailable({ busy, refresh }: Refresh) {
   return (
     <div className="st-account st-account-failed" data-row="account" data-degraded="">
       <Avatar size={48} ring />
@@ -25,8 +24,8 @@ function AccountUnavailable() {
   );
 }
 
-export function AccountCard({ summary }: { summary: AccountSummary }) {
-  if (!summary.known) return <AccountUnavailable />;
+export function AccountCard({ summary, refreshing }: { summary: AccountSummary; refreshing: Refresh }) {
+  if (!summary.known) return <AccountUnavailable {...refreshing} />;
   return (
     <button
       type="button"

@@ -2,7 +2,7 @@
 // the account's record the verification is shown as unknown ("—"), never as missing.
 import { Button } from 'antd';
 import { useBrowserHandoff } from '../../dialogs/BrowserHandoff';
-import { useRefresh } from '../../lib/hooks/use_refresh';
+import type { Refresh } from '../../lib/hooks/use_refresh';
 import type { AccountSummary } from '../../lib/view_models';
 import { Icon } from '../../ui/Icon';
 import { SettingRow, SettingSection } from './SettingRow';
@@ -38,8 +38,8 @@ function RealNameRow({ summary }: { summary: AccountSummary }) {
   );
 }
 
-export function AccountSection({ summary }: { summary: AccountSummary }) {
-  const { busy, refresh } = useRefresh('账号状态已刷新');
+export function AccountSection({ summary, refreshing }: { summary: AccountSummary; refreshing: Refresh }) {
+  const { busy, refresh } = refreshing;
   return (
     <SettingSection title="账号与安全">
       <RealNameRow summary={summary} />

@@ -4,6 +4,7 @@
 import { Button } from 'antd';
 import { useContext, useState } from 'react';
 import { ConsoleActionsContext } from '../../lib/console_actions';
+import { useRefresh } from '../../lib/hooks/use_refresh';
 import { platform_label } from '../../lib/platform';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { LogoutConfirmDialog } from '../console/LogoutConfirmDialog';
@@ -20,6 +21,8 @@ import './settings.css';
 
 export function SettingsScreen() {
   const summary = useAccountSummary();
+  // One refresh of the account for the card's retry and the section's "刷新".
+  const refreshing = useRefresh('账号状态已刷新');
   const { logout } = useContext(ConsoleActionsContext);
   const [values, patch] = useHostSettings();
   const [confirmLogout, setConfirmLogout] = useState(false);
@@ -31,8 +34,8 @@ export function SettingsScreen() {
     <div className="mx-screen" data-screen="settings">
       <ScreenHeader title="设置" />
       <div className="mx-screen-body st-body">
-        <AccountCard summary={summary} />
-        <AccountSection summary={summary} />
+        <AccountCard summary={summary} refreshing={refreshing} />
+        <AccountSection summary={summary} refreshing={refreshing} />
         <GeneralSection values={values} patch={patch} />
         <LogsSection usage={values.usage} patch={patch} />
         <SettingSection title="关于">
