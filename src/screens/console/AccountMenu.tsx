@@ -1,21 +1,20 @@
 // The account button at the foot of the sidebar and the menu it opens above itself. The sidebar
 // moves the window; the menu does not, so a press on its identity row or separators stays a press.
 import { useEffect, useRef, useState } from 'react';
-import { TIER_BADGES } from '../../lib/tiers';
 import type { AccountSummary } from '../../lib/view_models';
 import { Avatar } from '../../ui/Avatar';
 import { Icon } from '../../ui/Icon';
 import { CutText, Tip } from '../../ui/Tip';
 
-function AccountIdentity({ summary }: { summary: AccountSummary | undefined }) {
+function AccountIdentity({ summary }: { summary: AccountSummary }) {
   return (
     <>
-      <Avatar src={summary?.avatar} size={34} />
+      <Avatar src={summary.avatar} size={34} />
       <span className="mx-acct-text">
-        <CutText className="mx-acct-phone" text={summary?.phone ?? '未登录'} />
+        <CutText className="mx-acct-phone" text={summary.phone} />
         <span className="mx-acct-plan">
-          <img src={summary?.badge ?? TIER_BADGES.Nimbo} alt="" width={14} height={14} />
-          <CutText text={summary?.planLabel ?? '未订阅套餐'} />
+          <img src={summary.badge} alt="" width={14} height={14} />
+          <CutText text={summary.planLabel} />
         </span>
       </span>
     </>
@@ -23,7 +22,7 @@ function AccountIdentity({ summary }: { summary: AccountSummary | undefined }) {
 }
 
 interface Props {
-  summary: AccountSummary | undefined;
+  summary: AccountSummary;
   onDetails: () => void;
   onRealname: () => void;
   onSettings: () => void;
@@ -60,7 +59,7 @@ export function AccountMenu({ summary, onDetails, onRealname, onSettings, onLogo
           <button type="button" role="menuitem" onClick={act(onDetails)}>
             账号详情
           </button>
-          {summary?.verified ? (
+          {summary.verified ? (
             <div className="mx-acct-menu-static" role="menuitem" aria-disabled="true">
               实名认证{' '}
               <span className="mx-verified">
