@@ -1,8 +1,6 @@
 // A service list that a dialog loads each time it opens.
 import { useEffect, useState } from 'react';
-import { API_OK } from '../api/config';
-import { read_envelope } from '../api/envelope';
-import type { ApiEnvelope } from '../api/records';
+import { service_data } from '../api/load';
 import { inShell } from '../host';
 
 /**
@@ -10,9 +8,9 @@ import { inShell } from '../host';
  * replaces the value with `to(data)`, any other outcome keeps the earlier value (`initial` at first).
  * A reply that arrives after `enabled` changed again is ignored.
  */
-export function useServiceData<R, T>(
+export function useServiceData<T>(
   enabled: boolean,
-  fetch: () => Promise<ApiEnvelope<R>>,
+  fetch: () => Promise<unknown>,
   to: (data: unknown) => T,
   initial: T,
 ): { value: T; loading: boolean } {
@@ -22,10 +20,9 @@ export function useServiceData<R, T>(
     if (!enabled || !inShell()) return;
     let live = true;
     setLoading(true);
-    fetch()
-      .then((reply) => {
-        const envelope = read_envelope(reply);
-        if (live && envelope?.code === API_OK) setValue(to(envelope.data));
+    service_data(fetch(), to)
+      .then((data) => {
+        if (live) setValue(data);
       })
       .catch(() => {})
       .finally(() => {
