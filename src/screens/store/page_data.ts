@@ -80,13 +80,17 @@ export function to_current_plan(user: UserInfo | null, now: number): CurrentPlan
   };
 }
 
-function to_plan_view(p: PlanRecord, current: CurrentPlanView): StorePlanView {
+/** The tier key of a plan's level. */
+const level_key = (p: PlanRecord) => String(p.plan_level ?? '');
+
+/** The plan's card, and the monthly price it shows as a number (the discount when there is one). */
+function to_plan_view(p: PlanRecord, current: CurrentPlanView): { view: StorePlanView; amount: number } {
   const d = to_amount(p.monthly_fee_discount);
   const f = to_amount(p.monthly_fee);
   const hasDiscount = d > 0 && f > 0 && d < f;
-  return {
+  const view: StorePlanView = {
     id: p.id,
-    tierKey: String(p.plan_level ?? ''),
+    tierKey: level_key(p),
     badge: tier_badge(p.level_name),
     name: p.name,
     hasDiscount,
@@ -99,15 +103,16 @@ function to_plan_view(p: PlanRecord, current: CurrentPlanView): StorePlanView {
     blurb: p.simple_desc ?? '',
     current: current.planName !== '' && current.planName === p.name,
   };
+  return { view, amount: hasDiscount ? d : f };
 }
 
 /** One tier per plan level, named after the level's first plan in catalogue order; by level. */
 function to_tiers(plans: PlanRecord[]): StoreTier[] {
   const firsts = new Map<string, PlanRecord>();
-  for (const p of plans) if (!firsts.has(String(p.plan_level ?? ''))) firsts.set(String(p.plan_level ?? ''), p);
+  for (const p of plans) if (!firsts.has(level_key(p))) firsts.set(level_key(p), p);
   return [...firsts.values()]
     .sort((a, b) => (a.plan_level ?? 0) - (b.plan_level ?? 0))
-    .map((p) => ({ key: String(p.plan_level ?? ''), label: p.level_name || p.name, badge: tier_badge(p.level_name) }));
+    .map((p) => ({ key: level_key(p), label: p.level_name || p.name, badge: tier_badge(p.level_name) }));
 }
 
 /** A pack's tag: the first of a list of tags, or a single tag sent as a text; none when empty. */
@@ -148,8 +153,8 @@ export function build_store_page(catalogue: PlanRecord[], user: UserInfo | null,
   const plans = catalogue.filter((r) => r.type === PLAN_TYPE);
   const tiers = to_tiers(plans);
   // By level, then by the price each card shows; equal ones keep the catalogue order.
-  const views = plans.map((p) => ({ level: p.plan_level ?? 0, view: to_plan_view(p, current) }));
-  views.sort((a, b) => a.level - b.level || to_amount(a.view.price) - to_amount(b.view.price));
+  const views = plans.map((p) => ({ level: p.plan_level ?? 0, ...to_plan_view(p, current) }));
+  views.sort((a, b) => a.level - b.level || a.amount - b.amount);
   return {
     tiers,
     plans: views.map((v) => v.view),
