@@ -143,6 +143,11 @@ export interface NodeOption {
   disabledUdp: boolean | undefined;
 }
 
+/** A node's share of its tunnel capacity, 0 to 1; null when it has no capacity to measure against. */
+export function node_load(onlineCount: number | null | undefined, tunMax: number | null | undefined): number | null {
+  return tunMax && tunMax > 0 ? Math.min(1, Math.max(0, onlineCount ?? 0) / tunMax) : null;
+}
+
 export function to_node_options(areas: NodeArea[] | null | undefined): NodeOption[] {
   const out: NodeOption[] = [];
   for (const area of areas ?? []) {
@@ -156,7 +161,7 @@ export function to_node_options(areas: NodeArea[] | null | undefined): NodeOptio
         online: n.status === 1,
         onlineCount: n.online_count ?? undefined,
         tier: plan_tier(n.plan_level),
-        load: n.tun_max && n.tun_max > 0 ? Math.min(1, Math.max(0, n.online_count ?? 0) / n.tun_max) : null,
+        load: node_load(n.online_count, n.tun_max),
         startPort: n.start_port ?? undefined,
         endPort: n.end_port ?? undefined,
         disabledUdp: n.disabled_udp ?? undefined,

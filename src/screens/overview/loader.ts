@@ -18,6 +18,7 @@ import {
 import { load_keeping_shown } from '../../lib/shown_data';
 import { plan_tier, type Tier } from '../../lib/tiers';
 import { fetch_user_info_shared } from '../../lib/user_info';
+import { node_load } from '../../lib/view_models';
 
 export interface OverviewNode {
   name: string;
@@ -68,7 +69,7 @@ function overview_nodes(view: NodeViewData | null): OverviewNode[] {
     for (const area of level.area_data ?? []) {
       for (const item of area.node_item ?? []) {
         if (item.status === -1) continue;
-        const load = item.tun_max && item.tun_max > 0 ? Math.min(1, Math.max(0, item.online_count ?? 0) / item.tun_max) : 0;
+        const load = node_load(item.online_count, item.tun_max) ?? 0;
         rows.push({
           node: {
             name: item.node_name,
