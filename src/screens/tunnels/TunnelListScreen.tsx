@@ -52,9 +52,10 @@ export function TunnelListScreen() {
   const [query, setQuery] = useState('');
   const [creating, setCreating] = useState(false);
   const [gate, setGate] = useState<Gate>('none');
-  // The account's facts read again by "新建隧道" when the loader could not read them.
-  const [readFacts, setReadFacts] = useState<CreationFacts | null>(null);
-  const facts = data.facts ?? readFacts;
+  // The account's facts read again by "新建隧道" when the loader could not read them; they hold only
+  // for the loader's data they were read with, so a later load without them reads them again.
+  const [readFacts, setReadFacts] = useState<{ with: TunnelsPageData; facts: CreationFacts } | null>(null);
+  const facts = data.facts ?? (readFacts?.with === data ? readFacts.facts : null);
   const refreshing = useRefresh('已刷新', refreshSnapshot);
   const body = useRef<HTMLDivElement>(null);
   useKeptPlace(body);
@@ -87,7 +88,7 @@ export function TunnelListScreen() {
           toast().error('账号信息加载失败，请稍后重试');
           return;
         }
-        setReadFacts(known);
+        setReadFacts({ with: data, facts: known });
       }
       if (!known.hasActivePlan) setGate('plan');
       else if (!known.hasVerifiedIdentity) setGate('realname');
