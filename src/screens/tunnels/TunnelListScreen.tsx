@@ -50,7 +50,9 @@ export function TunnelListScreen() {
   const [view, setView] = use_stored_state<TunnelViewMode>(VIEW_KEY, 'table', is_view);
   const [filter, setFilter] = useState<TunnelFilter>('all');
   const [query, setQuery] = useState('');
-  const [creating, setCreating] = useState(false);
+  // The creation dialog, open with the account's facts it was opened on (a reload while it is open
+  // that cannot read the account takes nothing from it).
+  const [creating, setCreating] = useState<CreationFacts | null>(null);
   const [gate, setGate] = useState<Gate>('none');
   // The account's facts read again by "新建隧道" when the loader could not read them; they hold only
   // for the loader's data they were read with, so a later load without them reads them again.
@@ -92,7 +94,7 @@ export function TunnelListScreen() {
       }
       if (!known.hasActivePlan) setGate('plan');
       else if (!known.hasVerifiedIdentity) setGate('realname');
-      else setCreating(true);
+      else setCreating(known);
     });
 
   return (
@@ -147,17 +149,17 @@ export function TunnelListScreen() {
         )}
       </div>
       <CreateTunnelDialog
-        open={creating}
+        open={creating !== null}
         nodes={data.nodes}
-        hasActivePlan={facts?.hasActivePlan === true}
-        hasVerifiedIdentity={facts?.hasVerifiedIdentity === true}
-        onClose={() => setCreating(false)}
+        hasActivePlan={creating?.hasActivePlan === true}
+        hasVerifiedIdentity={creating?.hasVerifiedIdentity === true}
+        onClose={() => setCreating(null)}
         onDone={() => {
           created.expect();
           void revalidate().catch(() => {});
         }}
         onNeedRealname={() => {
-          setCreating(false);
+          setCreating(null);
           setGate('realname');
         }}
       />
