@@ -7,13 +7,12 @@
 #include "common/json.hpp"
 #include "frpc/config_store.hpp"
 #include "frpc/lifecycle.hpp"
+#include "frpc/log.hpp"
 #include "frpc/text.hpp"
 #include "shell/log.hpp"
 
 namespace murvex::frpc {
 namespace {
-
-auto frpc_log() { return shell::log::logger(shell::log::kFrpc); }
 
 bool signed_in(auth::Session& session) {
   return session.with([](const std::optional<std::string>& token) { return token.has_value(); });

@@ -5,14 +5,13 @@
 #include "common/time.hpp"
 #include "frpc/config_store.hpp"
 #include "frpc/events.hpp"
+#include "frpc/log.hpp"
 #include "frpc/supervisor.hpp"
 #include "frpc/tunnel_log.hpp"
 #include "shell/log.hpp"
 
 namespace murvex::frpc {
 namespace {
-
-auto frpc_log() { return shell::log::logger(shell::log::kFrpc); }
 
 // Applies a status to a locked entry; returns nothing, the caller sends the event after unlocking.
 void apply_status_locked(TunnelEntry& e, TunnelStatus status, const std::optional<std::string>& cause) {

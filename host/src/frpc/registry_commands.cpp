@@ -2,12 +2,11 @@
 #include "frpc/registry_commands.hpp"
 
 #include "frpc/lifecycle.hpp"
-#include "shell/log.hpp"
+#include "frpc/log.hpp"
 
 namespace murvex::frpc {
 namespace {
 FrpcRegistry& registry(shell::App& app) { return app.state().get<FrpcRegistry>(); }
-auto frpc_log() { return shell::log::logger(shell::log::kFrpc); }
 }  // namespace
 
 Result<Json> frpc_start(shell::App& app, std::string tunnel_id) {

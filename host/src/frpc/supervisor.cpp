@@ -7,6 +7,7 @@
 #include "frpc/backoff.hpp"
 #include "frpc/events.hpp"
 #include "frpc/lifecycle.hpp"
+#include "frpc/log.hpp"
 #include "frpc/text.hpp"
 #include "frpc/tunnel_log.hpp"
 #include "shell/log.hpp"
@@ -14,8 +15,6 @@
 
 namespace murvex::frpc {
 namespace {
-
-auto frpc_log() { return shell::log::logger(shell::log::kFrpc); }
 
 bool has(std::string_view s, std::string_view needle) { return s.find(needle) != std::string_view::npos; }
 

@@ -25,6 +25,7 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   std::string text() { return sink_->text(); }
+  bool holds(std::string_view record) { return text().find(record) != std::string::npos; }
   // Waits until the text holds `needle` (at most the time-out); answers whether it does.
   bool wait_for(std::string_view needle, std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
     const auto end = std::chrono::steady_clock::now() + timeout;

@@ -15,6 +15,13 @@ Result<void> on_main(F f) {
 
 std::optional<gboolean> g_initial_dark;
 
+// The monitor's work area (without panels), when the monitor reports one.
+std::optional<Rect> work_area_of(GdkMonitor* monitor) {
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  if (area.width <= 0 || area.height <= 0) return std::nullopt;
+  return Rect{area.x, area.y, area.width, area.height};
+}
 }  // namespace
 
 GtkWebviewWindow::GtkWebviewWindow(const config::WindowConfig& config, std::optional<WindowGeometry> saved,
@@ -63,10 +70,7 @@ std::optional<Rect> GtkWebviewWindow::work_area_at(std::optional<std::pair<int, 
                               : gdk_display_get_primary_monitor(display);
   if (!monitor) monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return std::nullopt;
-  GdkRectangle area{};
-  gdk_monitor_get_workarea(monitor, &area);
-  if (area.width <= 0 || area.height <= 0) return std::nullopt;
-  return Rect{area.x, area.y, area.width, area.height};
+  return work_area_of(monitor);
 }
 
 void GtkWebviewWindow::set_min_size(Size size) {
@@ -81,11 +85,11 @@ void GtkWebviewWindow::fit_to_work_area() {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   GdkMonitor* monitor = gw && display ? gdk_display_get_monitor_at_window(display, gw) : nullptr;
   if (!monitor) return;
-  GdkRectangle wa{}, outer{};
-  gdk_monitor_get_workarea(monitor, &wa);
+  const auto work_area = work_area_of(monitor);
+  if (!work_area) return;
+  const Rect area = *work_area;
+  GdkRectangle outer{};
   gdk_window_get_frame_extents(gw, &outer);
-  if (wa.width <= 0 || wa.height <= 0) return;
-  const Rect area{wa.x, wa.y, wa.width, wa.height};
   Size now;
   gtk_window_get_size(window_, &now.width, &now.height);
   const Size frame{std::max(0, outer.width - now.width), std::max(0, outer.height - now.height)};

@@ -1,6 +1,8 @@
 #include "shell/updater/service.hpp"
 
 #include <algorithm>
+#include <compare>
+#include <optional>
 
 #include "shell/log.hpp"
 #include "shell/updater/install.hpp"
@@ -38,14 +40,11 @@ std::optional<std::string_view> signed_version(std::string_view trusted_comment)
   return std::nullopt;
 }
 
-bool same_version(std::string_view a, std::string_view b) {
+// How version a orders against b; nothing when either is not a semantic version.
+std::optional<std::strong_ordering> version_order(std::string_view a, std::string_view b) {
   auto x = parse_semver(a), y = parse_semver(b);
-  return x && y && compare(*x, *y) == std::strong_ordering::equal;
-}
-
-bool newer_version(std::string_view a, std::string_view than) {
-  auto x = parse_semver(a), y = parse_semver(than);
-  return x && y && compare(*x, *y) == std::strong_ordering::greater;
+  if (!x || !y) return std::nullopt;
+  return compare(*x, *y);
 }
 
 }  // namespace
@@ -139,11 +138,11 @@ Result<void> UpdaterService::install_archive(const config::UpdaterConfig& config
   // its day, must not come back under a newer number.
   auto archive_version = signed_version(signature->trusted_comment);
   if (!archive_version) return refuse("更新签名校验失败：签名未注明版本");
-  if (!same_version(*archive_version, version))
+  if (version_order(*archive_version, version) != std::strong_ordering::equal)
     return refuse("更新签名校验失败：签名的版本 " + std::string(*archive_version) + " 与更新版本不符");
   std::lock_guard lock(install_mutex_);
   // An earlier offer installed after a later one would take the directory back.
-  if (!newer_version(version, installed_version_))
+  if (version_order(version, installed_version_) != std::strong_ordering::greater)
     return refuse("安装更新失败：版本 " + version + " 不比已安装的版本 " + installed_version_ + " 新");
   if (auto ok = install_bundle(*pending.archive, options_.app_dir, options_.executable_name); !ok)
     return refuse("安装更新失败：" + ok.error());

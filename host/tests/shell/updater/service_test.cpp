@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "config/root_certificates.hpp"
+#include "support/log_capture.hpp"
 #include "updater_fixtures.hpp"
 
 namespace murvex::shell::updater {
@@ -69,7 +70,7 @@ class UpdaterAgainstServer : public ::testing::Test {
   std::map<std::string, std::string> before_;
   config::UpdaterConfig config_;
   int releases_ = 0;
-  LogCapture log_;
+  murvex::testing::LogCapture log_;
 };
 
 TEST_F(UpdaterAgainstServer, CheckOffersOnlyNewerVersions) {

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spdlog/sinks/ostream_sink.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +20,6 @@
 #include <vector>
 
 #include "common/encoding.hpp"
-#include "shell/log.hpp"
 
 namespace murvex::shell::updater::testing {
 namespace fs = std::filesystem;
@@ -176,26 +174,6 @@ inline std::map<std::string, std::string> snapshot(const fs::path& dir) {
   }
   return tree;
 }
-
-// Collects what the application log receives while it exists.
-class LogCapture {
- public:
-  LogCapture() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_)) {
-    sink_->set_pattern("[%n][%l] %v");
-    log::add_sink(sink_);
-  }
-  ~LogCapture() { log::remove_sink(sink_); }
-  std::string text() {
-    log::flush();
-    sink_->flush();
-    return stream_.str();
-  }
-  bool holds(const std::string& record) { return text().find(record) != std::string::npos; }
-
- private:
-  std::ostringstream stream_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
-};
 
 // The fake service (tests/fake-service/server.mjs) on a free port with the development build's
 // certificate, which the built-in trust set of this build includes.
