@@ -148,6 +148,14 @@ int GtkApp::run() {
   startup::begin("gtk-init");
   if (!gtk_init_check(nullptr, nullptr)) fatal("cannot open the display");
   startup::end("gtk-init");
+  // The web context before any other thread starts: its class set-up registers GIO types under
+  // GObject's class lock, and a thread that registers the same types meanwhile (the session bus
+  // connection of the key read or of the tray watch) waits for that lock while holding their
+  // one-time set-up, which the set-up here waits for: both would hang for good.
+  {
+    startup::Phase phase("web-context");
+    create_context();
+  }
 
   router_ = std::make_unique<ipc::Router>(config_, token_, *this);
   updater::register_commands(*router_, config_);
@@ -169,7 +177,6 @@ int GtkApp::run() {
   // chosen by then is shown before they are made (a window shows before its webview is in it).
   {
     startup::Phase phase("web-views");
-    create_context();
     if (!windows_.empty()) create_web_view(*windows_.front(), config_.windows.front());
   }
   post([this] {
