@@ -529,6 +529,28 @@ export async function consoleSession(home, key) {
   }
 }
 
+/**
+ * Runs fn({ s, pid, win, home }) in the console of the app signed in with `key` (consoleSession)
+ * against the development service, in a fresh home named after `name`; afterwards the session
+ * ends, the key is removed and the home and the service are stopped, whatever happened.
+ */
+export async function withSignedInConsole(name, key, fn) {
+  const home = isolatedHome(name);
+  const service = await startDevService();
+  try {
+    const session = await consoleSession(home, key);
+    try {
+      await fn({ ...session, home });
+    } finally {
+      await session.s.close();
+    }
+  } finally {
+    clearStoredKey(home);
+    await home.cleanup();
+    await service.stop();
+  }
+}
+
 /** Where the app keeps a tunnel's frpc configuration (named by its id's hash). */
 export const tunnelConfigPath = (home, tunnelId) =>
   path.join(home.dataDir, 'frpc', `${crypto.createHash('sha256').update(tunnelId).digest('hex')}.toml`);

@@ -37,57 +37,46 @@ const inView = (s, selector) =>
 test('on a 1280×720 screen the console opens inside it and, maximised, shows its account card', { timeout: 180000 }, async (t) => {
   if (!process.env.DBUS_SESSION_BUS_ADDRESS) return t.skip('needs the session bus of scripts/with-desktop.sh');
   await h.withScreen(`${SCREEN.width}x${SCREEN.height}x24`, async () => {
-    const home = h.isolatedHome('small-screen');
-    const service = await h.startDevService();
-    try {
-      const { s, pid } = await h.consoleSession(home, KEY);
-      try {
-        // Fitted once its frame is known: the whole window, title bar included, is on the screen.
-        const opened = await h.waitFor(() => {
-          const w = h.mappedWindow(pid, 'console');
-          const f = w && frame(w);
-          return f && f.y >= 0 && f.y + f.height <= SCREEN.height ? w : null;
-        }, 10000, 'the console inside the screen');
-        assertInsideScreen(frame(opened), 'the opened window with its frame');
+    await h.withSignedInConsole('small-screen', KEY, async ({ pid, s }) => {
+      // Fitted once its frame is known: the whole window, title bar included, is on the screen.
+      const opened = await h.waitFor(() => {
+        const w = h.mappedWindow(pid, 'console');
+        const f = w && frame(w);
+        return f && f.y >= 0 && f.y + f.height <= SCREEN.height ? w : null;
+      }, 10000, 'the console inside the screen');
+      assertInsideScreen(frame(opened), 'the opened window with its frame');
 
-        // Maximise through the window manager (a double click on the title bar).
-        execFileSync('xdotool', ['mousemove', String(opened.x + 200), String(opened.y - 8), 'click', '--repeat', '2', '--delay', '80', '1']);
-        const max = await h.waitFor(() => {
-          const w = h.mappedWindow(pid, 'console');
-          return w && /MAXIMIZED_VERT/.test(execFileSync('xprop', ['-id', w.id, '_NET_WM_STATE'], { encoding: 'utf8' })) ? w : null;
-        }, 10000, 'the maximised console');
-        await h.waitFor(() => {
-          const w = h.mappedWindow(pid, 'console');
-          return w && w.width === SCREEN.width - (frame(w).width - w.width) ? w : null;
-        }, 10000, 'the maximised size');
-        const now = h.mappedWindow(pid, 'console');
-        assertInsideScreen(now, 'the maximised window');
-        assertInsideScreen(frame(now), 'the maximised window with its frame');
-        assert.ok(now.height >= max.height - 1);
+      // Maximise through the window manager (a double click on the title bar).
+      execFileSync('xdotool', ['mousemove', String(opened.x + 200), String(opened.y - 8), 'click', '--repeat', '2', '--delay', '80', '1']);
+      const max = await h.waitFor(() => {
+        const w = h.mappedWindow(pid, 'console');
+        return w && /MAXIMIZED_VERT/.test(execFileSync('xprop', ['-id', w.id, '_NET_WM_STATE'], { encoding: 'utf8' })) ? w : null;
+      }, 10000, 'the maximised console');
+      await h.waitFor(() => {
+        const w = h.mappedWindow(pid, 'console');
+        return w && w.width === SCREEN.width - (frame(w).width - w.width) ? w : null;
+      }, 10000, 'the maximised size');
+      const now = h.mappedWindow(pid, 'console');
+      assertInsideScreen(now, 'the maximised window');
+      assertInsideScreen(frame(now), 'the maximised window with its frame');
+      assert.ok(now.height >= max.height - 1);
 
-        await h.waitFor(() => s.execute('return !!document.querySelector(".mx-acct-btn .mx-acct-phone") && document.querySelector(".mx-acct-phone").innerText !== "未登录"'), 20000, 'the account card with the account');
-        const card = await inView(s, '.mx-acct-btn');
-        assert.ok(card.visible, `the account card is in view: ${JSON.stringify(card)}`);
-        assert.equal(card.viewport[1], now.height, 'the page is as tall as the window');
-        await h.settledScreenshot('app-small-screen-console', now);
+      await h.waitFor(() => s.execute('return !!document.querySelector(".mx-acct-btn .mx-acct-phone") && document.querySelector(".mx-acct-phone").innerText !== "未登录"'), 20000, 'the account card with the account');
+      const card = await inView(s, '.mx-acct-btn');
+      assert.ok(card.visible, `the account card is in view: ${JSON.stringify(card)}`);
+      assert.equal(card.viewport[1], now.height, 'the page is as tall as the window');
+      await h.settledScreenshot('app-small-screen-console', now);
 
-        await s.execute('document.querySelector(".mx-acct-btn").click()');
-        await h.waitFor(() => s.execute('return !!document.querySelector(".mx-acct-menu")'), 10000, 'the account menu');
-        const logout = await s.execute(
-          `const b = [...document.querySelectorAll('.mx-acct-menu button')].find((x) => x.innerText.trim() === '退出登录');` +
-            'if (b) b.setAttribute("data-test-logout", ""); return !!b;',
-        );
-        assert.ok(logout, 'the menu has "退出登录"');
-        const item = await inView(s, '[data-test-logout]');
-        assert.ok(item.visible, `"退出登录" is in view: ${JSON.stringify(item)}`);
-        await h.settledScreenshot('app-small-screen-account-menu', now);
-      } finally {
-        await s.close();
-        h.clearStoredKey(home);
-      }
-    } finally {
-      await service.stop();
-      await home.cleanup();
-    }
+      await s.execute('document.querySelector(".mx-acct-btn").click()');
+      await h.waitFor(() => s.execute('return !!document.querySelector(".mx-acct-menu")'), 10000, 'the account menu');
+      const logout = await s.execute(
+        `const b = [...document.querySelectorAll('.mx-acct-menu button')].find((x) => x.innerText.trim() === '退出登录');` +
+          'if (b) b.setAttribute("data-test-logout", ""); return !!b;',
+      );
+      assert.ok(logout, 'the menu has "退出登录"');
+      const item = await inView(s, '[data-test-logout]');
+      assert.ok(item.visible, `"退出登录" is in view: ${JSON.stringify(item)}`);
+      await h.settledScreenshot('app-small-screen-account-menu', now);
+    });
   });
 });

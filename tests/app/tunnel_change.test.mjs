@@ -18,74 +18,63 @@ test(
   { timeout: 300000 },
   async (t) => {
     if (!process.env.DBUS_SESSION_BUS_ADDRESS) return t.skip('needs the session bus of scripts/with-desktop.sh');
-    const home = h.isolatedHome('change');
-    const service = await h.startDevService();
-    const config = h.tunnelConfigPath(home, TUNNEL);
-    const frpc = () => h.frpcOf(home, TUNNEL);
-    const configured = (pattern) => pattern.test(fs.readFileSync(config, 'utf8'));
-    try {
-      const { s } = await h.consoleSession(home, KEY);
-      try {
-        const text = (selector) => s.execute('return document.querySelector(arguments[0])?.textContent ?? null', [selector]);
-        const seen = (selector, contains, what) => h.waitFor(async () => ((await text(selector)) ?? '').includes(contains), 30000, what);
-        // Clicks (from the page) the first element matching the selector whose text contains `contains`.
-        const click = (selector, contains = '') =>
-          h.waitFor(
-            () =>
-              s.execute(
-                'const [sel, t] = arguments; const e = [...document.querySelectorAll(sel)].find((x) => x.textContent.includes(t)); if (e) e.click(); return !!e;',
-                [selector, contains],
-              ),
-            20000,
-            `${selector} with "${contains}"`,
-          );
-        const status = () => s.execute('return document.querySelector("[data-screen=tunnel-detail]")?.dataset.status ?? null');
-        const sheet = '.ant-modal .mx-dlg';
+    await h.withSignedInConsole('change', KEY, async ({ home, s }) => {
+      const config = h.tunnelConfigPath(home, TUNNEL);
+      const frpc = () => h.frpcOf(home, TUNNEL);
+      const configured = (pattern) => pattern.test(fs.readFileSync(config, 'utf8'));
+      const text = (selector) => s.execute('return document.querySelector(arguments[0])?.textContent ?? null', [selector]);
+      const seen = (selector, contains, what) => h.waitFor(async () => ((await text(selector)) ?? '').includes(contains), 30000, what);
+      // Clicks (from the page) the first element matching the selector whose text contains `contains`.
+      const click = (selector, contains = '') =>
+        h.waitFor(
+          () =>
+            s.execute(
+              'const [sel, t] = arguments; const e = [...document.querySelectorAll(sel)].find((x) => x.textContent.includes(t)); if (e) e.click(); return !!e;',
+              [selector, contains],
+            ),
+          20000,
+          `${selector} with "${contains}"`,
+        );
+      const status = () => s.execute('return document.querySelector("[data-screen=tunnel-detail]")?.dataset.status ?? null');
+      const sheet = '.ant-modal .mx-dlg';
 
-        await s.execute('location.hash = arguments[0]', [`#/tunnels/${TUNNEL}`]);
-        await seen('.td-title-name', '开发机', 'the detail screen');
-        await click('.td-actions button', '隧道启动');
-        await h.waitFor(async () => (await status()) === 'connected', 30000, 'connected');
-        const [first] = frpc();
-        assert.ok(first, 'a running frpc');
-        assert.ok(configured(/localPort = 3000\b/) && configured(/serverAddr = "127\.0\.0\.1"/));
+      await s.execute('location.hash = arguments[0]', [`#/tunnels/${TUNNEL}`]);
+      await seen('.td-title-name', '开发机', 'the detail screen');
+      await click('.td-actions button', '隧道启动');
+      await h.waitFor(async () => (await status()) === 'connected', 30000, 'connected');
+      const [first] = frpc();
+      assert.ok(first, 'a running frpc');
+      assert.ok(configured(/localPort = 3000\b/) && configured(/serverAddr = "127\.0\.0\.1"/));
 
-        // The edit dialog's port field takes the digits of what is typed.
-        await click('tr .td-icon-btn[aria-label="编辑映射"]');
-        await seen('.ant-modal', '修改端口', 'the edit dialog');
-        const port = await h.waitFor(() => s.element('//input[@aria-label="本地端口"]').catch(() => null), 10000, 'the port field');
-        await s.execute('document.querySelector(\'input[aria-label="本地端口"]\').select()');
-        await s.type(port, '\uE003a3b0c0-1');
-        assert.equal(await s.execute('return document.querySelector(\'input[aria-label="本地端口"]\').value'), '3001');
-        await click('.ant-modal .mx-dlg-foot button.ant-btn-primary', '确定');
-        await seen(sheet, '重启会重新加载最新配置（端口增删改后生效）', 'the restart confirmation');
-        assert.deepEqual(frpc(), [first], 'the running frpc is left alone until the restart');
-        await click(`${sheet} .mx-dlg-foot button.ant-btn-primary`, '重启');
-        await h.waitFor(() => frpc().some((p) => p !== first), 30000, 'a new frpc');
-        assert.ok(configured(/localPort = 3001\b/), 'the new frpc reads the new local port');
-        await h.waitFor(async () => (await status()) === 'connected', 30000, 'connected after the restart');
+      // The edit dialog's port field takes the digits of what is typed.
+      await click('tr .td-icon-btn[aria-label="编辑映射"]');
+      await seen('.ant-modal', '修改端口', 'the edit dialog');
+      const port = await h.waitFor(() => s.element('//input[@aria-label="本地端口"]').catch(() => null), 10000, 'the port field');
+      await s.execute('document.querySelector(\'input[aria-label="本地端口"]\').select()');
+      await s.type(port, '\uE003a3b0c0-1');
+      assert.equal(await s.execute('return document.querySelector(\'input[aria-label="本地端口"]\').value'), '3001');
+      await click('.ant-modal .mx-dlg-foot button.ant-btn-primary', '确定');
+      await seen(sheet, '重启会重新加载最新配置（端口增删改后生效）', 'the restart confirmation');
+      assert.deepEqual(frpc(), [first], 'the running frpc is left alone until the restart');
+      await click(`${sheet} .mx-dlg-foot button.ant-btn-primary`, '重启');
+      await h.waitFor(() => frpc().some((p) => p !== first), 30000, 'a new frpc');
+      assert.ok(configured(/localPort = 3001\b/), 'the new frpc reads the new local port');
+      await h.waitFor(async () => (await status()) === 'connected', 30000, 'connected after the restart');
 
-        // A migration from the drawer: the same offer, then frpc connects to the new node.
-        const second = frpc()[0];
-        await click('.td-gear');
-        await click('.tsd [data-row="node"]');
-        await click('.ant-modal [role="radio"]', '杭州 2');
-        await click('.ant-modal .mx-dlg-foot button.ant-btn-primary', '确认迁移');
-        await seen(sheet, '重启隧道', 'the restart confirmation after the migration');
-        assert.deepEqual(frpc(), [second]);
-        assert.ok(configured(/serverAddr = "127\.0\.0\.1"/));
-        await click(`${sheet} .mx-dlg-foot button.ant-btn-primary`, '重启');
-        await h.waitFor(() => frpc().some((p) => p !== second), 30000, 'a new frpc after the migration');
-        assert.ok(configured(/serverAddr = "203\.0\.113\.12"/), 'the new frpc reads the new node');
-        await h.waitFor(async () => (await status()) === 'connected', 30000, 'connected on the new node');
-        await seen('.td-chain', '杭州 2', 'the new node in the link chain');
-      } finally {
-        await s.close();
-      }
-    } finally {
-      h.clearStoredKey(home);
-      await home.cleanup();
-      await service.stop();
-    }
+      // A migration from the drawer: the same offer, then frpc connects to the new node.
+      const second = frpc()[0];
+      await click('.td-gear');
+      await click('.tsd [data-row="node"]');
+      await click('.ant-modal [role="radio"]', '杭州 2');
+      await click('.ant-modal .mx-dlg-foot button.ant-btn-primary', '确认迁移');
+      await seen(sheet, '重启隧道', 'the restart confirmation after the migration');
+      assert.deepEqual(frpc(), [second]);
+      assert.ok(configured(/serverAddr = "127\.0\.0\.1"/));
+      await click(`${sheet} .mx-dlg-foot button.ant-btn-primary`, '重启');
+      await h.waitFor(() => frpc().some((p) => p !== second), 30000, 'a new frpc after the migration');
+      assert.ok(configured(/serverAddr = "203\.0\.113\.12"/), 'the new frpc reads the new node');
+      await h.waitFor(async () => (await status()) === 'connected', 30000, 'connected on the new node');
+      await seen('.td-chain', '杭州 2', 'the new node in the link chain');
+    });
   },
 );
