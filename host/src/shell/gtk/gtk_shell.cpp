@@ -148,9 +148,9 @@ int GtkApp::run() {
   startup::begin("gtk-init");
   if (!gtk_init_check(nullptr, nullptr)) fatal("cannot open the display");
   startup::end("gtk-init");
-  // The web context before any other thread starts: its class set-up registers GIO types under
-  // GObject's class lock, and a thread that registers the same types meanwhile (the session bus
-  // connection of the key read or of the tray watch) waits for that lock while holding their
+  // The web context before any thread that uses GIO starts: its class set-up registers GIO types
+  // under GObject's class lock, and a thread that registers the same types meanwhile (the session
+  // bus connection of the key read or of the tray watch) waits for that lock while holding their
   // one-time set-up, which the set-up here waits for: both would hang for good.
   {
     startup::Phase phase("web-context");
