@@ -344,7 +344,7 @@ async function pageBytes() {
     }
   } finally {
     await context.close();
-    chromium.cleanup();
+    await chromium.cleanup();
     await service.close();
     await site.close();
   }

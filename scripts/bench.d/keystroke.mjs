@@ -122,7 +122,7 @@ async function main() {
     row('creation dialog, remark of the open mapping card', remark);
   } finally {
     await context.close();
-    chromium.cleanup();
+    await chromium.cleanup();
     await service.close();
     await site.close();
   }

@@ -84,12 +84,15 @@ export async function serve_test_page(folder) {
 
 export { start_service };
 
+/**
+ * One Chromium for a test file; each open_context() is a fresh, isolated context in it (its own
+ * storage, cookies and permissions), far cheaper than a browser per test.
+ */
 export async function launch_browser() {
-  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'mx-chromium-'));
-  const args = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-  const open_context = (options = {}) =>
-    chromium.launchPersistentContext(fs.mkdtempSync(path.join(userDataDir, 'ctx-')), { executablePath: '/usr/bin/chromium', args, viewport: { width: 1180, height: 720 }, ...options });
-  return { open_context, cleanup: () => fs.rmSync(userDataDir, { recursive: true, force: true }) };
+  const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
+  const open_context = (options = {}) => browser.newContext({ viewport: { width: 1180, height: 720 }, ...options });
+  return { open_context, cleanup: () => browser.close() };
 }
 
 // The bridge that the shell injects, mocked: calls go to the test's host() through a binding,
@@ -171,7 +174,7 @@ export function browser_fixture() {
   after(async () => {
     await fixture.site?.close();
     await fixture.service?.close();
-    fixture.browser?.cleanup();
+    await fixture.browser?.cleanup();
   });
   return fixture;
 }

@@ -41,7 +41,9 @@ test('the login window loads none of the console code; console screens load as t
       assert.equal(fresh.length > 0, screen !== 'overview', `${screen}: ${fresh}`);
       seen = now;
     }
-    const files = await loaded_files(console_);
+    // The favicon is the browser's own fetch, repeated on each navigation by a context without a
+    // favicon store; the page fetches every other file once.
+    const files = (await loaded_files(console_)).filter((f) => f.path !== '/murvex.svg');
     assert.equal(new Set(files.map((f) => f.path)).size, files.length, 'no file fetched twice');
     assert.deepEqual(await violations(login), []);
     assert.deepEqual(await violations(console_), []);

@@ -142,13 +142,15 @@ describe('tunnel detail', () => {
     await page.locator('[data-card="maps"] .td-count', { hasText: '2 / 3 在线' }).waitFor();
 
     // The start (stopped -> starting -> running) re-ran the loaders once, a little later.
+    // The re-run waits 1.5 s after the page sees the stop, which comes after the click: timed from
+    // the click, a slow machine can only lengthen the gap, never shorten it.
     assert.equal(details_loaded(host), loaded + 1);
+    const clickedAt = Date.now();
     await page.getByRole('button', { name: '隧道停止' }).click();
     await toast(page, '已发送停止指令').waitFor();
     await wait_status(page, 'stopped');
-    const stoppedAt = Date.now();
     await until(() => details_loaded(host) === loaded + 2);
-    assert.ok(Date.now() - stoppedAt > 1200, `re-ran ${Date.now() - stoppedAt} ms after the stop`);
+    assert.ok(Date.now() - clickedAt > 1400, `re-ran ${Date.now() - clickedAt} ms after the click on stop`);
     assert.equal(await figure(page, 'uptime'), '00:00:00');
     assert.equal(await figure(page, 'latency'), '—');
     assert.deepEqual(await violations(page), []);
