@@ -42,11 +42,12 @@ step page npx vitest run --passWithNoTests
 # The whole-app and package tests start the development build under a virtual display and share the
 # development service's port: one file at a time. Every other Node suite (the page in Chromium, the
 # fake service, the host-command contract, release signing) starts its own service and browser on
-# free ports, so its files run side by side, half as many as there are cores (at most four).
+# free ports, so its files run side by side: half as many as there are cores, at least two (a file
+# spends most of its time waiting on its browser and service), at most four.
 mapfile -t app_tests < <(find tests/app tests/package -name '*.test.mjs' | sort)
 mapfile -t node_tests < <(find tests -name '*.test.mjs' -not -path 'tests/app/*' -not -path 'tests/package/*' -not -path '*/node_modules/*' | sort)
 node_jobs=$(($(nproc) / 2))
-node_jobs=$((node_jobs < 1 ? 1 : node_jobs > 4 ? 4 : node_jobs))
+node_jobs=$((node_jobs < 2 ? 2 : node_jobs > 4 ? 4 : node_jobs))
 step node node --test --test-concurrency="$node_jobs" "${node_tests[@]}"
 step app scripts/with-desktop.sh node --test --test-concurrency=1 "${app_tests[@]}"
 
