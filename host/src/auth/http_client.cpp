@@ -1,6 +1,4 @@
 // The HTTP client on libcurl: one easy handle per request, the built-in trust set only.
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <climits>
 
@@ -68,11 +66,12 @@ class CurlHttpClient : public HttpClient {
     if (parsed->scheme != "https") return request_error("only https is allowed");
     const std::string target = parsed->href_without_fragment();
 
+    const curl::Library& lib = curl::loaded();
     bool has_content_type = false, has_expect = false;
     curl_slist* list = nullptr;
     struct ListGuard {
       curl_slist*& l;
-      ~ListGuard() { curl_slist_free_all(l); }
+      ~ListGuard() { curl::loaded().slist_free_all(l); }
     } guard{list};
     for (const auto& [name, value] : headers) {
       if (!is_http_token(name)) return request_error("invalid HTTP header name");
@@ -81,42 +80,42 @@ class CurlHttpClient : public HttpClient {
       has_expect = has_expect || ascii_iequals(name, "expect");
       // "Name;" is libcurl's way of sending a header with an empty value.
       std::string line = value.empty() ? name + ";" : name + ": " + value;
-      list = curl_slist_append(list, line.c_str());
+      list = lib.slist_append(list, line.c_str());
     }
     // libcurl's own additions for a body are not wanted: the caller's headers say what is sent.
-    if (!has_content_type) list = curl_slist_append(list, "Content-Type:");
-    if (!has_expect) list = curl_slist_append(list, "Expect:");
+    if (!has_content_type) list = lib.slist_append(list, "Content-Type:");
+    if (!has_expect) list = lib.slist_append(list, "Expect:");
 
     CURL* h = handle_.get();
     const std::string method_text(method);
-    curl_easy_setopt(h, CURLOPT_URL, target.c_str());
+    lib.easy_setopt(h, CURLOPT_URL, target.c_str());
     if (method_text == "HEAD") {
-      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+      lib.easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else if (method_text != "GET" || body) {
-      curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_text.c_str());
+      lib.easy_setopt(h, CURLOPT_CUSTOMREQUEST, method_text.c_str());
     }
     if (body) {
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
+      lib.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+      lib.easy_setopt(h, CURLOPT_POSTFIELDS, body->data());
     }
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list);
+    lib.easy_setopt(h, CURLOPT_HTTPHEADER, list);
 
     Transfer transfer;
     char errbuf[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    lib.easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    lib.easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+    lib.easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    lib.easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+    lib.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
-    CURLcode rc = curl_easy_perform(h);
+    CURLcode rc = lib.easy_perform(h);
     if (rc != CURLE_OK) {
-      std::string text = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
+      std::string text = errbuf[0] ? std::string(errbuf) : std::string(lib.easy_strerror(rc));
       auto stage = transfer.head_complete ? HttpError::Stage::ReadBody : HttpError::Stage::Request;
       return std::unexpected(HttpError{stage, std::move(text)});
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    lib.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     transfer.response.status = status;
     return std::move(transfer.response);
   }
@@ -148,17 +147,18 @@ bool is_http_token(std::string_view text) {
 Result<std::unique_ptr<HttpClient>> build_http_client(std::uint64_t timeout_ms) {
   auto handle = https_handle(config::root_certificates_pem());
   if (!handle) return fail("HTTP 客户端初始化失败：" + handle.error());
+  const curl::Library& lib = curl::loaded();
   CURL* h = handle->get();
   const std::pair<CURLcode, const char*> steps[] = {
-      {curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L), "FOLLOWLOCATION"},
-      {curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<std::uint64_t>(timeout_ms, LONG_MAX))),
+      {lib.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L), "FOLLOWLOCATION"},
+      {lib.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<std::uint64_t>(timeout_ms, LONG_MAX))),
        "TIMEOUT_MS"},
-      {curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L), "SUPPRESS_CONNECT_HEADERS"},
-      {curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L), "FORBID_REUSE"},
-      {curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, nullptr), "ACCEPT_ENCODING"},
+      {lib.easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L), "SUPPRESS_CONNECT_HEADERS"},
+      {lib.easy_setopt(h, CURLOPT_FORBID_REUSE, 1L), "FORBID_REUSE"},
+      {lib.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, nullptr), "ACCEPT_ENCODING"},
   };
   for (const auto& [code, name] : steps)
-    if (code != CURLE_OK) return fail(std::string("HTTP 客户端初始化失败：") + name + ": " + curl_easy_strerror(code));
+    if (code != CURLE_OK) return fail(std::string("HTTP 客户端初始化失败：") + name + ": " + lib.easy_strerror(code));
   return std::unique_ptr<HttpClient>(std::make_unique<CurlHttpClient>(std::move(*handle)));
 }
 

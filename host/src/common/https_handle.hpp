@@ -2,22 +2,21 @@
 // name verified against the given roots and nothing else (never the system store), no signals, and
 // HTTP/2 where the server offers it. The account's client and the updater's downloads start here.
 #pragma once
-#include <curl/curl.h>
-
 #include <memory>
 #include <string_view>
 
+#include "common/curl_library.hpp"
 #include "common/result.hpp"
 
 namespace murvex {
 
 struct CurlCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  void operator()(CURL* handle) const { curl::loaded().easy_cleanup(handle); }
 };
 using CurlHandle = std::unique_ptr<CURL, CurlCleanup>;
 
-// A fresh handle with the settings above; the error names the step that failed and libcurl's text
-// ("CAINFO_BLOB: …").
+// A fresh handle with the settings above, libcurl loaded first (common/curl_library.hpp); the error
+// names the step that failed and libcurl's text ("CAINFO_BLOB: …").
 Result<CurlHandle> https_handle(std::string_view trust_pem);
 
 }  // namespace murvex

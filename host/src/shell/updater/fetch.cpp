@@ -1,7 +1,5 @@
 #include "shell/updater/fetch.hpp"
 
-#include <curl/curl.h>
-
 #include "common/https_handle.hpp"
 #include "murvex/build_settings.hpp"
 
@@ -22,7 +20,8 @@ struct Transfer {
     if (!progress->started) return;
     curl_off_t length = -1;
     std::optional<std::uint64_t> announced;
-    if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+    if (murvex::curl::loaded().easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length >= 0)
       announced = static_cast<std::uint64_t>(length);
     progress->started(announced);
   }
@@ -32,7 +31,7 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
   auto* t = static_cast<Transfer*>(user);
   std::size_t n = size * count;
   long status = 0;
-  curl_easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
+  murvex::curl::loaded().easy_getinfo(t->curl, CURLINFO_RESPONSE_CODE, &status);
   if (t->body.size() + n > t->limits->max_bytes) {
     t->too_large = true;
     return CURL_WRITEFUNC_ERROR;
@@ -61,31 +60,32 @@ std::string address_for_log(std::string_view url) {
 
 Result<FetchResult> https_get(std::string_view url, std::string_view trust_pem, const FetchLimits& limits,
                               const FetchProgress& progress) {
-  auto curl = https_handle(trust_pem);
-  if (!curl) return fail("无法创建 HTTP 请求");
+  auto handle = https_handle(trust_pem);
+  if (!handle) return fail("无法创建 HTTP 请求：" + handle.error());
+  const murvex::curl::Library& lib = murvex::curl::loaded();
   Transfer t;
-  t.curl = curl->get();
+  t.curl = handle->get();
   t.limits = &limits;
   t.progress = &progress;
   std::string address(url);
-  CURL* c = curl->get();
-  curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_timeout.count()));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall_timeout.count()));
-  curl_easy_setopt(c, CURLOPT_USERAGENT, (std::string("murvex/") + std::string(config::kVersion)).c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
+  CURL* c = handle->get();
+  lib.easy_setopt(c, CURLOPT_URL, address.c_str());
+  lib.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  lib.easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  lib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
+  lib.easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_timeout.count()));
+  lib.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  lib.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall_timeout.count()));
+  lib.easy_setopt(c, CURLOPT_USERAGENT, (std::string("murvex/") + std::string(config::kVersion)).c_str());
+  lib.easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
+  lib.easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  lib.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
 
-  CURLcode rc = curl_easy_perform(c);
+  CURLcode rc = lib.easy_perform(c);
   if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED) return fail("文件过大");
-  if (rc != CURLE_OK) return fail(curl_easy_strerror(rc));
+  if (rc != CURLE_OK) return fail(lib.easy_strerror(rc));
   FetchResult result;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
+  lib.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.status);
   if (result.status >= 200 && result.status < 300) t.announce();
   result.body = std::move(t.body);
   return result;
