@@ -18,9 +18,14 @@ bool valid_header_value(std::string_view value) {
   return true;
 }
 
+// The most of a response body the client keeps. The service answers with small JSON documents; a
+// body without end would otherwise grow the host, and then the page it is handed to, until one fails.
+constexpr std::size_t kMaxBodyBytes = std::size_t{16} << 20;
+
 struct Transfer {
   HttpResponse response;
   bool head_complete = false;  // the final response's header block has ended
+  bool too_large = false;      // the body went past kMaxBodyBytes
 };
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -43,7 +48,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->response.body.append(data, size * count);
+  auto* t = static_cast<Transfer*>(user);
+  if (t->response.body.size() + size * count > kMaxBodyBytes) {
+    t->too_large = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  t->response.body.append(data, size * count);
   return size * count;
 }
 
@@ -109,6 +119,8 @@ class CurlHttpClient : public HttpClient {
     lib.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
     CURLcode rc = lib.easy_perform(h);
+    if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED)
+      return std::unexpected(HttpError{HttpError::Stage::ReadBody, "响应过大（超过 16 MiB）"});
     if (rc != CURLE_OK) {
       std::string text = errbuf[0] ? std::string(errbuf) : std::string(lib.easy_strerror(rc));
       auto stage = transfer.head_complete ? HttpError::Stage::ReadBody : HttpError::Stage::Request;
@@ -156,6 +168,7 @@ Result<std::unique_ptr<HttpClient>> build_http_client(std::uint64_t timeout_ms) 
       {lib.easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L), "SUPPRESS_CONNECT_HEADERS"},
       {lib.easy_setopt(h, CURLOPT_FORBID_REUSE, 1L), "FORBID_REUSE"},
       {lib.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, nullptr), "ACCEPT_ENCODING"},
+      {lib.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes)), "MAXFILESIZE_LARGE"},
   };
   for (const auto& [code, name] : steps)
     if (code != CURLE_OK) return fail(std::string("HTTP 客户端初始化失败：") + name + ": " + lib.easy_strerror(code));

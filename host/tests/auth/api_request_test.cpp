@@ -234,6 +234,20 @@ TEST_F(ApiRequest, BodyIsDecodedByTheNamedCharset) {
   }
 }
 
+TEST_F(ApiRequest, BodiesPastSixteenMebibytesAreRefused) {
+  constexpr std::size_t kLimit = std::size_t{16} << 20;
+  // A declared length past the limit ends the request at the head; an undeclared one once the body
+  // passes it. A body of exactly the limit still arrives whole.
+  for (const char* declared : {"1", "0"}) {
+    auto r = request("/__probe/big?bytes=" + std::to_string(kLimit + 1) + "&declared=" + declared);
+    ASSERT_FALSE(r.has_value()) << declared;
+    EXPECT_EQ(r.error(), "读取响应失败：响应过大（超过 16 MiB）") << declared;
+  }
+  auto whole = request("/__probe/big?bytes=" + std::to_string(kLimit));
+  ASSERT_TRUE(whole.has_value()) << whole.error();
+  EXPECT_EQ((*whole)["body"].get_ref<const std::string&>().size(), kLimit);
+}
+
 TEST_F(ApiRequest, TimeOutBeforeTheHeadAndWhileReadingTheBody) {
   auto head = request("/__probe/slow-head?ms=3000", "GET", {}, std::nullopt, 400);
   ASSERT_FALSE(head.has_value());

@@ -8,6 +8,8 @@
 //   GET  /__probe/slow-head?ms=    waits before the head
 //   GET  /__probe/slow-body?ms=    sends the head and part of the body, waits, then the rest
 //   GET  /__probe/charset/<label>  "价格：€5" (or "€5 café" for latin1) encoded in that charset
+//   GET  /__probe/big?bytes=&declared=1
+//                                  a body of that many bytes, its length declared (declared=1) or sent in chunks
 import { readBody, sendJson } from '../server.mjs';
 
 export const name = 'probe';
@@ -86,6 +88,21 @@ export async function handle(req, res) {
     later(Number(q.get('ms') ?? 2000), () => {
       if (!res.destroyed) res.end('0123456789');
     });
+    return true;
+  }
+  if (path === '/__probe/big') {
+    let left = Number(q.get('bytes') ?? 0);
+    res.writeHead(200, { 'Content-Type': 'text/plain', ...(q.get('declared') === '1' ? { 'Content-Length': left } : {}) });
+    const chunk = Buffer.alloc(1 << 16, 0x61);
+    const pump = () => {
+      while (left > 0 && !res.destroyed) {
+        const part = left >= chunk.length ? chunk : chunk.subarray(0, left);
+        left -= part.length;
+        if (!res.write(part)) return res.once('drain', pump);
+      }
+      if (!res.destroyed) res.end();
+    };
+    pump();
     return true;
   }
   if (path.startsWith('/__probe/charset/')) {
