@@ -80,9 +80,10 @@ class CurlHttpClient : public HttpClient {
     bool has_content_type = false, has_expect = false;
     curl_slist* list = nullptr;
     struct ListGuard {
+      const curl::Library& lib;
       curl_slist*& l;
-      ~ListGuard() { curl::loaded().slist_free_all(l); }
-    } guard{list};
+      ~ListGuard() { lib.slist_free_all(l); }
+    } guard{lib, list};
     for (const auto& [name, value] : headers) {
       if (!is_http_token(name)) return request_error("invalid HTTP header name");
       if (!valid_header_value(value)) return request_error("invalid HTTP header value for " + name);
@@ -157,7 +158,7 @@ bool is_http_token(std::string_view text) {
 }
 
 Result<std::unique_ptr<HttpClient>> build_http_client(std::uint64_t timeout_ms) {
-  auto handle = https_handle(config::root_certificates_pem());
+  auto handle = https_handle(config::root_certificates_pem(), kMaxBodyBytes);
   if (!handle) return fail("HTTP 客户端初始化失败：" + handle.error());
   const curl::Library& lib = curl::loaded();
   CURL* h = handle->get();
@@ -168,7 +169,6 @@ Result<std::unique_ptr<HttpClient>> build_http_client(std::uint64_t timeout_ms) 
       {lib.easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L), "SUPPRESS_CONNECT_HEADERS"},
       {lib.easy_setopt(h, CURLOPT_FORBID_REUSE, 1L), "FORBID_REUSE"},
       {lib.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, nullptr), "ACCEPT_ENCODING"},
-      {lib.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes)), "MAXFILESIZE_LARGE"},
   };
   for (const auto& [code, name] : steps)
     if (code != CURLE_OK) return fail(std::string("HTTP 客户端初始化失败：") + name + ": " + lib.easy_strerror(code));

@@ -5,7 +5,7 @@
 
 namespace murvex {
 
-Result<CurlHandle> https_handle(std::string_view trust_pem) {
+Result<CurlHandle> https_handle(std::string_view trust_pem, std::uint64_t max_body_bytes) {
   MURVEX_TRY_VALUE(lib, curl::load());
   CurlHandle handle(lib->easy_init());
   if (!handle) return fail("curl_easy_init failed");
@@ -21,6 +21,7 @@ Result<CurlHandle> https_handle(std::string_view trust_pem) {
       {lib->easy_setopt(h, CURLOPT_CAINFO, nullptr), "CAINFO"},
       {lib->easy_setopt(h, CURLOPT_CAPATH, nullptr), "CAPATH"},
       {lib->easy_setopt(h, CURLOPT_CAINFO_BLOB, &trust), "CAINFO_BLOB"},
+      {lib->easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body_bytes)), "MAXFILESIZE_LARGE"},
   };
   for (const auto& [code, name] : steps)
     if (code != CURLE_OK) return fail(std::string(name) + ": " + lib->easy_strerror(code));

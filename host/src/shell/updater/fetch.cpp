@@ -60,7 +60,7 @@ std::string address_for_log(std::string_view url) {
 
 Result<FetchResult> https_get(std::string_view url, std::string_view trust_pem, const FetchLimits& limits,
                               const FetchProgress& progress) {
-  auto handle = https_handle(trust_pem);
+  auto handle = https_handle(trust_pem, limits.max_bytes);
   if (!handle) return fail("无法创建 HTTP 请求：" + handle.error());
   const murvex::curl::Library& lib = murvex::curl::loaded();
   Transfer t;
@@ -79,7 +79,6 @@ Result<FetchResult> https_get(std::string_view url, std::string_view trust_pem, 
   lib.easy_setopt(c, CURLOPT_USERAGENT, (std::string("murvex/") + std::string(config::kVersion)).c_str());
   lib.easy_setopt(c, CURLOPT_WRITEFUNCTION, on_data);
   lib.easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  lib.easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
 
   CURLcode rc = lib.easy_perform(c);
   if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED) return fail("文件过大");
