@@ -1,4 +1,5 @@
 import { act, renderHook } from '@testing-library/react';
+import { useEffect } from 'react';
 import { afterEach, beforeEach, expect, test } from 'vitest';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../../test/fake_ipc';
 import { useTunnelStatusStore } from './status_store';
@@ -66,4 +67,17 @@ test.each(['constructor', '__proto__', 'toString'])('a tunnel id %j is a key lik
   expect(result.current.launchFaults.has(id)).toBe(false);
   act(() => ipc.emit('frpc://status', { tunnelId: id, status: 'errored', cause: 'launch' }));
   expect([result.current.map.get(id), result.current.launchFaults.has(id)]).toEqual(['errored', true]);
+});
+
+test('a quick restart handed over at once is rendered change by change', async () => {
+  const rendered: (string | undefined)[] = [];
+  renderHook(() => {
+    const status = useTunnelStatusStore().map.get('a');
+    useEffect(() => void rendered.push(status), [status]);
+  });
+  await flush();
+  act(() => {
+    for (const status of ['running', 'stopped', 'starting', 'running']) ipc.emit('frpc://status', { tunnelId: 'a', status });
+  });
+  expect(rendered).toEqual([undefined, 'running', 'stopped', 'starting', 'running']);
 });

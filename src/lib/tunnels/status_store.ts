@@ -2,6 +2,7 @@
 // over the snapshot; the session events empty it; nothing arrives after unmount. Keyed by tunnel id
 // in Maps (./tunnel_map.ts).
 import { useEffect, useState } from 'react';
+import { flushSync } from 'react-dom';
 import { inShell, listen, type UnlistenFn } from '../host';
 import { host, on_frpc_status, type TunnelHostStatus } from '../host/commands';
 import { SESSION_EXPIRED, SESSION_LOGOUT, SESSION_RESTORED } from '../session';
@@ -55,13 +56,18 @@ export function useTunnelStatusStore(): TunnelStatusState {
       keep(
         on_frpc_status((p) => {
           eventsSeen.add(p.tunnelId);
-          update((s) => {
-            const map = new Map(s.map).set(p.tunnelId, p.status);
-            const faults = new Set(s.launchFaults);
-            if (p.status === 'errored' && p.cause === 'launch') faults.add(p.tunnelId);
-            else faults.delete(p.tunnelId);
-            return { ...s, map, launchFaults: faults };
-          });
+          // Each change is rendered by itself: the host may hand over a quick restart's "stopped",
+          // "starting" and "running" at once, and screens act on the passage through each (a new
+          // uptime, new proxies, a pending change applied), which one batched render would skip.
+          flushSync(() =>
+            update((s) => {
+              const map = new Map(s.map).set(p.tunnelId, p.status);
+              const faults = new Set(s.launchFaults);
+              if (p.status === 'errored' && p.cause === 'launch') faults.add(p.tunnelId);
+              else faults.delete(p.tunnelId);
+              return { ...s, map, launchFaults: faults };
+            }),
+          );
         }),
       );
       const clear = () => update((s) => ({ ...s, map: new Map(), launchFaults: new Set() }));
