@@ -1,4 +1,4 @@
-import { cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, screen } from '@testing-library/react';
 import { createMemoryRouter, RouterProvider, type RouteObject } from 'react-router';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { tunnel_path } from '../lib/routes';
@@ -100,6 +100,22 @@ describe('error views', { timeout: 30_000 }, () => {
     fail = false;
     screen.getByRole('button', { name: '重试' }).click();
     expect(await screen.findByText('ID t1', {}, SLOW)).toBeTruthy();
+  });
+
+  test('a screen whose loader failed shows the screen once a revalidation succeeds', async () => {
+    let fail = true;
+    ipc.handlers.frpc_status = () => {
+      if (fail) throw '读取状态失败';
+      return 'stopped';
+    };
+    routes['/user/tunnel/detail'] = ok({ tunnel_id: 't1', name: '家里 NAS', status: 0 });
+    const router = mount(console_routes, tunnel_path('t1'));
+    expect(await screen.findByTestId('screen-error', {}, SLOW)).toBeTruthy();
+    fail = false;
+    await act(() => router.revalidate());
+    expect(router.state.errors).toBeNull();
+    expect(await screen.findByText('ID t1', {}, SLOW)).toBeTruthy();
+    expect(screen.queryByTestId('screen-error')).toBeNull();
   });
 
   // The account's record decides nothing about the window: without it the layout and the screen show.
