@@ -1,18 +1,20 @@
 #include "common/crypto.hpp"
 
-#include <openssl/evp.h>
 #include <sys/random.h>
 
 #include <cerrno>
 
+#include "common/openssl_library.hpp"
 #include "common/result.hpp"
 
 namespace murvex {
 
 std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
+  auto lib = openssl::load();
+  if (!lib) fatal("SHA-256 digest failed: " + lib.error());
   std::array<std::uint8_t, 32> out{};
   unsigned int len = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), out.data(), &len, EVP_sha256(), nullptr) != 1 || len != 32)
+  if ((*lib)->digest(bytes.data(), bytes.size(), out.data(), &len, (*lib)->sha256(), nullptr) != 1 || len != 32)
     fatal("SHA-256 digest failed");
   return out;
 }

@@ -1,11 +1,10 @@
 #include "common/curl_library.hpp"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <type_traits>
+
+#include "common/shared_library.hpp"
 
 namespace murvex::curl {
 namespace {
@@ -15,10 +14,7 @@ std::string g_error;
 
 // Fills the table from the opened library; false with the loader's text when an entry is missing.
 bool resolve(void* lib) {
-  const auto find = [lib](auto& slot, const char* name) {
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(::dlsym(lib, name));
-    return slot != nullptr;
-  };
+  const auto find = [lib](auto& slot, const char* name) { return shared_library::find(lib, slot, name); };
   return find(g_library.global_init, "curl_global_init") && find(g_library.easy_init, "curl_easy_init") &&
          find(g_library.easy_cleanup, "curl_easy_cleanup") && find(g_library.easy_setopt, "curl_easy_setopt") &&
          find(g_library.easy_perform, "curl_easy_perform") && find(g_library.easy_getinfo, "curl_easy_getinfo") &&
@@ -27,16 +23,10 @@ bool resolve(void* lib) {
 }
 
 void load_once() {
-  // Never closed: handles and libcurl's own threads may outlive any owner here.
-  void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    const char* why = ::dlerror();
-    g_error = std::string("libcurl: ") + (why ? why : "cannot be loaded");
-    return;
-  }
+  void* lib = shared_library::open("libcurl.so.4", "libcurl", g_error);
+  if (!lib) return;
   if (!resolve(lib)) {
-    const char* why = ::dlerror();
-    g_error = std::string("libcurl: ") + (why ? why : "an entry point is missing");
+    g_error = shared_library::loader_error("libcurl", "an entry point is missing");
     g_library = {};
     return;
   }

@@ -1,7 +1,5 @@
 #include "shell/updater/minisign.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "common/encoding.hpp"
+#include "common/openssl_library.hpp"
 
 namespace murvex::shell::updater {
 namespace {
@@ -56,22 +55,22 @@ Result<MinisignPublicKey> parse_key_file(std::string_view text) {
   return fail("更新公钥无效");
 }
 
-bool ed25519_verify(std::span<const std::uint8_t> sig, std::string_view message,
+bool ed25519_verify(const openssl::Library& crypto, std::span<const std::uint8_t> sig, std::string_view message,
                     const std::array<std::uint8_t, 32>& pk) {
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, pk.data(), pk.size()), EVP_PKEY_free);
+  std::unique_ptr<EVP_PKEY, decltype(crypto.pkey_free)> pkey(
+      crypto.pkey_new_raw_public_key(EVP_PKEY_ED25519, nullptr, pk.data(), pk.size()), crypto.pkey_free);
   if (!pkey) return false;
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-  return EVP_DigestVerify(ctx.get(), sig.data(), sig.size(), reinterpret_cast<const unsigned char*>(message.data()),
-                          message.size()) == 1;
+  std::unique_ptr<EVP_MD_CTX, decltype(crypto.md_ctx_free)> ctx(crypto.md_ctx_new(), crypto.md_ctx_free);
+  if (!ctx || crypto.digest_verify_init(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
+  return crypto.digest_verify(ctx.get(), sig.data(), sig.size(), reinterpret_cast<const unsigned char*>(message.data()),
+                              message.size()) == 1;
 }
 
-std::optional<std::string> blake2b512(std::string_view data) {
+std::optional<std::string> blake2b512(const openssl::Library& crypto, std::string_view data) {
   std::string digest(64, '\0');
   unsigned int len = 0;
-  if (EVP_Digest(data.data(), data.size(), reinterpret_cast<unsigned char*>(digest.data()), &len, EVP_blake2b512(),
-                 nullptr) != 1 ||
+  if (crypto.digest(data.data(), data.size(), reinterpret_cast<unsigned char*>(digest.data()), &len,
+                    crypto.blake2b512(), nullptr) != 1 ||
       len != 64)
     return std::nullopt;
   return digest;
@@ -112,17 +111,19 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view text) {
 
 Result<void> verify_minisign(std::string_view data, const MinisignSignature& signature, const MinisignPublicKey& key) {
   if (signature.key_id != key.key_id) return fail("签名与更新公钥不匹配");
+  auto crypto = openssl::load();
+  if (!crypto) return fail("无法校验签名：" + crypto.error());
   std::optional<std::string> digest;
   std::string_view message = data;
   if (signature.prehashed) {
-    digest = blake2b512(data);
+    digest = blake2b512(**crypto, data);
     if (!digest) return fail("无法计算摘要");
     message = *digest;
   }
-  if (!ed25519_verify(signature.signature, message, key.key)) return fail("签名无效");
+  if (!ed25519_verify(**crypto, signature.signature, message, key.key)) return fail("签名无效");
   std::string global_message(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
   global_message += signature.trusted_comment;
-  if (!ed25519_verify(signature.global_signature, global_message, key.key)) return fail("可信注释的签名无效");
+  if (!ed25519_verify(**crypto, signature.global_signature, global_message, key.key)) return fail("可信注释的签名无效");
   return {};
 }
 
