@@ -87,22 +87,11 @@ describe('error views', { timeout: 30_000 }, () => {
     expect(screen.queryByTestId('window-spinner')).toBeNull();
   });
 
-  test('a screen whose loader fails does the same; "重试" loads it again', async () => {
-    let fail = true;
-    ipc.handlers.frpc_status = () => {
-      if (fail) throw '读取状态失败';
-      return 'stopped';
-    };
-    routes['/user/tunnel/detail'] = ok({ tunnel_id: 't1', name: '家里 NAS', status: 0 });
-    mount(console_routes, tunnel_path('t1'));
-    expect(await screen.findByTestId('screen-error', {}, SLOW)).toBeTruthy();
-    expect(document.querySelector('.mx-sidebar')).not.toBeNull();
-    fail = false;
-    screen.getByRole('button', { name: '重试' }).click();
-    expect(await screen.findByText('ID t1', {}, SLOW)).toBeTruthy();
-  });
-
-  test('a screen whose loader failed shows the screen once a revalidation succeeds', async () => {
+  // "重试", or a refresh started outside the screen (the router's revalidation), loads it again.
+  test.each([
+    ['"重试"', () => screen.getByRole('button', { name: '重试' }).click()],
+    ['a refresh started elsewhere', (router: ReturnType<typeof mount>) => act(() => router.revalidate())],
+  ])('a screen whose loader fails does the same; after %s loads it the screen shows', async (_, recover) => {
     let fail = true;
     ipc.handlers.frpc_status = () => {
       if (fail) throw '读取状态失败';
@@ -111,9 +100,9 @@ describe('error views', { timeout: 30_000 }, () => {
     routes['/user/tunnel/detail'] = ok({ tunnel_id: 't1', name: '家里 NAS', status: 0 });
     const router = mount(console_routes, tunnel_path('t1'));
     expect(await screen.findByTestId('screen-error', {}, SLOW)).toBeTruthy();
+    expect(document.querySelector('.mx-sidebar')).not.toBeNull();
     fail = false;
-    await act(() => router.revalidate());
-    expect(router.state.errors).toBeNull();
+    await recover(router);
     expect(await screen.findByText('ID t1', {}, SLOW)).toBeTruthy();
     expect(screen.queryByTestId('screen-error')).toBeNull();
   });

@@ -23,13 +23,8 @@ bool resolve(void* lib) {
 }
 
 void load_once() {
-  void* lib = shared_library::open("libcurl.so.4", "libcurl", g_error);
-  if (!lib) return;
-  if (!resolve(lib)) {
-    g_error = shared_library::loader_error("libcurl", "an entry point is missing");
-    g_library = {};
-    return;
-  }
+  g_error = shared_library::load_table("libcurl.so.4", "libcurl", g_library, resolve);
+  if (!g_error.empty()) return;
   if (CURLcode code = g_library.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
     g_error = std::string("libcurl: ") + g_library.easy_strerror(code);
     g_library = {};

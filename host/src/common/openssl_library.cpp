@@ -21,14 +21,7 @@ bool resolve(void* lib) {
          find(g_library.digest_verify, "EVP_DigestVerify");
 }
 
-void load_once() {
-  void* lib = shared_library::open("libcrypto.so.3", "libcrypto", g_error);
-  if (!lib) return;
-  if (!resolve(lib)) {
-    g_error = shared_library::loader_error("libcrypto", "an entry point is missing");
-    g_library = {};
-  }
-}
+void load_once() { g_error = shared_library::load_table("libcrypto.so.3", "libcrypto", g_library, resolve); }
 
 std::once_flag g_once;
 

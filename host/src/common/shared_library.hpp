@@ -23,4 +23,18 @@ bool find(void* lib, Fn& slot, const char* name) {
 // "<label>: <the loader's last text>", or "<label>: <fallback>" when it has none.
 std::string loader_error(const char* label, const char* fallback);
 
+// Opens the library and fills its table of entry points through `resolve(lib)`, which answers
+// false when one is missing. Answers "" when loaded, otherwise the error text, the table then empty.
+template <class Table, class Resolve>
+std::string load_table(const char* file, const char* label, Table& table, Resolve resolve) {
+  std::string error;
+  void* lib = open(file, label, error);
+  if (!lib) return error;
+  if (!resolve(lib)) {
+    table = {};
+    return loader_error(label, "an entry point is missing");
+  }
+  return {};
+}
+
 }  // namespace murvex::shared_library
