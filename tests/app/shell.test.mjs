@@ -80,7 +80,18 @@ test('closing with the close action "tray" and no tray host minimises the window
     assert.equal(h.wmState(win.id), 'Iconic', 'still minimised, in the window list');
 
     execFileSync('xdotool', ['windowactivate', '--sync', win.id]);
-    const back = await h.waitFor(() => h.mappedWindow(pid, 'login'), 10000, 'login window raised again');
+    // Back where it was once the window manager's restore has run (it moves the frame on its way).
+    const back = await h.waitFor(
+      () => {
+        const w = h.mappedWindow(pid, 'login');
+        return w && w.x === win.x && w.y === win.y && w;
+      },
+      10000,
+      'login window raised again in its place',
+    );
+    await sleep(1000);
+    const settled = h.mappedWindow(pid, 'login');
+    assert.deepEqual([settled.x, settled.y, settled.width, settled.height], [win.x, win.y, win.width, win.height]);
     assert.equal(h.wmState(win.id), 'Normal');
     // The page is drawn again (its webview was suspended while minimised).
     await h.settledScreenshot('window-login-raised-after-close', back);

@@ -103,7 +103,10 @@ void GtkWebviewWindow::fit_to_work_area() {
 }
 
 gboolean GtkWebviewWindow::on_map(GtkWidget*, GdkEvent*, gpointer p) {
-  static_cast<GtkWebviewWindow*>(p)->fit_to_work_area();
+  auto* self = static_cast<GtkWebviewWindow*>(p);
+  // A window restored from minimised stays where the window manager puts it back.
+  if (self->fit_on_map_) self->fit_to_work_area();
+  self->fit_on_map_ = false;
   return FALSE;
 }
 
@@ -201,6 +204,7 @@ void GtkWebviewWindow::hide_now() {
   // Keep the position across hide/show: GTK would otherwise let the window manager place it again.
   if (auto g = geometry()) gtk_window_move(window_, g->x, g->y);
   gtk_widget_hide(GTK_WIDGET(window_));
+  fit_on_map_ = true;
   if (callbacks_.on_hidden) callbacks_.on_hidden(*this);
 }
 

@@ -81,6 +81,9 @@ class GtkWebviewWindow : public WebviewWindow {
   Size min_size_;  // as configured; the window's own shrinks to the work area
   GdkRGBA background_{};
   bool iconified_ = false;
+  // Main thread: the next map is the window's first since it was created or hidden, not a restore
+  // from minimised (whose frame may still be in the window manager's restore animation).
+  bool fit_on_map_ = true;
   int last_w_ = 0, last_h_ = 0;
   mutable std::mutex geometry_mutex_;
   std::optional<WindowGeometry> geometry_;
