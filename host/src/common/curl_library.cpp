@@ -1,7 +1,6 @@
 #include "common/curl_library.hpp"
 
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "common/shared_library.hpp"
@@ -9,41 +8,34 @@
 namespace murvex::curl {
 namespace {
 
-Library g_library{};
-std::string g_error;
+shared_library::Loaded<Library> g_curl;
 
-// Fills the table from the opened library; false with the loader's text when an entry is missing.
-bool resolve(void* lib) {
+bool resolve(void* lib, Library& t) {
   const auto find = [lib](auto& slot, const char* name) { return shared_library::find(lib, slot, name); };
-  return find(g_library.global_init, "curl_global_init") && find(g_library.easy_init, "curl_easy_init") &&
-         find(g_library.easy_cleanup, "curl_easy_cleanup") && find(g_library.easy_setopt, "curl_easy_setopt") &&
-         find(g_library.easy_perform, "curl_easy_perform") && find(g_library.easy_getinfo, "curl_easy_getinfo") &&
-         find(g_library.easy_strerror, "curl_easy_strerror") && find(g_library.slist_append, "curl_slist_append") &&
-         find(g_library.slist_free_all, "curl_slist_free_all");
+  return find(t.global_init, "curl_global_init") && find(t.easy_init, "curl_easy_init") &&
+         find(t.easy_cleanup, "curl_easy_cleanup") && find(t.easy_setopt, "curl_easy_setopt") &&
+         find(t.easy_perform, "curl_easy_perform") && find(t.easy_getinfo, "curl_easy_getinfo") &&
+         find(t.easy_strerror, "curl_easy_strerror") && find(t.slist_append, "curl_slist_append") &&
+         find(t.slist_free_all, "curl_slist_free_all");
 }
 
-void load_once() {
-  g_error = shared_library::load_table("libcurl.so.4", "libcurl", g_library, resolve);
-  if (!g_error.empty()) return;
-  if (CURLcode code = g_library.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
-    g_error = std::string("libcurl: ") + g_library.easy_strerror(code);
-    g_library = {};
+std::string fill(Library& t) {
+  std::string error = shared_library::load_table("libcurl.so.4", "libcurl", t, resolve);
+  if (!error.empty()) return error;
+  if (CURLcode code = t.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
+    error = std::string("libcurl: ") + t.easy_strerror(code);
+    t = {};
   }
+  return error;
 }
-
-std::once_flag g_once;
 
 }  // namespace
 
-Result<const Library*> load() {
-  std::call_once(g_once, load_once);
-  if (!g_error.empty()) return fail(g_error);
-  return &g_library;
-}
+Result<const Library*> load() { return g_curl.get(fill); }
 
 const Library& loaded() {
-  if (!g_library.easy_init) std::abort();  // a handle without a loaded library: a programming error
-  return g_library;
+  if (!g_curl.table().easy_init) std::abort();  // a handle without a loaded library: a programming error
+  return g_curl.table();
 }
 
 }  // namespace murvex::curl

@@ -1,6 +1,5 @@
 #include "common/openssl_library.hpp"
 
-#include <mutex>
 #include <string>
 
 #include "common/shared_library.hpp"
@@ -8,29 +7,20 @@
 namespace murvex::openssl {
 namespace {
 
-Library g_library{};
-std::string g_error;
+shared_library::Loaded<Library> g_crypto;
 
-bool resolve(void* lib) {
+bool resolve(void* lib, Library& t) {
   const auto find = [lib](auto& slot, const char* name) { return shared_library::find(lib, slot, name); };
-  return find(g_library.digest, "EVP_Digest") && find(g_library.sha256, "EVP_sha256") &&
-         find(g_library.blake2b512, "EVP_blake2b512") &&
-         find(g_library.pkey_new_raw_public_key, "EVP_PKEY_new_raw_public_key") &&
-         find(g_library.pkey_free, "EVP_PKEY_free") && find(g_library.md_ctx_new, "EVP_MD_CTX_new") &&
-         find(g_library.md_ctx_free, "EVP_MD_CTX_free") && find(g_library.digest_verify_init, "EVP_DigestVerifyInit") &&
-         find(g_library.digest_verify, "EVP_DigestVerify");
+  return find(t.digest, "EVP_Digest") && find(t.sha256, "EVP_sha256") && find(t.blake2b512, "EVP_blake2b512") &&
+         find(t.pkey_new_raw_public_key, "EVP_PKEY_new_raw_public_key") && find(t.pkey_free, "EVP_PKEY_free") &&
+         find(t.md_ctx_new, "EVP_MD_CTX_new") && find(t.md_ctx_free, "EVP_MD_CTX_free") &&
+         find(t.digest_verify_init, "EVP_DigestVerifyInit") && find(t.digest_verify, "EVP_DigestVerify");
 }
 
-void load_once() { g_error = shared_library::load_table("libcrypto.so.3", "libcrypto", g_library, resolve); }
-
-std::once_flag g_once;
+std::string fill(Library& t) { return shared_library::load_table("libcrypto.so.3", "libcrypto", t, resolve); }
 
 }  // namespace
 
-Result<const Library*> load() {
-  std::call_once(g_once, load_once);
-  if (!g_error.empty()) return fail(g_error);
-  return &g_library;
-}
+Result<const Library*> load() { return g_crypto.get(fill); }
 
 }  // namespace murvex::openssl
