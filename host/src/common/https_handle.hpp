@@ -1,7 +1,7 @@
 // libcurl easy handles for HTTPS, one per request: https only (redirects too), the peer and its host
 // name verified against the given roots and nothing else (never the system store), no signals,
-// HTTP/2 where the server offers it, and a limit on the body's size. The account's client and the updater's downloads
-// start here.
+// HTTP/2 where the server offers it, and a limit on the body's size. The account's client and the
+// updater's downloads start here.
 #pragma once
 #include <cstdint>
 #include <memory>
