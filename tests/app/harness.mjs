@@ -18,6 +18,7 @@ export const SERVICE_PORT = 18443;
 export const DEV_CA = path.join(ROOT, 'build/dev/dev-ca');
 /** A stand-in StatusNotifier watcher (host/tests/helpers), as a desktop panel that shows tray icons runs one. */
 export const TRAY_WATCHER = path.join(ROOT, 'build/dev/tests/helpers/stand_in_tray_watcher');
+export const SYSTEM_TRAY = path.join(ROOT, 'build/dev/tests/helpers/stand_in_system_tray');
 
 /** A fresh HOME with its XDG directories; every process started through it is stopped by cleanup(). */
 export function isolatedHome(name) {
@@ -170,11 +171,23 @@ export function exited(child, timeoutMs) {
   });
 }
 
+const trayWatcherFiles = (h) => ({ input: path.join(h.base, 'tray-watcher.in'), output: path.join(h.base, 'tray-watcher.out') });
+
+/** The stand-in StatusNotifier watcher of launchInSession's `trayHost`: sends it "host" or "no-host", reads the items registered with it. */
+export function trayWatcher(h) {
+  const { input, output } = trayWatcherFiles(h);
+  return {
+    send: (line) => fs.appendFileSync(input, `${line}\n`),
+    items: () => (fs.existsSync(output) ? fs.readFileSync(output, 'utf8') : '').split('\n').filter((l) => l.startsWith('item ')),
+  };
+}
+
 /**
  * Starts the app inside its own session bus with an unlocked Secret Service keyring; with a secret, the
  * key is stored first (service com.murvex.client, account secret_key). With `locked`, the keyring's
  * collection is locked (the Secret Service's Lock method) before the app starts. With `trayHost`, the
- * bus has a StatusNotifier watcher with a registered host, as under a panel that shows tray icons;
+ * bus has a StatusNotifier watcher (trayWatcher(h) drives and reads it): `true`, with a registered
+ * host, as under a panel that shows tray icons; `'later'`, without one until the test sends "host";
  * without it, nothing on the bus shows them. The returned child is the bus wrapper, whose exit status
  * is the app's; `appPid()` finds the app itself.
  */
@@ -182,15 +195,25 @@ export function launchInSession(h, { secret, locked = false, trayHost = false } 
   const script = [
     'eval "$(printf murvex-test | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)"',
     'export GNOME_KEYRING_CONTROL',
-    'if [ -n "$MURVEX_TEST_TRAY_WATCHER" ]; then "$MURVEX_TEST_TRAY_WATCHER" --host </dev/null >/dev/null & gdbus wait --session --timeout 10 org.kde.StatusNotifierWatcher || exit 95; fi',
-    'unset MURVEX_TEST_TRAY_WATCHER',
+    'if [ -n "$MURVEX_TEST_TRAY_WATCHER" ]; then tail -f "$MURVEX_TEST_TRAY_IN" | "$MURVEX_TEST_TRAY_WATCHER" $MURVEX_TEST_TRAY_FLAG >"$MURVEX_TEST_TRAY_OUT" & gdbus wait --session --timeout 10 org.kde.StatusNotifierWatcher || exit 95; fi',
+    'unset MURVEX_TEST_TRAY_WATCHER MURVEX_TEST_TRAY_IN MURVEX_TEST_TRAY_OUT MURVEX_TEST_TRAY_FLAG',
     'if [ -n "$MURVEX_TEST_SECRET" ]; then printf %s "$MURVEX_TEST_SECRET" | secret-tool store --label=Murvex service com.murvex.client account secret_key || exit 97; fi',
     'unset MURVEX_TEST_SECRET',
     'if [ -n "$MURVEX_TEST_LOCK" ]; then gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets --method org.freedesktop.Secret.Service.Lock "[\'/org/freedesktop/secrets/collection/login\']" >/dev/null || exit 96; fi',
     'unset MURVEX_TEST_LOCK',
     'exec "$0"',
   ].join('\n');
-  const env = { ...h.env, MURVEX_TEST_SECRET: secret || '', MURVEX_TEST_LOCK: locked ? '1' : '', MURVEX_TEST_TRAY_WATCHER: trayHost ? TRAY_WATCHER : '' };
+  const watcher = trayWatcherFiles(h);
+  if (trayHost) fs.writeFileSync(watcher.input, '');
+  const env = {
+    ...h.env,
+    MURVEX_TEST_SECRET: secret || '',
+    MURVEX_TEST_LOCK: locked ? '1' : '',
+    MURVEX_TEST_TRAY_WATCHER: trayHost ? TRAY_WATCHER : '',
+    MURVEX_TEST_TRAY_IN: watcher.input,
+    MURVEX_TEST_TRAY_OUT: watcher.output,
+    MURVEX_TEST_TRAY_FLAG: trayHost === true ? '--host' : '',
+  };
   delete env.DBUS_SESSION_BUS_ADDRESS;
   const child = spawn('dbus-run-session', ['--', 'bash', '-c', script, EXE], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   child.output = '';

@@ -67,6 +67,36 @@ test('closing with the close action "tray" under a tray host hides the window an
   });
 });
 
+// Without anything that shows tray icons, the tray is made only once something comes that can.
+test('the tray icon is made when a tray host comes after start, and closing then hides the window', async () => {
+  await h.withHome('tray-later', async (home) => {
+    const app = h.launchInSession(home, { trayHost: 'later' });
+    const watcher = h.trayWatcher(home);
+    const pid = await app.appPid();
+    const win = await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
+    await sleep(2000);
+    assert.deepEqual(watcher.items(), [], 'no tray item while no host shows it');
+
+    watcher.send('host');
+    await h.waitFor(() => watcher.items().length === 1, 15000, 'the tray item registered');
+    h.closeWindow(win.id);
+    await h.waitFor(() => !h.mappedWindow(pid, 'login'), 10000, 'login window hidden');
+    assert.equal(h.wmState(win.id), 'Withdrawn', 'hidden, not minimised');
+  });
+});
+
+test('an XEmbed system tray that starts after the app gets the tray icon docked', async () => {
+  await h.withHome('system-tray', async (home) => {
+    const app = h.launchInSession(home);
+    const pid = await app.appPid();
+    await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
+    const tray = home.track(spawn(h.SYSTEM_TRAY, [], { env: home.env, stdio: ['ignore', 'pipe', 'inherit'] }));
+    let out = '';
+    tray.stdout.on('data', (d) => (out += d));
+    await h.waitFor(() => /^dock 0x[0-9a-f]+$/m.test(out), 15000, 'the tray icon asking to be docked');
+  });
+});
+
 test('closing with the close action "tray" and no tray host minimises the window, which the window manager brings back', async () => {
   await h.withHome('no-tray', async (home) => {
     const app = h.launchInSession(home);

@@ -38,8 +38,8 @@ test('the .deb installs under /opt/murvex and the installed program starts', { s
   assert.ok(deb && fs.existsSync(deb), listing);
   const depends = execFileSync('dpkg-deb', ['-f', deb, 'Depends'], { encoding: 'utf8' });
   assert.match(depends, /(^|, )fonts-noto-cjk \| fonts-wqy-microhei(,|$)/m, 'a CJK font');
-  assert.match(depends, /(^|, )libcurl4(,|$)/m, 'libcurl, which the program loads at run time');
-  assert.match(depends, /(^|, )libssl3(,|$)/m, 'libcrypto, which the program loads at run time');
+  for (const library of ['libcurl4', 'libssl3', 'libarchive13', 'libayatana-appindicator3-1'])
+    assert.match(depends, new RegExp(`(^|, )${library}(,|$)`, 'm'), `${library}, which the program loads at run time`);
   const top = execFileSync('tar', ['-tzf', tarball], { encoding: 'utf8' }).split('\n').filter(Boolean);
   assert.ok(top.every((n) => n.startsWith('murvex-2.0.5-linux-x86_64/')), 'one application directory');
   for (const f of ['murvex', 'murvex.desktop', 'icons/32x32.png', 'icons/128x128.png', 'icons/128x128@2x.png'])

@@ -1,7 +1,7 @@
 // The GTK application: the shell's App and the page bridge's backend on GTK 3 and WebKitGTK.
 // gtk_shell.cpp runs it and its plug-ins, web_context.cpp holds the web context (app scheme,
 // navigation policy, automation), webviews.cpp the windows' webviews and page calls, and
-// restart.cpp the restart into a new image.
+// restart.cpp the restart into a new image, gtk_tray.cpp the tray.
 #pragma once
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -24,6 +24,7 @@
 #include "shell/gtk/gtk_window.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/tray_indicator.hpp"
+#include "shell/gtk/xembed_tray_watch.hpp"
 #include "shell/ipc.hpp"
 #include "shell/linux/loopback_peer.hpp"
 #include "shell/linux/single_instance.hpp"
@@ -80,15 +81,8 @@ class GtkApp final : public App, public ipc::Backend {
     return *runtime_;
   }
   bool connection_from_this_user(int connection) override { return tcp_peer_uid(connection) == ::getuid(); }
-  Result<void> build_tray(TrayIconSettings spec) override {
-    return call_on_main<void>([this, spec = std::move(spec)]() mutable -> Result<void> {
-      MURVEX_TRY_VALUE(icon_dir, tray_icon_dir());
-      auto tray = TrayIndicator::build(std::move(spec), icon_dir);
-      MURVEX_TRY(tray);
-      tray_ = std::move(*tray);
-      return {};
-    });
-  }
+  // Made at once when a tray can show it, otherwise once one comes (gtk_tray.cpp).
+  Result<void> build_tray(TrayIconSettings spec) override;
   bool tray_visible() override { return tray_host_ && tray_host_->host_registered(); }
 
   // ---- ipc::Backend ----
@@ -126,6 +120,12 @@ class GtkApp final : public App, public ipc::Backend {
 
   std::optional<int> init_plugins();
   Result<std::filesystem::path> tray_icon_dir();
+  // Whether a StatusNotifier host or an XEmbed system tray is there to show the tray's icon.
+  bool tray_can_show() const;
+  // Builds the tray asked for by build_tray, if it waits for a tray and none is built yet. Main thread.
+  Result<void> build_waiting_tray();
+  // A StatusNotifier host registered or an XEmbed system tray started. Main thread.
+  void on_tray_appeared();
   void create_context();
   // The window, hidden and still without its webview.
   void create_window(const config::WindowConfig& wc);
@@ -166,7 +166,9 @@ class GtkApp final : public App, public ipc::Backend {
   std::once_flag runtime_made_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<TrayIndicator> tray_;
+  std::optional<TrayIconSettings> waiting_tray_;    // asked for while nothing could show it
   std::unique_ptr<StatusNotifierWatch> tray_host_;  // made before the start-up hook, then kept
+  std::unique_ptr<XembedTrayWatch> xembed_tray_;    // likewise
 
   bool window_state_enabled_ = false;
   std::filesystem::path window_state_file_;

@@ -114,19 +114,6 @@ std::optional<int> GtkApp::init_plugins() {
   return std::nullopt;
 }
 
-// The tray's icon file is written only inside the runtime directory that the single-instance guard
-// found private to this user; when it was not, inside the user's own cache directory instead.
-Result<fs::path> GtkApp::tray_icon_dir() {
-  fs::path parent = runtime_dir_;
-  if (!runtime_dir_private_) {
-    parent = fs::path(g_get_user_cache_dir()) / config_.identifier;
-    MURVEX_TRY(create_private_directory(parent));
-  }
-  auto dir = parent / "tray";
-  MURVEX_TRY(claim_private_directory(dir));
-  return dir;
-}
-
 void GtkApp::save_window_states_now() {
   if (!window_state_enabled_) return;
   for (auto& w : windows_)
@@ -162,7 +149,11 @@ int GtkApp::run() {
   startup::begin("windows");
   for (const auto& wc : config_.windows) create_window(wc);
   startup::end("windows");
-  tray_host_ = std::make_unique<StatusNotifierWatch>();
+  tray_host_ = std::make_unique<StatusNotifierWatch>([this](bool registered) {
+    if (registered) on_tray_appeared();
+  });
+  // Called from GDK's event filter: the tray is built from the loop instead.
+  xembed_tray_ = std::make_unique<XembedTrayWatch>([this] { post([this] { on_tray_appeared(); }); });
 
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_unix_signal, this);
 

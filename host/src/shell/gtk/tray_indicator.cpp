@@ -1,9 +1,9 @@
 #include "shell/gtk/tray_indicator.hpp"
 
 #include <gtk/gtk.h>
-#include <libayatana-appindicator/app-indicator.h>
 
 #include "common/atomic_file.hpp"
+#include "shell/gtk/appindicator_library.hpp"
 
 namespace murvex::shell::gtk {
 namespace {
@@ -28,6 +28,9 @@ Result<std::unique_ptr<TrayIndicator>> TrayIndicator::build(TrayIconSettings spe
   std::unique_ptr<TrayIndicator> tray(new TrayIndicator());
   tray->settings_ = std::move(spec);
   const TrayIconSettings& s = tray->settings_;
+  auto loaded = appindicator::load();
+  if (!loaded) return fail("tray: " + loaded.error());
+  const appindicator::Library& lib = **loaded;
   if (s.icon_width <= 0 || s.icon_height <= 0 ||
       s.icon_rgba.size() != static_cast<std::size_t>(s.icon_width) * s.icon_height * 4)
     return fail("tray icon: the pixel data does not match its size");
@@ -69,19 +72,19 @@ Result<std::unique_ptr<TrayIndicator>> TrayIndicator::build(TrayIconSettings spe
   }
   g_object_ref_sink(menu);
 
-  AppIndicator* ind = app_indicator_new(s.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-  app_indicator_set_icon_theme_path(ind, icon_dir.c_str());
-  app_indicator_set_icon_full(ind, icon_name.c_str(), s.tooltip.c_str());
-  app_indicator_set_title(ind, s.tooltip.c_str());
-  app_indicator_set_menu(ind, GTK_MENU(menu));
-  app_indicator_set_status(ind, APP_INDICATOR_STATUS_ACTIVE);
+  AppIndicator* ind = lib.indicator_new(s.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  lib.set_icon_theme_path(ind, icon_dir.c_str());
+  lib.set_icon_full(ind, icon_name.c_str(), s.tooltip.c_str());
+  lib.set_title(ind, s.tooltip.c_str());
+  lib.set_menu(ind, GTK_MENU(menu));
+  lib.set_status(ind, APP_INDICATOR_STATUS_ACTIVE);
   tray->indicator_ = ind;
   tray->menu_ = menu;
   return tray;
 }
 
 TrayIndicator::~TrayIndicator() {
-  if (indicator_) g_object_unref(static_cast<AppIndicator*>(indicator_));
+  if (indicator_) g_object_unref(indicator_);
   if (menu_) {
     gtk_widget_destroy(static_cast<GtkWidget*>(menu_));
     g_object_unref(static_cast<GtkWidget*>(menu_));

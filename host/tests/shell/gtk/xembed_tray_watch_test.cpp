@@ -1,0 +1,66 @@
+#include "shell/gtk/xembed_tray_watch.hpp"
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "support/main_context.hpp"
+
+namespace murvex::shell::gtk {
+namespace {
+
+using murvex::testing::spin_until;
+
+// A stand-in X client on a connection of its own that takes a manager selection and announces it
+// on the root window, as a system tray does when it starts; closing the connection ends it.
+class StandInManager {
+ public:
+  explicit StandInManager(const char* selection_name) : display_(XOpenDisplay(nullptr)) {
+    Window root = DefaultRootWindow(display_);
+    Atom selection = XInternAtom(display_, selection_name, False);
+    Window window = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(display_, selection, window, CurrentTime);
+    XClientMessageEvent message{};
+    message.type = ClientMessage;
+    message.window = root;
+    message.message_type = XInternAtom(display_, "MANAGER", False);
+    message.format = 32;
+    message.data.l[0] = CurrentTime;
+    message.data.l[1] = static_cast<long>(selection);
+    message.data.l[2] = static_cast<long>(window);
+    XSendEvent(display_, root, False, StructureNotifyMask, reinterpret_cast<XEvent*>(&message));
+    XFlush(display_);
+  }
+  ~StandInManager() { XCloseDisplay(display_); }
+  StandInManager(const StandInManager&) = delete;
+  StandInManager& operator=(const StandInManager&) = delete;
+
+ private:
+  Display* display_;
+};
+
+TEST(XembedTrayWatch, SeesASystemTrayComeAndGo) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  const std::string selection =
+      "_NET_SYSTEM_TRAY_S" + std::to_string(gdk_x11_screen_get_screen_number(gdk_screen_get_default()));
+  int appeared = 0;
+  XembedTrayWatch watch([&] { ++appeared; });
+  EXPECT_FALSE(watch.tray_present());
+
+  {
+    // Another selection's manager (a clipboard manager) is no tray.
+    StandInManager other("CLIPBOARD_MANAGER");
+    StandInManager tray(selection.c_str());
+    ASSERT_TRUE(spin_until([&] { return appeared > 0; }));
+    spin_until([] { return false; }, 200);
+    EXPECT_EQ(appeared, 1);
+    EXPECT_TRUE(watch.tray_present());
+  }
+  EXPECT_TRUE(spin_until([&] { return !watch.tray_present(); }));
+}
+
+}  // namespace
+}  // namespace murvex::shell::gtk
