@@ -159,12 +159,15 @@ test('the tray icon is never written through a link planted in the runtime direc
     fs.writeFileSync(victim, 'precious');
     fs.symlinkSync(victim, path.join(elsewhere, 'tray', 'main-tray.png'));
     fs.symlinkSync(elsewhere, path.join(shared, h.IDENTIFIER));
-    const child = home.track(spawn(h.EXE, [], { env: { ...home.env, XDG_RUNTIME_DIR: shared }, stdio: 'ignore' }));
-    await h.waitFor(() => h.mappedWindow(child.pid, 'login'), 30000, 'login window');
-    assert.equal(fs.readFileSync(victim, 'utf8'), 'precious');
+    // A tray host, so that the tray (and its icon file) is made.
+    const app = h.launchInSession({ ...home, env: { ...home.env, XDG_RUNTIME_DIR: shared } }, { trayHost: true });
+    const pid = await app.appPid();
+    await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
     // The icon went to a private directory of the user instead.
     const icon = path.join(home.env.XDG_CACHE_HOME, h.IDENTIFIER, 'tray', 'main-tray.png');
+    await h.waitFor(() => fs.existsSync(icon), 10000, 'the tray icon written');
     assert.equal(fs.readFileSync(icon).subarray(1, 4).toString(), 'PNG');
+    assert.equal(fs.readFileSync(victim, 'utf8'), 'precious');
   });
 });
 
