@@ -85,6 +85,26 @@ test('the tray icon is made when a tray host comes after start, and closing then
   });
 });
 
+test('a tray that cannot be made is logged, and closing then minimises although a tray host is there', async () => {
+  await h.withHome('tray-broken', async (home) => {
+    // A file where the tray's icon directory goes.
+    const runtime = path.join(home.env.XDG_RUNTIME_DIR, h.IDENTIFIER);
+    fs.mkdirSync(runtime, { mode: 0o700 });
+    fs.writeFileSync(path.join(runtime, 'tray'), 'not a directory');
+    const app = h.launchInSession(home, { trayHost: 'later' });
+    const watcher = h.trayWatcher(home);
+    const pid = await app.appPid();
+    const win = await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
+    watcher.send('host');
+    const log = path.join(home.env.XDG_STATE_HOME, h.IDENTIFIER, 'logs', 'Murvex.log');
+    await h.waitFor(() => fs.existsSync(log) && fs.readFileSync(log, 'utf8').includes('[tray] 托盘无法创建：'), 15000, 'the failure logged');
+    h.closeWindow(win.id);
+    await h.waitFor(() => h.wmState(win.id) === 'Iconic', 10000, 'login window minimised');
+    assert.ok(h.alive(pid));
+    assert.deepEqual(watcher.items(), []);
+  });
+});
+
 test('an XEmbed system tray that starts after the app gets the tray icon docked', async () => {
   await h.withHome('system-tray', async (home) => {
     const app = h.launchInSession(home);

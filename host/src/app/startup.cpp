@@ -143,10 +143,12 @@ void show_start_window(shell::App& app, const StartRoute& route,
     }
   }
   // Nothing needs the tray before a window is up, and building it (the icon's file, the indicator's
-  // bus calls) would only delay that window.
+  // bus calls) would only delay that window. Without a tray the application runs on: its windows
+  // are then minimised on close instead of hidden (the shell's tray_visible()).
   {
     shell::startup::Phase phase("tray");
-    if (auto tray = build_tray(app); !tray) fatal("the tray could not be built: " + tray.error());
+    if (auto tray = build_tray(app); !tray)
+      shell::log::logger(shell::log::kLib)->error("[tray] 托盘无法创建：{}", tray.error());
   }
   if (start_suspend_timer)
     start_suspend_timer(app);

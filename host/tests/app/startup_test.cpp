@@ -75,11 +75,14 @@ TEST_F(StartupTest, RoutesByStoredKey) {
   }
 }
 
-TEST_F(StartupTest, ATrayThatCannotBeBuiltEndsTheStart) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+TEST_F(StartupTest, ATrayThatCannotBeBuiltIsLoggedAndTheStartGoesOn) {
+  testing::LogCapture log;
   app.tray_error = "no tray";
-  EXPECT_DEATH(show_start_window(app, {false, false, "login"}, [](shell::App&) {}),
-               "the tray could not be built: no tray");
+  int timers = 0;
+  show_start_window(app, {false, false, "login"}, [&](shell::App&) { ++timers; });
+  EXPECT_TRUE(app.window("login").visible);
+  EXPECT_EQ(timers, 1);
+  EXPECT_TRUE(log.holds("[murvex_client_v2_lib][error] [tray] 托盘无法创建：no tray\n"));
 }
 
 TEST_F(StartupTest, KeychainFailureMeansLogin) {

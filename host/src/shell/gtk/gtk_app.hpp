@@ -83,7 +83,8 @@ class GtkApp final : public App, public ipc::Backend {
   bool connection_from_this_user(int connection) override { return tcp_peer_uid(connection) == ::getuid(); }
   // Made at once when a tray can show it, otherwise once one comes (gtk_tray.cpp).
   Result<void> build_tray(TrayIconSettings spec) override;
-  bool tray_visible() override { return tray_host_ && tray_host_->host_registered(); }
+  // A tray that could not be built shows nothing, whatever the desktop has.
+  bool tray_visible() override { return tray_built_.load() && tray_host_ && tray_host_->host_registered(); }
 
   // ---- ipc::Backend ----
   void dispatch_to(const std::string& label, const Json& message) override {
@@ -166,7 +167,8 @@ class GtkApp final : public App, public ipc::Backend {
   std::once_flag runtime_made_;
   std::unique_ptr<Runtime> runtime_;
   std::unique_ptr<TrayIndicator> tray_;
-  std::optional<TrayIconSettings> waiting_tray_;    // asked for while nothing could show it
+  std::optional<TrayIconSettings> waiting_tray_;  // asked for while nothing could show it
+  std::atomic<bool> tray_built_{false};
   std::unique_ptr<StatusNotifierWatch> tray_host_;  // made before the start-up hook, then kept
   std::unique_ptr<XembedTrayWatch> xembed_tray_;    // likewise
 

@@ -26,6 +26,7 @@ Result<void> GtkApp::build_waiting_tray() {
   auto tray = TrayIndicator::build(*waiting_tray_, icon_dir);
   MURVEX_TRY(tray);
   tray_ = std::move(*tray);
+  tray_built_ = true;
   waiting_tray_.reset();
   return {};
 }
