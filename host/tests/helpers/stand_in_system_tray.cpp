@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "support/x_manager_selection.hpp"
+
 int main() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
@@ -14,26 +16,12 @@ int main() {
     return 1;
   }
   const int screen = DefaultScreen(display);
-  const Window root = RootWindow(display, screen);
   const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
-  const Atom selection = XInternAtom(display, name.c_str(), False);
-  const Atom opcode = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
-  const Window window = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
-  XSetSelectionOwner(display, selection, window, CurrentTime);
-  if (XGetSelectionOwner(display, selection) != window) {
+  if (announce_manager_selection(display, name.c_str()) == None) {
     std::fprintf(stderr, "the tray selection is taken\n");
     return 1;
   }
-  XClientMessageEvent manager{};
-  manager.type = ClientMessage;
-  manager.window = root;
-  manager.message_type = XInternAtom(display, "MANAGER", False);
-  manager.format = 32;
-  manager.data.l[0] = CurrentTime;
-  manager.data.l[1] = static_cast<long>(selection);
-  manager.data.l[2] = static_cast<long>(window);
-  XSendEvent(display, root, False, StructureNotifyMask, reinterpret_cast<XEvent*>(&manager));
-  XFlush(display);
+  const Atom opcode = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
   std::printf("ready\n");
   std::fflush(stdout);
 

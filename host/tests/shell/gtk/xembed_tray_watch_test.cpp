@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/main_context.hpp"
+#include "support/x_manager_selection.hpp"
 
 namespace murvex::shell::gtk {
 namespace {
@@ -19,20 +20,7 @@ using murvex::testing::spin_until;
 class StandInManager {
  public:
   explicit StandInManager(const char* selection_name) : display_(XOpenDisplay(nullptr)) {
-    Window root = DefaultRootWindow(display_);
-    Atom selection = XInternAtom(display_, selection_name, False);
-    Window window = XCreateSimpleWindow(display_, root, 0, 0, 1, 1, 0, 0, 0);
-    XSetSelectionOwner(display_, selection, window, CurrentTime);
-    XClientMessageEvent message{};
-    message.type = ClientMessage;
-    message.window = root;
-    message.message_type = XInternAtom(display_, "MANAGER", False);
-    message.format = 32;
-    message.data.l[0] = CurrentTime;
-    message.data.l[1] = static_cast<long>(selection);
-    message.data.l[2] = static_cast<long>(window);
-    XSendEvent(display_, root, False, StructureNotifyMask, reinterpret_cast<XEvent*>(&message));
-    XFlush(display_);
+    EXPECT_NE(announce_manager_selection(display_, selection_name), static_cast<Window>(None));
   }
   ~StandInManager() { XCloseDisplay(display_); }
   StandInManager(const StandInManager&) = delete;
