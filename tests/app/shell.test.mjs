@@ -148,6 +148,35 @@ test('closing with the close action "tray" and no tray host minimises the window
   });
 });
 
+test('"hide on start" without a tray host starts the window minimised, which the window manager brings up', async () => {
+  await h.withHome('hidden-no-tray', async (home) => {
+    fs.mkdirSync(home.dataDir, { recursive: true });
+    fs.writeFileSync(path.join(home.dataDir, 'prefs.json'), JSON.stringify({ hideOnStart: true, closeAction: 'tray' }));
+    const app = h.launchInSession(home);
+    const pid = await app.appPid();
+    const win = await h.waitFor(() => h.x11Windows(pid).find((w) => w.role === 'login'), 30000, 'login window');
+    await h.waitFor(() => h.wmState(win.id) === 'Iconic', 10000, 'login window minimised');
+    assert.equal(h.mappedWindow(pid, 'login'), undefined, 'not shown on the screen');
+    execFileSync('xdotool', ['windowactivate', '--sync', win.id]);
+    await h.waitFor(() => h.mappedWindow(pid, 'login'), 10000, 'login window brought up');
+    // Where the window manager's restore (which moves the frame on its way) leaves it.
+    let last;
+    const shown = await h.waitFor(
+      async () => {
+        const w = h.mappedWindow(pid, 'login');
+        const still = w && last && w.x === last.x && w.y === last.y;
+        last = w;
+        if (!still) await sleep(300);
+        return still && w;
+      },
+      10000,
+      'login window in its place',
+    );
+    assert.equal(h.wmState(win.id), 'Normal');
+    await h.settledScreenshot('window-login-hidden-start-no-tray', shown);
+  });
+});
+
 test('closing with the close action "quit" ends the process with 0', async () => {
   await h.withHome('quit', async (home) => {
     fs.mkdirSync(home.dataDir, { recursive: true });

@@ -17,7 +17,7 @@ struct StartRoute {
   std::string label;
 };
 
-// Never fails: the tray, whose failure ends the start, is built once the start window is shown.
+// Never fails: the start window and the tray come from the routing thread.
 Result<void> setup_app(shell::App& app);
 
 // Kills this user's frpc processes left over from an earlier run: exactly `<frpc> -c <file in config_dir>`.
@@ -26,10 +26,13 @@ Result<int> kill_orphaned_frpc(const std::filesystem::path& frpc_path, const std
 void clean_up_orphaned_frpc(shell::App& app);
 
 void route_start_window(shell::App& app, bool hide_on_start);
-// Shows the start window, then builds the tray (a failure there is fatal). start_suspend_timer
+// Shows the start window, then builds the tray (a failure there is logged). A start window kept
+// hidden is shown minimised once it is known that nothing shows the tray. start_suspend_timer
 // starts the ten-second timer (a plain thread by default).
 void show_start_window(shell::App& app, const StartRoute& route,
                        const std::function<void(shell::App&)>& start_suspend_timer = {});
+// Shows the hidden window minimised, unless the tray is shown or the window was shown meanwhile.
+void show_minimised_without_tray(shell::App& app, const std::string& label);
 void schedule_webview_suspend(shell::App& app, std::chrono::milliseconds delay = std::chrono::seconds(10));
 void suspend_hidden_webviews(shell::App& app);
 

@@ -58,6 +58,9 @@ class App {
   // Whether something on the desktop shows the tray icon now (a panel hosting tray icons). Without
   // it, a window hidden to the tray could not be brought back by the user.
   virtual bool tray_visible() = 0;
+  // Calls then on the main thread once the desktop has answered whether it shows tray icons (at
+  // once if it has), so that tray_visible() is its answer rather than a guess.
+  virtual void when_tray_known(std::function<void()> then) = 0;
 };
 
 // ---- assembly ----

@@ -175,6 +175,8 @@ class FakeApp : public shell::App {
   bool connection_from_this_user(int connection) override;
   Result<void> build_tray(shell::TrayIconSettings spec) override;
   bool tray_visible() override { return tray_host; }
+  // The desktop's answer is in at once; then runs with the posted tasks.
+  void when_tray_known(std::function<void()> then) override { run_on_main_thread(std::move(then)); }
 
   // Runs the tasks posted to the main thread (on the calling thread, which then counts as main),
   // including tasks those tasks post; returns how many ran.

@@ -85,6 +85,7 @@ class GtkApp final : public App, public ipc::Backend {
   Result<void> build_tray(TrayIconSettings spec) override;
   // A tray that could not be built shows nothing, whatever the desktop has.
   bool tray_visible() override { return tray_built_.load() && tray_host_ && tray_host_->host_registered(); }
+  void when_tray_known(std::function<void()> then) override;
 
   // ---- ipc::Backend ----
   void dispatch_to(const std::string& label, const Json& message) override {
@@ -127,6 +128,8 @@ class GtkApp final : public App, public ipc::Backend {
   Result<void> build_waiting_tray();
   // A StatusNotifier host registered or an XEmbed system tray started. Main thread.
   void on_tray_appeared();
+  // The StatusNotifier watch's answer came or changed. Main thread.
+  void on_tray_host_answer(bool registered);
   void create_context();
   // The window, hidden and still without its webview.
   void create_window(const config::WindowConfig& wc);
@@ -169,8 +172,9 @@ class GtkApp final : public App, public ipc::Backend {
   std::unique_ptr<TrayIndicator> tray_;
   std::optional<TrayIconSettings> waiting_tray_;  // asked for while nothing could show it
   std::atomic<bool> tray_built_{false};
-  std::unique_ptr<StatusNotifierWatch> tray_host_;  // made before the start-up hook, then kept
-  std::unique_ptr<XembedTrayWatch> xembed_tray_;    // likewise
+  std::unique_ptr<StatusNotifierWatch> tray_host_;          // made before the start-up hook, then kept
+  std::vector<std::function<void()>> waiting_tray_answer_;  // when_tray_known before the answer
+  std::unique_ptr<XembedTrayWatch> xembed_tray_;            // likewise
 
   bool window_state_enabled_ = false;
   std::filesystem::path window_state_file_;

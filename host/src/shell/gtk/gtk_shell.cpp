@@ -149,9 +149,7 @@ int GtkApp::run() {
   startup::begin("windows");
   for (const auto& wc : config_.windows) create_window(wc);
   startup::end("windows");
-  tray_host_ = std::make_unique<StatusNotifierWatch>([this](bool registered) {
-    if (registered) on_tray_appeared();
-  });
+  tray_host_ = std::make_unique<StatusNotifierWatch>([this](bool registered) { on_tray_host_answer(registered); });
   // Called from GDK's event filter: the tray is built from the loop instead.
   xembed_tray_ = std::make_unique<XembedTrayWatch>([this] { post([this] { on_tray_appeared(); }); });
 

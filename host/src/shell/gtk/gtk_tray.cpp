@@ -2,6 +2,8 @@
 // StatusNotifier host, or an XEmbed system tray, which the indicator's fallback icon docks into.
 // With neither, the indicator would still make that fallback icon, a few MiB of GTK widgets and
 // icon-theme data for a window that no tray takes; the tray is then built when one comes.
+#include <utility>
+
 #include "common/private_directory.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/log.hpp"
@@ -34,6 +36,20 @@ Result<void> GtkApp::build_waiting_tray() {
 void GtkApp::on_tray_appeared() {
   if (auto built = build_waiting_tray(); !built)
     log::logger(log::kLib)->error("[tray] 托盘无法创建：{}", built.error());
+}
+
+void GtkApp::on_tray_host_answer(bool registered) {
+  if (registered) on_tray_appeared();
+  for (auto& then : std::exchange(waiting_tray_answer_, {})) then();
+}
+
+void GtkApp::when_tray_known(std::function<void()> then) {
+  post([this, then = std::move(then)]() mutable {
+    if (tray_host_ && !tray_host_->answered())
+      waiting_tray_answer_.push_back(std::move(then));
+    else
+      then();
+  });
 }
 
 // The tray's icon file is written only inside the runtime directory that the single-instance guard

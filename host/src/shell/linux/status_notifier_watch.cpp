@@ -110,7 +110,8 @@ StatusNotifierWatch::~StatusNotifierWatch() {
 }
 
 void StatusNotifierWatch::set(bool registered) {
-  if (registered_.exchange(registered) != registered && on_change_) on_change_(registered);
+  const bool first = !answered_.exchange(true);
+  if ((registered_.exchange(registered) != registered || first) && on_change_) on_change_(registered);
 }
 
 }  // namespace murvex::shell

@@ -9,8 +9,9 @@ namespace murvex::shell {
 class StatusNotifierWatch {
  public:
   // Watches the watcher's bus name from the calling thread's default main context, where
-  // on_change (if given) is called each time the answer changes. The first answer comes
-  // asynchronously; until then, and while no watcher owns the name, there is no host.
+  // on_change (if given) is called with the first answer and then each time the answer changes.
+  // The first answer comes asynchronously; until then, and while no watcher owns the name, there
+  // is no host.
   explicit StatusNotifierWatch(std::function<void(bool registered)> on_change = {});
   ~StatusNotifierWatch();
   StatusNotifierWatch(const StatusNotifierWatch&) = delete;
@@ -18,12 +19,15 @@ class StatusNotifierWatch {
 
   // Any thread.
   bool host_registered() const { return registered_.load(); }
+  // Whether the first answer has come.
+  bool answered() const { return answered_.load(); }
 
  private:
   struct Bus;
   void set(bool registered);
 
   std::atomic<bool> registered_{false};
+  std::atomic<bool> answered_{false};
   std::function<void(bool)> on_change_;
   Bus* bus_;
 };

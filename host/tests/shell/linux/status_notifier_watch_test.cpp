@@ -92,7 +92,8 @@ class StatusNotifierWatchTest : public ::testing::Test {
 TEST_F(StatusNotifierWatchTest, FollowsTheWatcherAndItsHosts) {
   std::vector<bool> changes;
   StatusNotifierWatch watch([&](bool registered) { changes.push_back(registered); });
-  spin_until([] { return false; }, 200);
+  EXPECT_FALSE(watch.answered()) << "the answer comes from the loop";
+  EXPECT_TRUE(spin_until([&] { return watch.answered(); }));
   EXPECT_FALSE(watch.host_registered()) << "no watcher: no host";
 
   {
@@ -110,7 +111,8 @@ TEST_F(StatusNotifierWatchTest, FollowsTheWatcherAndItsHosts) {
 
   StandInWatcher again(true);
   EXPECT_TRUE(spin_until([&] { return watch.host_registered(); })) << "a new watcher with a host";
-  EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false, true}));
+  EXPECT_EQ(changes, (std::vector<bool>{false, true, false, true, false, true}))
+      << "the first answer, then each change";
 }
 
 }  // namespace
