@@ -67,8 +67,9 @@ test('closing with the close action "tray" under a tray host hides the window an
   });
 });
 
-// Without anything that shows tray icons, the tray is made only once something comes that can.
-test('the tray icon is made when a tray host comes after start, and closing then hides the window', async () => {
+// Without anything that shows tray icons, the tray is made only once something comes that can; a
+// window hidden into it comes back minimised when that goes.
+test('the tray icon is made when a tray host comes after start, closing then hides the window, and it comes back minimised when the host goes', async () => {
   await h.withHome('tray-later', async (home) => {
     const app = h.launchInSession(home, { trayHost: 'later' });
     const watcher = h.trayWatcher(home);
@@ -82,6 +83,10 @@ test('the tray icon is made when a tray host comes after start, and closing then
     h.closeWindow(win.id);
     await h.waitFor(() => !h.mappedWindow(pid, 'login'), 10000, 'login window hidden');
     assert.equal(h.wmState(win.id), 'Withdrawn', 'hidden, not minimised');
+
+    watcher.send('no-host');
+    await h.waitFor(() => h.wmState(win.id) === 'Iconic', 10000, 'login window minimised, in the taskbar');
+    assert.ok(h.alive(pid));
   });
 });
 

@@ -152,24 +152,11 @@ void show_start_window(shell::App& app, const StartRoute& route,
   }
   // A start window kept hidden for the tray is shown minimised when nothing shows the tray's icon:
   // otherwise the running application could not be found on the desktop.
-  if (route.start_hidden) app.when_tray_known([&app, label = route.label] { show_minimised_without_tray(app, label); });
+  if (route.start_hidden) app.when_tray_known([&app] { show_minimised_without_tray(app); });
   if (start_suspend_timer)
     start_suspend_timer(app);
   else
     spawn_thread([&app] { schedule_webview_suspend(app); });
-}
-
-void show_minimised_without_tray(shell::App& app, const std::string& label) {
-  if (app.tray_visible()) return;
-  auto window = app.webview_window(label);
-  if (!window) return;
-  // Brought up meanwhile (a second launch) or already minimised: left as it is.
-  auto visible = window->is_visible();
-  auto minimized = window->is_minimized();
-  if (!visible || *visible || !minimized || *minimized) return;
-  (void)window->minimize();
-  (void)window->show();
-  shell::log::logger(shell::log::kLib)->info("[window] 启动时隐藏窗口 {}：无托盘宿主，最小化窗口", label);
 }
 
 void schedule_webview_suspend(shell::App& app, std::chrono::milliseconds delay) {

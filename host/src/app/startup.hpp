@@ -31,8 +31,6 @@ void route_start_window(shell::App& app, bool hide_on_start);
 // starts the ten-second timer (a plain thread by default).
 void show_start_window(shell::App& app, const StartRoute& route,
                        const std::function<void(shell::App&)>& start_suspend_timer = {});
-// Shows the hidden window minimised, unless the tray is shown or the window was shown meanwhile.
-void show_minimised_without_tray(shell::App& app, const std::string& label);
 void schedule_webview_suspend(shell::App& app, std::chrono::milliseconds delay = std::chrono::seconds(10));
 void suspend_hidden_webviews(shell::App& app);
 

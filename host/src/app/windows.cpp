@@ -63,6 +63,22 @@ void show_last_active_window(shell::App& app) {
   post_activate(app);
 }
 
+void show_minimised_without_tray(shell::App& app) {
+  if (app.tray_visible()) return;
+  for (auto& window : app.webview_windows()) {
+    auto visible = window->is_visible();
+    auto minimized = window->is_minimized();
+    if (!visible || *visible || !minimized || *minimized) return;
+  }
+  std::string label = "login";
+  if (auto* last = app.state().try_get<LastActive>()) label = last->get();
+  auto window = app.webview_window(label);
+  if (!window) return;
+  (void)window->minimize();
+  (void)window->show();
+  shell::log::logger(shell::log::kLib)->info("[window] 无托盘宿主，最小化显示窗口 {}", label);
+}
+
 void switch_window(shell::App& app, std::string_view target) {
   auto window = app.webview_window(target);
   if (!window) return;
@@ -153,6 +169,9 @@ void on_run_event(shell::App& app, shell::RunEvent event) {
       return;
     case shell::RunEvent::Reopen:
       show_last_active_window(app);
+      return;
+    case shell::RunEvent::TrayGone:
+      show_minimised_without_tray(app);
       return;
     default:
       return;

@@ -12,6 +12,9 @@ namespace murvex::app {
 bool suspend_webview(shell::App& app, std::string_view label, bool suspend);
 void focus_webview(shell::App& app, std::string_view label);
 void show_last_active_window(shell::App& app);
+// With nothing on the desktop to show the tray icon and every window hidden, the application could
+// not be found again: the last active window is shown minimised, in the taskbar.
+void show_minimised_without_tray(shell::App& app);
 // Shows and focuses the target window and hides every other one. Does not touch LastActive.
 void switch_window(shell::App& app, std::string_view target);
 // After a browser sign-in: the console becomes the last active window and is shown.

@@ -39,6 +39,7 @@ struct WindowEvent {
   bool prevent_close = false;  // CloseRequested: set by the handler to keep the window
 };
 
-enum class RunEvent { Ready, ExitRequested, Exit, Reopen, Other };
+// TrayGone: the tray icon was shown and nothing on the desktop shows it any more.
+enum class RunEvent { Ready, ExitRequested, Exit, Reopen, TrayGone, Other };
 
 }  // namespace murvex::shell

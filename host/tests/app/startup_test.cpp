@@ -85,28 +85,17 @@ TEST_F(StartupTest, ATrayThatCannotBeBuiltIsLoggedAndTheStartGoesOn) {
   EXPECT_TRUE(log.holds("[murvex_client_v2_lib][error] [tray] 托盘无法创建：no tray\n"));
 }
 
-TEST_F(StartupTest, AStartWindowKeptHiddenIsShownMinimisedWhenNothingShowsTheTray) {
-  struct Case {
-    bool tray_host;
-    bool shown_meanwhile;  // by a second launch, before the desktop answered
-    bool visible, minimized;
-  } const cases[] = {
-      {true, false, false, false},
-      {false, false, true, true},
-      {false, true, true, false},
-  };
-  for (const auto& c : cases) {
-    testing::LogCapture log;
+TEST_F(StartupTest, AStartWindowKeptHiddenIsShownMinimisedOnceTheDesktopSaysNothingShowsTheTray) {
+  for (bool tray_host : {true, false}) {
     testing::FakeApp app;
     testing::manage_app_states(app);
-    app.tray_host = c.tray_host;
+    app.tray_host = tray_host;
+    app.states.get<LastActive>().set("console");
     show_start_window(app, {true, true, "console"}, [](shell::App&) {});
     EXPECT_FALSE(app.window("console").visible) << "hidden until the desktop has answered";
-    if (c.shown_meanwhile) app.window("console").visible = true;
     app.drain_main();
-    EXPECT_EQ(app.window("console").visible, c.visible) << c.tray_host << c.shown_meanwhile;
-    EXPECT_EQ(app.window("console").minimized, c.minimized) << c.tray_host << c.shown_meanwhile;
-    EXPECT_EQ(log.holds("[window] 启动时隐藏窗口 console：无托盘宿主，最小化窗口"), c.minimized);
+    EXPECT_EQ(app.window("console").visible, !tray_host);
+    EXPECT_EQ(app.window("console").minimized, !tray_host);
     EXPECT_FALSE(app.window("login").visible);
   }
 }

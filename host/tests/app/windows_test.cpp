@@ -115,6 +115,34 @@ TEST_F(WindowsTest, CloseDependsOnWhetherATrayHostShowsTheIcon) {
   }
 }
 
+TEST_F(WindowsTest, WithoutATrayHostAndEveryWindowHiddenTheLastActiveIsShownMinimised) {
+  struct Case {
+    const char* name;
+    bool tray_host;
+    const char* shown;  // a window visible or minimised already, if any
+    bool minimised;
+    Calls console_calls;
+  };
+  const Case cases[] = {
+      {"every window hidden", false, nullptr, false, {"minimize", "show"}},
+      {"the tray still shown", true, nullptr, false, {}},
+      {"a window on the screen", false, "login", false, {}},
+      {"a window in the taskbar", false, "login", true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakeApp app;
+    testing::manage_app_states(app);
+    testing::LogCapture log;
+    app.tray_host = c.tray_host;
+    app.states.get<LastActive>().set("console");
+    if (c.shown) (c.minimised ? app.window(c.shown).minimized : app.window(c.shown).visible) = true;
+    on_run_event(app, shell::RunEvent::TrayGone);
+    EXPECT_EQ(app.window("console").calls(), c.console_calls);
+    EXPECT_EQ(log.holds("[window] 无托盘宿主，最小化显示窗口 console\n"), !c.console_calls.empty());
+  }
+}
+
 TEST_F(WindowsTest, CloseOfAHiddenWindowKeepsLastActive) {
   shell::WindowEvent close{shell::WindowEvent::Kind::CloseRequested};
   on_window_event_handler(app, app.window("console"), close);

@@ -128,7 +128,8 @@ class GtkApp final : public App, public ipc::Backend {
   Result<void> build_waiting_tray();
   // A StatusNotifier host registered or an XEmbed system tray started. Main thread.
   void on_tray_appeared();
-  // The StatusNotifier watch's answer came or changed. Main thread.
+  // The StatusNotifier watch's answer came or changed: a host that comes gets the tray built, one
+  // that leaves a built tray is the TrayGone run event. Main thread.
   void on_tray_host_answer(bool registered);
   void create_context();
   // The window, hidden and still without its webview.
@@ -174,6 +175,7 @@ class GtkApp final : public App, public ipc::Backend {
   std::atomic<bool> tray_built_{false};
   std::unique_ptr<StatusNotifierWatch> tray_host_;          // made before the start-up hook, then kept
   std::vector<std::function<void()>> waiting_tray_answer_;  // when_tray_known before the answer
+  bool tray_answered_ = false;                              // main thread
   std::unique_ptr<XembedTrayWatch> xembed_tray_;            // likewise
 
   bool window_state_enabled_ = false;

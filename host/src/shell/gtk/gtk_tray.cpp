@@ -40,12 +40,16 @@ void GtkApp::on_tray_appeared() {
 
 void GtkApp::on_tray_host_answer(bool registered) {
   if (registered) on_tray_appeared();
+  const bool first = !tray_answered_;
+  tray_answered_ = true;
   for (auto& then : std::exchange(waiting_tray_answer_, {})) then();
+  if (!registered && !first && tray_built_ && builder_.hooks().run_event)
+    builder_.hooks().run_event(*this, RunEvent::TrayGone);
 }
 
 void GtkApp::when_tray_known(std::function<void()> then) {
   post([this, then = std::move(then)]() mutable {
-    if (tray_host_ && !tray_host_->answered())
+    if (tray_host_ && !tray_answered_)
       waiting_tray_answer_.push_back(std::move(then));
     else
       then();

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <string>
+#include <utility>
 
 namespace murvex::shell {
 namespace {
@@ -110,7 +111,7 @@ StatusNotifierWatch::~StatusNotifierWatch() {
 }
 
 void StatusNotifierWatch::set(bool registered) {
-  const bool first = !answered_.exchange(true);
+  const bool first = !std::exchange(answered_, true);
   if ((registered_.exchange(registered) != registered || first) && on_change_) on_change_(registered);
 }
 

@@ -19,15 +19,13 @@ class StatusNotifierWatch {
 
   // Any thread.
   bool host_registered() const { return registered_.load(); }
-  // Whether the first answer has come.
-  bool answered() const { return answered_.load(); }
 
  private:
   struct Bus;
   void set(bool registered);
 
   std::atomic<bool> registered_{false};
-  std::atomic<bool> answered_{false};
+  bool answered_ = false;  // the loop's thread
   std::function<void(bool)> on_change_;
   Bus* bus_;
 };

@@ -92,8 +92,8 @@ class StatusNotifierWatchTest : public ::testing::Test {
 TEST_F(StatusNotifierWatchTest, FollowsTheWatcherAndItsHosts) {
   std::vector<bool> changes;
   StatusNotifierWatch watch([&](bool registered) { changes.push_back(registered); });
-  EXPECT_FALSE(watch.answered()) << "the answer comes from the loop";
-  EXPECT_TRUE(spin_until([&] { return watch.answered(); }));
+  EXPECT_TRUE(changes.empty()) << "the answer comes from the loop";
+  EXPECT_TRUE(spin_until([&] { return !changes.empty(); }));
   EXPECT_FALSE(watch.host_registered()) << "no watcher: no host";
 
   {
