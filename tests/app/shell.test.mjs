@@ -110,15 +110,25 @@ test('a tray that cannot be made is logged, and closing then minimises although 
   });
 });
 
-test('an XEmbed system tray that starts after the app gets the tray icon docked', async () => {
+// Without a StatusNotifier host, an XEmbed system tray shows the icon: closing then hides the window
+// into it, and the window comes back minimised when that tray ends.
+test('an XEmbed system tray that starts after the app docks the tray icon, closing hides the window, and it comes back minimised when the tray ends', async () => {
   await h.withHome('system-tray', async (home) => {
     const app = h.launchInSession(home);
     const pid = await app.appPid();
-    await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
+    const win = await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
     const tray = home.track(spawn(h.SYSTEM_TRAY, [], { env: home.env, stdio: ['ignore', 'pipe', 'inherit'] }));
     let out = '';
     tray.stdout.on('data', (d) => (out += d));
-    await h.waitFor(() => /^dock 0x[0-9a-f]+$/m.test(out), 15000, 'the tray icon asking to be docked');
+    await h.waitFor(() => /^dock 0x[0-9a-f]+$/m.test(out), 15000, 'the tray icon docked');
+    await sleep(500);
+    h.closeWindow(win.id);
+    await h.waitFor(() => !h.mappedWindow(pid, 'login'), 10000, 'login window hidden');
+    assert.equal(h.wmState(win.id), 'Withdrawn', 'hidden into the tray, not minimised');
+
+    await h.stop(tray);
+    await h.waitFor(() => h.wmState(win.id) === 'Iconic', 10000, 'login window minimised, in the taskbar');
+    assert.ok(h.alive(pid));
   });
 });
 

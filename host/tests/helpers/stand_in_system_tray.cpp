@@ -1,7 +1,8 @@
 // Test helper: a stand-in system tray of the XEmbed kind, as older panels run one. It takes the
 // screen's tray selection, announces itself with a MANAGER message on the root window, prints
-// "ready", then "dock <window>" for each icon that asks to be docked. It docks nothing itself, and
-// ends on SIGTERM or when the display goes.
+// "ready", then docks each icon that asks for it (reparents the icon's window into its own, keeping
+// it in its save-set so that the icon outlives the tray) and prints "dock <window>". It ends on
+// SIGTERM or when the display goes.
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -17,7 +18,8 @@ int main() {
   }
   const int screen = DefaultScreen(display);
   const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
-  if (announce_manager_selection(display, name.c_str()) == None) {
+  const Window tray = announce_manager_selection(display, name.c_str());
+  if (tray == None) {
     std::fprintf(stderr, "the tray selection is taken\n");
     return 1;
   }
@@ -31,7 +33,11 @@ int main() {
     XNextEvent(display, &event);
     if (event.type == ClientMessage && event.xclient.message_type == opcode &&
         event.xclient.data.l[1] == kRequestDock) {
-      std::printf("dock %#lx\n", static_cast<unsigned long>(event.xclient.data.l[2]));
+      const auto icon = static_cast<Window>(event.xclient.data.l[2]);
+      XAddToSaveSet(display, icon);
+      XReparentWindow(display, icon, tray, 0, 0);
+      XSync(display, False);
+      std::printf("dock %#lx\n", static_cast<unsigned long>(icon));
       std::fflush(stdout);
     }
   }

@@ -83,8 +83,8 @@ class GtkApp final : public App, public ipc::Backend {
   bool connection_from_this_user(int connection) override { return tcp_peer_uid(connection) == ::getuid(); }
   // Made at once when a tray can show it, otherwise once one comes (gtk_tray.cpp).
   Result<void> build_tray(TrayIconSettings spec) override;
-  // A tray that could not be built shows nothing, whatever the desktop has.
-  bool tray_visible() override { return tray_built_.load() && tray_host_ && tray_host_->host_registered(); }
+  // A built tray shown by a StatusNotifier host, or its fallback icon docked in an XEmbed system tray.
+  bool tray_visible() override;
   void when_tray_known(std::function<void()> then) override;
 
   // ---- ipc::Backend ----
@@ -131,6 +131,8 @@ class GtkApp final : public App, public ipc::Backend {
   // The StatusNotifier watch's answer came or changed: a host that comes gets the tray built, one
   // that leaves a built tray is the TrayGone run event. Main thread.
   void on_tray_host_answer(bool registered);
+  // The XEmbed system tray ended: the TrayGone run event when it showed the tray. Main thread.
+  void on_xembed_tray_gone();
   void create_context();
   // The window, hidden and still without its webview.
   void create_window(const config::WindowConfig& wc);

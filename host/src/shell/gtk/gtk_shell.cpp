@@ -151,7 +151,8 @@ int GtkApp::run() {
   startup::end("windows");
   tray_host_ = std::make_unique<StatusNotifierWatch>([this](bool registered) { on_tray_host_answer(registered); });
   // Called from GDK's event filter: the tray is built from the loop instead.
-  xembed_tray_ = std::make_unique<XembedTrayWatch>([this] { post([this] { on_tray_appeared(); }); });
+  xembed_tray_ = std::make_unique<XembedTrayWatch>([this] { post([this] { on_tray_appeared(); }); },
+                                                   [this] { post([this] { on_xembed_tray_gone(); }); });
 
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_unix_signal, this);
 

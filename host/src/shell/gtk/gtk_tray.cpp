@@ -2,6 +2,8 @@
 // StatusNotifier host, or an XEmbed system tray, which the indicator's fallback icon docks into.
 // With neither, the indicator would still make that fallback icon, a few MiB of GTK widgets and
 // icon-theme data for a window that no tray takes; the tray is then built when one comes.
+#include <gtk/gtkx.h>
+
 #include <utility>
 
 #include "common/private_directory.hpp"
@@ -16,6 +18,29 @@ Result<void> GtkApp::build_tray(TrayIconSettings spec) {
     waiting_tray_ = std::move(spec);
     return tray_can_show() ? build_waiting_tray() : Result<void>{};
   });
+}
+
+namespace {
+
+// The indicator's fallback icon is a plug, the only one this application makes, which an XEmbed
+// system tray embeds when it docks the icon.
+bool fallback_icon_docked() {
+  GList* windows = gtk_window_list_toplevels();
+  bool docked = false;
+  for (GList* w = windows; w; w = w->next)
+    if (GTK_IS_PLUG(w->data) && gtk_plug_get_embedded(GTK_PLUG(w->data))) docked = true;
+  g_list_free(windows);
+  return docked;
+}
+
+}  // namespace
+
+bool GtkApp::tray_visible() {
+  if (!tray_built_.load()) return false;
+  if (tray_host_ && tray_host_->host_registered()) return true;
+  auto docked = call_on_main<bool>(
+      [this]() -> Result<bool> { return xembed_tray_ && xembed_tray_->tray_present() && fallback_icon_docked(); });
+  return docked && *docked;
 }
 
 bool GtkApp::tray_can_show() const {
@@ -44,6 +69,12 @@ void GtkApp::on_tray_host_answer(bool registered) {
   tray_answered_ = true;
   for (auto& then : std::exchange(waiting_tray_answer_, {})) then();
   if (!registered && !first && tray_built_ && builder_.hooks().run_event)
+    builder_.hooks().run_event(*this, RunEvent::TrayGone);
+}
+
+void GtkApp::on_xembed_tray_gone() {
+  const bool shown_by_host = tray_host_ && tray_host_->host_registered();
+  if (tray_built_ && !shown_by_host && builder_.hooks().run_event)
     builder_.hooks().run_event(*this, RunEvent::TrayGone);
 }
 

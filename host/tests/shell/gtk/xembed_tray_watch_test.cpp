@@ -34,8 +34,8 @@ TEST(XembedTrayWatch, SeesASystemTrayComeAndGo) {
   if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
   const std::string selection =
       "_NET_SYSTEM_TRAY_S" + std::to_string(gdk_x11_screen_get_screen_number(gdk_screen_get_default()));
-  int appeared = 0;
-  XembedTrayWatch watch([&] { ++appeared; });
+  int appeared = 0, gone = 0;
+  XembedTrayWatch watch([&] { ++appeared; }, [&] { ++gone; });
   EXPECT_FALSE(watch.tray_present());
 
   {
@@ -46,8 +46,20 @@ TEST(XembedTrayWatch, SeesASystemTrayComeAndGo) {
     spin_until([] { return false; }, 200);
     EXPECT_EQ(appeared, 1);
     EXPECT_TRUE(watch.tray_present());
+    EXPECT_EQ(gone, 0);
   }
   EXPECT_TRUE(spin_until([&] { return !watch.tray_present(); }));
+  EXPECT_TRUE(spin_until([&] { return gone > 0; })) << "the tray's end is heard";
+  spin_until([] { return false; }, 200);
+  EXPECT_EQ(gone, 1) << "the other manager's end is not the tray's";
+
+  // A tray already there when the watch starts is followed too.
+  auto* again = new StandInManager(selection.c_str());
+  ASSERT_TRUE(spin_until([&] { return watch.tray_present(); }));
+  XembedTrayWatch later([] {}, [&] { ++gone; });
+  EXPECT_TRUE(later.tray_present());
+  delete again;
+  EXPECT_TRUE(spin_until([&] { return gone == 3; })) << "both watches hear it";
 }
 
 }  // namespace
