@@ -176,9 +176,9 @@ class GtkApp final : public App, public ipc::Backend {
   std::optional<TrayIconSettings> waiting_tray_;  // asked for while nothing could show it
   std::atomic<bool> tray_built_{false};
   std::unique_ptr<StatusNotifierWatch> tray_host_;          // made before the start-up hook, then kept
+  std::unique_ptr<XembedTrayWatch> xembed_tray_;            // likewise
   std::vector<std::function<void()>> waiting_tray_answer_;  // when_tray_known before the answer
   bool tray_answered_ = false;                              // main thread
-  std::unique_ptr<XembedTrayWatch> xembed_tray_;            // likewise
 
   bool window_state_enabled_ = false;
   std::filesystem::path window_state_file_;
