@@ -34,10 +34,14 @@ bool XembedTrayWatch::tray_present() const {
 void XembedTrayWatch::follow(unsigned long window) {
   tray_window_ = window;
   if (window == None) return;
-  // The window may be gone already: the error is trapped, and its end is then not heard.
+  // The window may be gone already: the error is trapped, and its end is then not heard. The events
+  // that GTK's own tray icon asked of it on this connection are kept.
   GdkDisplay* display = gdk_window_get_display(root_);
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
   gdk_x11_display_error_trap_push(display);
-  XSelectInput(GDK_DISPLAY_XDISPLAY(display), window, StructureNotifyMask);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(xdisplay, window, &attributes))
+    XSelectInput(xdisplay, window, attributes.your_event_mask | StructureNotifyMask);
   gdk_x11_display_error_trap_pop_ignored(display);
 }
 

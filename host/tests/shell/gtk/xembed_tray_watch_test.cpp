@@ -19,15 +19,18 @@ using murvex::testing::spin_until;
 // on the root window, as a system tray does when it starts; closing the connection ends it.
 class StandInManager {
  public:
-  explicit StandInManager(const char* selection_name) : display_(XOpenDisplay(nullptr)) {
-    EXPECT_NE(announce_manager_selection(display_, selection_name), static_cast<Window>(None));
+  explicit StandInManager(const char* selection_name)
+      : display_(XOpenDisplay(nullptr)), window_(announce_manager_selection(display_, selection_name)) {
+    EXPECT_NE(window_, static_cast<Window>(None));
   }
+  Window window() const { return window_; }
   ~StandInManager() { XCloseDisplay(display_); }
   StandInManager(const StandInManager&) = delete;
   StandInManager& operator=(const StandInManager&) = delete;
 
  private:
   Display* display_;
+  Window window_;
 };
 
 TEST(XembedTrayWatch, SeesASystemTrayComeAndGo) {
@@ -56,8 +59,14 @@ TEST(XembedTrayWatch, SeesASystemTrayComeAndGo) {
   // A tray already there when the watch starts is followed too.
   auto* again = new StandInManager(selection.c_str());
   ASSERT_TRUE(spin_until([&] { return watch.tray_present(); }));
+  // What GTK's own tray icon selects on the tray's window, on the same connection, stays selected.
+  Display* ours = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XSelectInput(ours, again->window(), PropertyChangeMask);
   XembedTrayWatch later([] {}, [&] { ++gone; });
   EXPECT_TRUE(later.tray_present());
+  XWindowAttributes attributes{};
+  ASSERT_TRUE(XGetWindowAttributes(ours, again->window(), &attributes));
+  EXPECT_EQ(attributes.your_event_mask, PropertyChangeMask | StructureNotifyMask);
   delete again;
   EXPECT_TRUE(spin_until([&] { return gone == 3; })) << "both watches hear it";
 }
