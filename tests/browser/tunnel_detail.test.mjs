@@ -69,7 +69,8 @@ async function shots(page, name) {
   for (const scheme of ['light', 'dark']) {
     await page.emulateMedia({ colorScheme: scheme });
     await page.waitForFunction((dark) => document.documentElement.classList.contains('mx-dark') === dark, scheme === 'dark');
-    await page.waitForTimeout(150);
+    // The kit's controls fade to the new colours: the shot waits for those transitions to end.
+    await page.waitForFunction(() => !document.getAnimations().some((a) => a instanceof CSSTransition && a.playState === 'running'));
     await page.screenshot({ path: path.join(ARTIFACTS, `page-detail-${name}-${scheme}.png`) });
   }
   await page.emulateMedia({ colorScheme: 'light' });
