@@ -2,12 +2,18 @@
 // and many mapping cards (the development service's `many` account), beside the store's gift-card
 // field, a plain field, as the baseline. Run by keystroke.sh.
 //
-// Keys are sent the way a fast typist's arrive: one every KEY_GAP_MS whether or not the page has
-// handled the one before, so a slow render makes later keys wait in the queue. Each key's latency
-// is the time from its keydown (the event's own time stamp) to the paint after its input event.
+// Keys are sent the way a fast typist's arrive: into the field the pointer clicked, about every
+// KEY_GAP_MS whether or not the page has handled the one before, so a slow render makes later keys
+// wait in the queue. Each key's latency is the time from its keydown (the event's own time stamp)
+// to the paint after its input event.
+//
+// The gaps vary between three quarters and five quarters of KEY_GAP_MS, the same series in every field:
+// with one fixed gap the keys would meet the display's frames at a handful of phases only (20 ms
+// against 16.7 ms frames repeats every fifth key), and a round's figures would depend on where its
+// first key happened to fall.
 //
 //   KEY_ROUNDS   rounds of typing per field (default 8), each of 24 characters
-//   KEY_GAP_MS   time between two keys (default 20)
+//   KEY_GAP_MS   mean time between two keys (default 20)
 //   KEY_DEBUG    set: print each round's latencies (a falling run of them is a frame that came late)
 import * as browser from '../../tests/browser/harness.mjs';
 
@@ -43,6 +49,15 @@ function recordKeys() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+/** The gaps after each key of a round: a fixed pseudo-random series per round. */
+function keyGaps(round) {
+  let state = (0x9e3779b9 ^ (round + 2)) >>> 0;
+  return [...TEXT].map(() => {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    return GAP * (0.75 + state / 2 ** 33);
+  });
+}
+
 function keyEvents(ch) {
   const code = /[a-z]/.test(ch) ? `Key${ch.toUpperCase()}` : ch === '-' ? 'Minus' : '';
   const vk = /[a-z]/.test(ch) ? ch.toUpperCase().charCodeAt(0) : 189;
@@ -59,13 +74,14 @@ async function typeRounds(page, cdp, field) {
   // A first round, not counted, warms the field's code paths up.
   for (let round = -1; round < ROUNDS; round++) {
     await field.fill('');
-    await field.focus();
+    await field.click();
     await sleep(300);
     await page.evaluate(() => globalThis.__keys.reset());
     const sent = [];
-    for (const ch of TEXT) {
+    const gaps = keyGaps(round);
+    for (const [i, ch] of [...TEXT].entries()) {
       for (const e of keyEvents(ch)) sent.push(cdp.send('Input.dispatchKeyEvent', e));
-      await sleep(GAP);
+      await sleep(gaps[i]);
     }
     await Promise.all(sent);
     await page.waitForFunction((n) => globalThis.__keys.latencies()?.length === n, TEXT.length);
@@ -109,7 +125,7 @@ async function main() {
     const name = await typeRounds(page, cdp, dialog.getByLabel('隧道名称'));
     const remark = await typeRounds(page, cdp, dialog.locator('.tn-map-card.open').getByLabel('备注'));
 
-    console.log(`keystroke to paint in Chromium, ${ROUNDS} rounds of ${TEXT.length} keys ${GAP} ms apart, p50 / p99:`);
+    console.log(`keystroke to paint in Chromium, ${ROUNDS} rounds of ${TEXT.length} keys ${GAP} ms apart on average, p50 / p99:`);
     const row = (label, values) => {
       const ratio = percentile(values, 50) / percentile(baseline, 50);
       const tail = percentile(values, 99) / percentile(baseline, 99);
