@@ -175,6 +175,43 @@ describe('console window', () => {
     }
   });
 
+  test('in a window as narrow as an 800 × 600 screen allows, no screen\'s content sticks out of its card', async () => {
+    // Elements in the flow that reach past the side of a parent that does not clip them; placed
+    // marks (badges, the sparkline's dot) and the drawing inside icons may.
+    const sticking_out = () => {
+      const out = [];
+      for (const e of document.querySelectorAll('.mx-main *')) {
+        const parent = e.parentElement;
+        if (e.closest('svg') !== e && e.closest('svg')) continue;
+        if (['absolute', 'fixed'].includes(getComputedStyle(e).position)) continue;
+        if (getComputedStyle(parent).overflowX !== 'visible') continue;
+        const r = e.getBoundingClientRect();
+        const p = parent.getBoundingClientRect();
+        if (r.width && r.height && (r.right > p.right + 1 || r.left < p.left - 1)) out.push(`${e.className?.baseVal ?? e.className} in ${parent.className}`);
+      }
+      return out;
+    };
+    await with_context({ viewport: { width: 800, height: 560 } }, async (context) => {
+      const host = await open_windows(context, { pageUrl: site.url, service, labels: ['console'] });
+      const page = host.pages.get('console');
+      for (const [hash, screen, shot] of [
+        ['#/', 'overview', 'page-narrow-overview'],
+        ['#/tunnels', 'tunnels', null],
+        ['#/tunnels/tn-web', 'tunnel-detail', 'page-narrow-detail'],
+        ['#/domains', 'domains', null],
+        ['#/store', 'store', null],
+        ['#/settings', 'settings', null],
+      ]) {
+        await page.evaluate((h) => (location.hash = h), hash);
+        await page.locator(`[data-screen="${screen}"]`).waitFor();
+        await page.locator('[data-testid="content-spinner"]').waitFor({ state: 'detached' });
+        await page.waitForTimeout(600);
+        assert.deepEqual(await page.evaluate(sticking_out), [], `${screen} at 800 px`);
+        if (shot) await page.screenshot({ path: path.join(ARTIFACTS, `${shot}.png`), fullPage: true });
+      }
+    });
+  });
+
   test('real-name verification through the browser handoff', async () => {
     await with_context({}, async (context) => {
       await service.control('api', { userInfo: { personal_info: { phone_number: '137****0001', auth_status: 0 } } });
