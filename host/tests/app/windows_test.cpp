@@ -25,6 +25,17 @@ class WindowsTest : public ::testing::Test {
   testing::FakeApp app;
 };
 
+// One case of a tray table: a fresh application with its states, whose records are captured, on a
+// desktop with or without a tray host.
+struct TrayCase {
+  explicit TrayCase(bool tray_host) {
+    testing::manage_app_states(app);
+    app.tray_host = tray_host;
+  }
+  testing::FakeApp app;
+  testing::LogCapture log;
+};
+
 TEST_F(WindowsTest, SuspendTable) {
   auto& w = app.window("login");
   struct Step {
@@ -98,10 +109,9 @@ TEST_F(WindowsTest, CloseDependsOnWhetherATrayHostShowsTheIcon) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::FakeApp app;
-    testing::manage_app_states(app);
-    testing::LogCapture log;
-    app.tray_host = c.tray_host;
+    TrayCase t(c.tray_host);
+    auto& app = t.app;
+    auto& log = t.log;
     auto& console = app.window("console");
     console.visible = c.visible;
     console.minimized = c.minimized;
@@ -131,10 +141,9 @@ TEST_F(WindowsTest, WithoutATrayHostAndEveryWindowHiddenTheLastActiveIsShownMini
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::FakeApp app;
-    testing::manage_app_states(app);
-    testing::LogCapture log;
-    app.tray_host = c.tray_host;
+    TrayCase t(c.tray_host);
+    auto& app = t.app;
+    auto& log = t.log;
     app.states.get<LastActive>().set("console");
     if (c.shown) (c.minimised ? app.window(c.shown).minimized : app.window(c.shown).visible) = true;
     on_run_event(app, shell::RunEvent::TrayGone);
