@@ -1,5 +1,5 @@
-// The modal underneath the page's own dialogs: centred over a dimmed, lightly blurred backdrop,
-// none of the component kit's header, footer or close icon, and content discarded on close. Once
+// The modal underneath the page's own dialogs: centred over a dimmed, lightly blurred backdrop
+// (dimmed only where the view draws without a compositor, src/dialogs/backdrop.ts), none of the component kit's header, footer or close icon, and content discarded on close. Once
 // open it keeps its top edge, so that a message appearing inside it never moves the fields under
 // the pointer; `locked` refuses the backdrop and Escape while the dialog's request runs.
 import { Modal } from 'antd';

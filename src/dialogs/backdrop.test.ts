@@ -1,4 +1,5 @@
 import { afterEach, expect, test } from 'vitest';
+import { install_fake_ipc, remove_fake_ipc } from '../test/fake_ipc';
 import { hold_backdrop } from './backdrop';
 
 afterEach(() => {
@@ -37,4 +38,25 @@ test('while held, the sticky boxes under the blur stay where they were stuck wit
   release_second();
   expect(document.documentElement.classList.contains('mx-dialog-open')).toBe(false);
   expect(bar.getAttribute('style')).toBe('z-index: 3;');
+});
+
+test.each([
+  ['a view that composites', undefined, true],
+  ['a view without a compositor', false, false],
+])('in %s the page beneath is dimmed and held still, and blurred only where it is kept drawn', (_, composited, blurred) => {
+  const { bar } = page({ stuck: 120, natural: 20 });
+  install_fake_ipc();
+  if (composited !== undefined) Object.assign(window.__MURVEX_IPC__!, { composited });
+  try {
+    const release = hold_backdrop();
+    const classes = document.documentElement.classList;
+    expect(classes.contains('mx-dialog-open')).toBe(true);
+    expect(classes.contains('mx-dialog-blur')).toBe(blurred);
+    // Without the blur nothing needs a sticky box pinned.
+    expect(bar.style.position).toBe(blurred ? 'relative' : '');
+    release();
+    expect(classes.contains('mx-dialog-open') || classes.contains('mx-dialog-blur')).toBe(false);
+  } finally {
+    remove_fake_ipc();
+  }
 });

@@ -9,7 +9,13 @@
 // layer, as the compositor moves it when its area scrolls. Nothing scrolls under a dialog, so while
 // the page is blurred each sticky box is pinned where it stands: relatively positioned, shifted by the
 // offset at which it was stuck.
+//
+// A view that draws without a compositor keeps nothing drawn: each keystroke in the dialog would
+// blur the whole window again, slower than keys come. There the page beneath is dimmed only.
+import { viewComposites } from '../lib/host';
+
 const OPEN_CLASS = 'mx-dialog-open';
+const BLUR_CLASS = 'mx-dialog-blur';
 /** What the blur covers (global.css). */
 const BLURRED_CONTENT = '#root *, .ant-drawer *';
 let held = 0;
@@ -36,7 +42,11 @@ function pin_sticky_boxes(): () => void {
 /** Blurs the page while at least one dialog holds it; answers the release. */
 export function hold_backdrop(): () => void {
   held += 1;
-  if (held === 1) unpin = pin_sticky_boxes();
+  if (held === 1) {
+    const blur = viewComposites();
+    if (blur) unpin = pin_sticky_boxes();
+    document.documentElement.classList.toggle(BLUR_CLASS, blur);
+  }
   document.documentElement.classList.add(OPEN_CLASS);
   let released = false;
   return () => {
@@ -44,7 +54,7 @@ export function hold_backdrop(): () => void {
     released = true;
     held -= 1;
     if (held === 0) {
-      document.documentElement.classList.remove(OPEN_CLASS);
+      document.documentElement.classList.remove(OPEN_CLASS, BLUR_CLASS);
       unpin?.();
       unpin = null;
     }

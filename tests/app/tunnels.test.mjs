@@ -59,6 +59,12 @@ test(
 
       await click(byText('//*[@data-screen="tunnels"]', 'button', '新建隧道'), 'the create button');
       await click(byText(DIALOG, 'button', '上海 1'), 'the node list');
+      // The view draws without a compositor: the page beneath the dialog is dimmed, not blurred
+      // again at every key typed into it.
+      assert.deepEqual(
+        await s.execute('return [document.documentElement.classList.contains("mx-dialog-open"), getComputedStyle(document.getElementById("root")).filter]'),
+        [true, 'none'],
+      );
       await s.type(await find(`${DIALOG}//input[@aria-label="隧道名称"]`, 'the name field'), NAME);
       await s.type(await find(`${DIALOG}//input[@aria-label="本地端口"]`, 'the port field'), '22');
       await click(`${DIALOG}//div[contains(@class, "mx-dlg-foot")]//button[contains(@class, "ant-btn-primary")]`, 'the create button of the dialog');

@@ -17,6 +17,8 @@ interface Channel {
 
 interface MurvexIpc {
   label: string;
+  /** False when the view draws without a compositor; absent means it has one. */
+  composited?: boolean;
   invoke(cmd: string, payload?: unknown): Promise<unknown>;
   channel(onMessage: (payload: unknown) => void): Channel;
   listen(event: string, handler: (e: HostEvent<unknown>) => void, target?: string): Promise<() => Promise<void>>;
@@ -42,6 +44,14 @@ export function inShell(): boolean {
 /** This window's label ("login" or "console"). */
 export function currentLabel(): string {
   return ipc().label;
+}
+
+/**
+ * Whether the window's view draws through a compositor, which keeps what it drew: without one, a
+ * filter is applied again to everything under any change drawn over it.
+ */
+export function viewComposites(): boolean {
+  return !inShell() || ipc().composited !== false;
 }
 
 /** Calls a host command; rejects with the host's error text. */

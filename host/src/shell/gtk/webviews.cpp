@@ -92,6 +92,10 @@ void GtkApp::create_web_view(GtkWebviewWindow& window, const config::WindowConfi
     keys.push_back(Json{{"key", k.key}, {"ctrl", k.ctrl}, {"shift", k.shift}});
   init["blockedKeys"] = keys;
   init["blockContextMenu"] = blocks_context_menu(key_flags_);
+  // The views draw without a compositor (the policy below), so nothing is kept drawn between two
+  // paints: the page leaves out effects that would be drawn again at every change over them, such
+  // as the blur of the page beneath a dialog.
+  init["composited"] = false;
   std::string init_script = "window.__MURVEX_INIT__ = " + json_text(init) + ";";
   for (std::string_view source : {std::string_view(init_script), scripts::key_blocker_js(), scripts::ipc_js()}) {
     std::string text(source);

@@ -3,6 +3,8 @@
 //
 // Page-facing API (window.__MURVEX_IPC__):
 //   label                          this window's label ("login" or "console")
+//   composited                     false when the view draws without a compositor (every change
+//                                  repaints what lies under it, filters included)
 //   invoke(cmd, payload)           Promise: resolves with the JSON answer, rejects with the error text.
 //                                  A Uint8Array or ArrayBuffer payload is sent as a raw byte body.
 //   channel(onMessage)             a channel object to pass inside a payload; the host sends it messages
@@ -84,7 +86,7 @@
   }
 
   Object.defineProperty(window, '__MURVEX_IPC__', {
-    value: Object.freeze({ label: init.label, invoke: invoke, channel: channel, listen: listen, dispatch: dispatch }),
+    value: Object.freeze({ label: init.label, composited: init.composited !== false, invoke: invoke, channel: channel, listen: listen, dispatch: dispatch }),
     writable: false,
     configurable: false,
   });
