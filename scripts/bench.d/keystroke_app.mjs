@@ -122,7 +122,9 @@ async function main() {
         );
       };
       const gap = quantile([...store.gaps, ...dialog.gaps], 0.5);
-      console.log(`keystroke to paint in the application (WebKitGTK), ${ROUNDS} rounds of ${TEXT.length} X key events ${gap.toFixed(1)} ms apart (median), p50 / p90:`);
+      console.log(
+        `keystroke to paint in the application (WebKitGTK), ${ROUNDS} rounds of ${TEXT.length} X key events ${gap.toFixed(1)} ms apart (median), p50 / p90:`,
+      );
       console.log(line('store gift-card field (baseline)', store));
       console.log(line(`creation dialog, tunnel name (${nodes} nodes, ${cards} mapping cards)`, dialog));
     } finally {

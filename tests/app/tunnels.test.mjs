@@ -62,7 +62,9 @@ test(
       // The view draws without a compositor: the page beneath the dialog is dimmed, not blurred
       // again at every key typed into it.
       assert.deepEqual(
-        await s.execute('return [document.documentElement.classList.contains("mx-dialog-open"), getComputedStyle(document.getElementById("root")).filter]'),
+        await s.execute(
+          'return [document.documentElement.classList.contains("mx-dialog-open"), getComputedStyle(document.getElementById("root")).filter]',
+        ),
         [true, 'none'],
       );
       await s.type(await find(`${DIALOG}//input[@aria-label="隧道名称"]`, 'the name field'), NAME);
