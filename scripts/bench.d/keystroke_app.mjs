@@ -85,11 +85,10 @@ const sorted = (xs) => [...xs].sort((a, b) => a - b);
 const quantile = (xs, q) => sorted(xs)[Math.min(xs.length - 1, Math.floor(q * xs.length))];
 
 async function main() {
-  const home = h.isolatedHome('bench-keys');
-  const service = await h.startDevService({ scenario: 'many' });
-  try {
-    const { s, win } = await h.consoleSession(home, KEY);
-    try {
+  await h.withSignedInConsole(
+    'bench-keys',
+    KEY,
+    async ({ s, win }) => {
       await inPage(s, RECORD);
       await inPage(s, 'location.hash = "#/store"');
       await h.waitFor(() => s.element(STORE_FIELD).catch(() => null), 20000, 'the gift-card field');
@@ -127,14 +126,9 @@ async function main() {
       );
       console.log(line('store gift-card field (baseline)', store));
       console.log(line(`creation dialog, tunnel name (${nodes} nodes, ${cards} mapping cards)`, dialog));
-    } finally {
-      await s.close();
-    }
-  } finally {
-    h.clearStoredKey(home);
-    await home.cleanup();
-    await service.stop();
-  }
+    },
+    { scenario: 'many' },
+  );
 }
 
 await main();

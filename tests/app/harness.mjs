@@ -554,12 +554,12 @@ export async function consoleSession(home, key) {
 
 /**
  * Runs fn({ s, pid, win, home }) in the console of the app signed in with `key` (consoleSession)
- * against the development service, in a fresh home named after `name`; afterwards the session
+ * against the development service (with the account of `scenario`), in a fresh home named after `name`; afterwards the session
  * ends, the key is removed and the home and the service are stopped, whatever happened.
  */
-export async function withSignedInConsole(name, key, fn) {
+export async function withSignedInConsole(name, key, fn, { scenario = 'default' } = {}) {
   const home = isolatedHome(name);
-  const service = await startDevService();
+  const service = await startDevService({ scenario });
   try {
     const session = await consoleSession(home, key);
     try {
