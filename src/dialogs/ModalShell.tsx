@@ -1,7 +1,8 @@
 // The modal underneath the page's own dialogs: centred over a dimmed, lightly blurred backdrop
-// (dimmed only where the view draws without a compositor, src/dialogs/backdrop.ts), none of the component kit's header, footer or close icon, and content discarded on close. Once
-// open it keeps its top edge, so that a message appearing inside it never moves the fields under
-// the pointer; `locked` refuses the backdrop and Escape while the dialog's request runs.
+// (dimmed only where the view draws without a compositor, src/dialogs/backdrop.ts), none of the
+// component kit's header, footer or close icon, and content discarded on close. Once open it keeps
+// its top edge, so that a message appearing inside it never moves the fields under the pointer;
+// `locked` refuses the backdrop and Escape while the dialog's request runs.
 import { Modal } from 'antd';
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { hold_backdrop } from './backdrop';
