@@ -62,7 +62,7 @@ async function typeRounds(s, win, xpath) {
       s,
       'const e = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;' +
         'Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(e, "");' +
-        'e.dispatchEvent(new Event("input", { bubbles: true })); window.__keys.length = 0;',
+        'e.dispatchEvent(new Event("input", { bubbles: true }));',
       [xpath],
     );
     execFileSync('xdotool', ['mousemove', x, y, 'click', '1']);
