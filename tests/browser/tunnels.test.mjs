@@ -258,6 +258,18 @@ describe('a long list', () => {
     await scroll_to(page, 1500);
     // The toolbar is still where it was, and a click on "卡片视图" switches the view.
     assert.deepEqual(await top_in_body(page, '.tn-toolbar').then((r) => r.top), 0);
+    // A dialog over the list leaves it in place, while it is open and once it is closed.
+    const row = '.tn-row[data-tunnel="tn-030"]';
+    const placed = await top_in_body(page, row);
+    assert.ok(placed);
+    await page.getByRole('button', { name: '新建隧道' }).click();
+    await settled(page);
+    assert.deepEqual(await top_in_body(page, row), placed);
+    assert.deepEqual(await top_in_body(page, '.tn-toolbar').then((r) => r.top), 0);
+    await page.keyboard.press('Escape');
+    await create_dialog(page).waitFor({ state: 'detached' });
+    assert.deepEqual(await top_in_body(page, row), placed);
+    assert.equal(await body(page).evaluate((el) => el.scrollTop), 1500);
     await page.getByRole('tab', { name: '卡片视图' }).click();
     await page.locator('.tn-card').first().waitFor();
     assert.equal(await page.locator('[data-screen="tunnels"]').count(), 1);
