@@ -431,6 +431,11 @@ test('texts of 10,000 characters are cut on their line; the sidebar stays in its
     if (screen === 'store') {
       assert.ok((await page.locator('[data-testid="store-current"]').boundingBox()).height < 40);
       assert.ok((await page.locator('.mx-plan-card').first().boundingBox()).height < 600);
+      // Each tier's name is cut inside its chip: the chip's own end (padding and border) stays after it.
+      const ends = await page
+        .locator('.mx-store-tier')
+        .evaluateAll((chips) => chips.map((c) => c.getBoundingClientRect().right - c.querySelector('.mx-store-tier-name').getBoundingClientRect().right));
+      assert.ok(ends.length > 0 && ends.every((end) => end >= 12), JSON.stringify(ends));
     }
     await assert_truthful(page, errors, hash);
     if (screen === 'overview' || screen === 'store') {

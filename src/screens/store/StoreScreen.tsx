@@ -62,7 +62,7 @@ export function StoreScreen() {
                   onClick={() => setTier(t.key)}
                 >
                   <img src={t.badge} alt="" />
-                  {t.label}
+                  <span className="mx-store-tier-name">{t.label}</span>
                 </button>
               ))}
             </div>
