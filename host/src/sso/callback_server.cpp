@@ -22,6 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr size_t kMaxRequestLine = 8 * 1024;
+// What is read of a connection after its answer, at most.
+constexpr size_t kMaxDrained = 16 * 1024;
 constexpr int kPollMs = 120;
 // Connections waiting for their request line at once; a further one replaces the oldest.
 constexpr size_t kMaxPending = 256;
@@ -91,9 +93,14 @@ void write_answer(int fd, std::string_view bytes, std::chrono::milliseconds pati
   ::shutdown(fd, SHUT_WR);
   const auto drain_deadline = Clock::now() + std::min(patience, std::chrono::milliseconds(300));
   char sink[1024];
-  for (;;) {
+  // A client that never stops sending would keep this loop reading, and the flow waiting, for as
+  // long as it likes: past this much the connection is closed whatever it still sends.
+  for (size_t drained = 0; drained < kMaxDrained;) {
     ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
-    if (n > 0) continue;
+    if (n > 0) {
+      drained += static_cast<size_t>(n);
+      continue;
+    }
     if (n == 0) return;
     if (errno == EINTR) continue;
     if ((errno != EAGAIN && errno != EWOULDBLOCK) || remaining_ms(drain_deadline) == 0) return;

@@ -224,6 +224,35 @@ TEST(CallbackServer, IdleConnectionsDoNotHoldUpTheCallback) {
   }
 }
 
+TEST(CallbackServer, WhatAClientSendsAfterItsRequestIsReadOnlyUpToABound) {
+  // After its answer the listener reads what the client still sends, so that closing does not reset
+  // the connection before the answer is read. A client that never stops sending must not keep it
+  // reading (and the flow waiting, deaf to its cancel flag): past a bound the listener closes the
+  // connection with the client's bytes unread, which resets it. The 48 KiB go out in one piece on
+  // the loopback, so all of them are there before the listener reads the request line.
+  Flow flow;
+  int fd = testing::connect_loopback(flow.port);
+  ASSERT_GE(fd, 0);
+  const std::string request = "POST /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + std::string(48 * 1024, 'x');
+  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  std::string answer;
+  char buf[4096];
+  for (ssize_t n = 1; n > 0;) {
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_GT(::poll(&p, 1, 60000), 0);
+    n = ::recv(fd, buf, sizeof buf, 0);
+    if (n > 0) answer.append(buf, n);
+  }
+  EXPECT_EQ(answer, k204);
+  // The reset; a listener that read everything closes without one, and this waits out its ceiling.
+  pollfd p{fd, 0, 0};
+  EXPECT_EQ(::poll(&p, 1, 10000), 1);
+  EXPECT_TRUE(p.revents & POLLERR) << p.revents;
+  ::close(fd);
+  EXPECT_TRUE(flow.pending());
+  EXPECT_TRUE(testing::port_accepts(flow.port));
+}
+
 TEST(CallbackServer, AConnectionFromAnotherUserCannotFinishTheSignIn) {
   // The start address is on the browser's command line, which every local user can read; its
   // redirect carries the state. Another user's process must learn nothing from it, and a request of
