@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/encoding.hpp"
+#include "shell/linux/secret_service_errors.hpp"
 #include "shell/plugins.hpp"
 
 namespace murvex::shell {
@@ -30,30 +31,6 @@ struct ErrorFree {
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
-// No session bus, or no Secret Service on it: nothing can be stored there, so nothing is stored.
-bool service_unavailable(const GError* e) {
-  // Reaching the bus failed (no socket, nothing listening, no way to start one).
-  if (e->domain == G_SPAWN_ERROR) return true;
-  if (e->domain == G_IO_ERROR)
-    return e->code != G_IO_ERROR_CANCELLED && e->code != G_IO_ERROR_PERMISSION_DENIED &&
-           e->code != G_IO_ERROR_INVALID_DATA;
-  if (e->domain != G_DBUS_ERROR) return false;
-  switch (e->code) {
-    case G_DBUS_ERROR_SERVICE_UNKNOWN:
-    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
-    case G_DBUS_ERROR_NO_SERVER:
-    case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
-    case G_DBUS_ERROR_SPAWN_FAILED:
-    case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
-    case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
-    case G_DBUS_ERROR_FILE_NOT_FOUND:
-    case G_DBUS_ERROR_DISCONNECTED:
-      return true;
-    default:
-      return false;
-  }
-}
-
 class SecretServiceStore : public CredentialStore {
  public:
   Result<std::optional<std::string>> read(const std::string& service, const std::string& account) override {
@@ -62,7 +39,7 @@ class SecretServiceStore : public CredentialStore {
                                                             "account", account.c_str(), nullptr);
     ErrorPtr error(raw);
     if (error) {
-      if (service_unavailable(error.get())) return std::nullopt;
+      if (secret_service_unavailable(error.get())) return std::nullopt;
       return fail(error->message);
     }
     if (!value) return std::nullopt;
@@ -95,7 +72,7 @@ class SecretServiceStore : public CredentialStore {
                                                "account", account.c_str(), nullptr);
     ErrorPtr error(raw);
     if (error) {
-      if (service_unavailable(error.get())) return false;
+      if (secret_service_unavailable(error.get())) return false;
       return fail(error->message);
     }
     bool removed = false;

@@ -1,4 +1,5 @@
 // The Secret Service store itself, on the session bus that the test run provides.
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "shell/linux/secret_service_errors.hpp"
 #include "shell/plugins.hpp"
 
 namespace murvex::shell {
@@ -55,6 +57,35 @@ TEST(SecretServiceStoreDeathTest, NoServiceMeansNoItemAndFailedWrites) {
         std::_Exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// Only a bus or a service that is not there means that nothing is stored. A service that is there
+// but does not answer in time (seen with a stopped keyring daemon) may hold the key: reporting no
+// item would let a sign-out pass while the key stays stored for the next start.
+TEST(SecretServiceStore, OnlyAMissingBusOrServiceCountsAsNoItem) {
+  struct Case {
+    GQuark domain;
+    int code;
+    bool unavailable;
+  };
+  const Case cases[] = {
+      {G_IO_ERROR, G_IO_ERROR_NOT_FOUND, true},  // no socket at the bus address
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, true},
+      {G_SPAWN_ERROR, G_SPAWN_ERROR_NOENT, true},  // no way to start a bus
+      {G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, true},
+      {G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER, true},
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, false},
+      {G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY, false},
+      {G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT, false},
+      {G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, false},
+      {G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, false},
+      {G_IO_ERROR, G_IO_ERROR_CANCELLED, false},
+  };
+  for (const auto& c : cases) {
+    GError* error = g_error_new_literal(c.domain, c.code, "x");
+    EXPECT_EQ(secret_service_unavailable(error), c.unavailable) << g_quark_to_string(c.domain) << " " << c.code;
+    g_error_free(error);
+  }
 }
 
 // The output of a shell command, or nothing when it failed.
