@@ -23,7 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr size_t kMaxRequestLine = 8 * 1024;
 // What is read of a connection after its answer, at most.
-constexpr size_t kMaxDrained = 16 * 1024;
+constexpr size_t kMaxDrained = 32 * 1024;
 constexpr int kPollMs = 120;
 // Connections waiting for their request line at once; a further one replaces the oldest.
 constexpr size_t kMaxPending = 256;
