@@ -32,10 +32,11 @@ StartOutcome start_impl(shell::App& app, const std::string& id, const std::optio
   auto& reg = app.state().get<FrpcRegistry>();
   // Registry lock held.
   auto superseded_locked = [&] {
-    return expected && (!reg.current_locked(*expected) || reg.entry_locked(id).user_stopped);
+    return reg.closed_locked() || (expected && (!reg.current_locked(*expected) || reg.entry_locked(id).user_stopped));
   };
-  // A reconnection that no longer owns the tunnel (a stop, restart or logout came first) ends here,
-  // silently: it must not look for a configuration that logout deleted, nor write about it.
+  // A reconnection that no longer owns the tunnel (a stop, restart or logout came first), and any
+  // start after the stop-all at exit, ends here, silently: it must not look for a configuration that
+  // logout deleted, nor write about it.
   if (reg.with([&](FrpcRegistry::Map&) { return superseded_locked(); })) {
     out.superseded = true;
     return out;
@@ -212,6 +213,7 @@ void stop_all_on_exit(shell::App& app) {
   auto* reg = app.state().try_get<FrpcRegistry>();
   if (!reg) return;
   reg->with([&](FrpcRegistry::Map& map) {
+    reg->close_locked();
     for (auto& [id, e] : map) retire_entry(e);
   });
 }

@@ -29,7 +29,7 @@ StartOutcome start_tunnel_for(shell::App& app, const Owner& expected);
 
 // Logout: stop every tunnel (one "stopped" each), delete the configuration and tunnel-log directories.
 void logout_cleanup(shell::App& app);
-// Exit: kill every running frpc, without events.
+// Exit: kill every running frpc, without events; from then on a start spawns nothing.
 void stop_all_on_exit(shell::App& app);
 
 // set_tunnel_status applied only while owner is current, in the same locked step.

@@ -65,6 +65,11 @@ class FrpcRegistry {
   TunnelEntry& entry_locked(const std::string& id);
   // Whether owner's entry still exists at owner's serial and generation. Lock held.
   bool current_locked(const Owner& owner) const;
+  // After the stop-all at exit no start spawns a process any more: a start that was already on its
+  // way (a configuration sync's restart, a reconnection) would leave one running after the
+  // application. Lock held.
+  void close_locked() { closed_ = true; }
+  bool closed_locked() const { return closed_; }
 
   // Seams: the back-off sleeper (default: the async runtime's timer) and the HTTP client factory
   // (default: auth::build_http_client). Set before use; never changed while tunnels run.
@@ -77,6 +82,7 @@ class FrpcRegistry {
   std::mutex mutex_;
   Map map_;
   std::uint64_t next_serial_ = 1;
+  bool closed_ = false;
 
   mutable std::mutex seams_mutex_;
   std::shared_ptr<Sleeper> sleeper_;

@@ -217,6 +217,30 @@ TEST_F(Lifecycle, StopAllOnExitKillsSilentlyAndKeepsEntries) {
   EXPECT_TRUE(frpc::frpc_started_at(app, "t1")->is_number_integer());
 }
 
+// What was on its way when the application quit: a configuration sync's restart, a start, a
+// reconnection after its back-off. None of them leaves a process behind the application.
+TEST_F(Lifecycle, NoStartAfterTheStopAllAtExit) {
+  auto sleeper = std::make_shared<RecordingSleeper>(0);
+  app.registry().set_sleeper(sleeper);
+  auto c1 = write_script(app, "t1", "#! hang\n");
+  auto c2 = write_script(app, "t2", "#! out [I] hello\n#! exit 1\n");
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  ASSERT_TRUE(frpc::frpc_start(app, "t2"));
+  ASSERT_TRUE(sleeper->wait_delays(1));
+  ASSERT_TRUE(eventually([&] { return recorded_pids(c1).size() == 1; }));
+  frpc::stop_all_on_exit(app);
+  app.clear_events();
+
+  EXPECT_TRUE(frpc::restart_tunnel(app, "t1"));
+  EXPECT_TRUE(frpc::start_tunnel(app, "t3"));  // not even an entry is made
+  sleeper->release();
+  ASSERT_TRUE(app.bin_runner.wait_all_ended());
+  EXPECT_EQ(recorded_pids(c1).size(), 1u);
+  EXPECT_EQ(recorded_pids(c2).size(), 1u);
+  EXPECT_TRUE(app.events().empty());
+  EXPECT_EQ(*frpc::frpc_status_all(app), (Json{{"t1", "starting"}, {"t2", "errored"}}));
+}
+
 TEST_F(Lifecycle, StopOfUnknownTunnelSendsStoppedAndCreatesNothing) {
   ASSERT_TRUE(frpc::frpc_stop(app, "ghost"));
   EXPECT_EQ(app.statuses("ghost"), std::vector<std::string>{"stopped"});
