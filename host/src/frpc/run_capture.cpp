@@ -5,6 +5,11 @@
 #include <mutex>
 
 namespace murvex::frpc {
+namespace {
+// More than any answer that is read from it (a version, a ping's few lines): a program that writes
+// without end until its time limit cannot make the host hold all of it.
+constexpr std::size_t kMaxCaptured = 64 * 1024;
+}  // namespace
 
 std::optional<Captured> run_capture(shell::ProcessRunner& runner, const std::filesystem::path& program,
                                     const std::vector<std::string>& args, std::chrono::milliseconds limit) {
@@ -18,8 +23,10 @@ std::optional<Captured> run_capture(shell::ProcessRunner& runner, const std::fil
   auto child = runner.spawn(program, args, [shared](shell::ChildEvent ev) {
     std::lock_guard lock(shared->mutex);
     if (ev.kind == shell::ChildEvent::Kind::Stdout) {
-      shared->result.out += ev.data;
-      shared->result.out += '\n';
+      auto& out = shared->result.out;
+      if (out.size() >= kMaxCaptured) return;
+      out.append(ev.data, 0, kMaxCaptured - out.size());
+      out += '\n';
     } else if (ev.kind == shell::ChildEvent::Kind::Terminated) {
       shared->result.exit_code = ev.exit_code;
       shared->done = true;

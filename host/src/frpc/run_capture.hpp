@@ -11,7 +11,7 @@
 namespace murvex::frpc {
 
 struct Captured {
-  std::string out;  // standard output, lines joined with line feeds
+  std::string out;  // standard output, lines joined with line feeds: its first 64 KiB
   std::optional<int> exit_code;
   bool timed_out = false;
 };

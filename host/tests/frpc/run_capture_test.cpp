@@ -24,6 +24,15 @@ TEST(RunCapture, CollectsOutputAndKillsOverrunningPrograms) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));  // killed, not waited out
 
   EXPECT_FALSE(frpc::run_capture(*runner, "/nonexistent/prog", {}, std::chrono::seconds(1)));
+
+  // A program that writes far more than any answer keeps only the first 64 KiB of it in the host.
+  auto flood = frpc::run_capture(*runner, "sh", {"-c", "echo first; head -c 50000000 /dev/zero; exit 3"},
+                                 std::chrono::seconds(60));
+  ASSERT_TRUE(flood);
+  EXPECT_FALSE(flood->timed_out);
+  EXPECT_EQ(flood->exit_code, 3);
+  EXPECT_EQ(flood->out.rfind("first\n", 0), 0u);
+  EXPECT_LE(flood->out.size(), 64u * 1024 + 1);
 }
 
 }  // namespace
