@@ -16,6 +16,10 @@
 //     #! sleep MS    #! hang (ignores SIGTERM and waits forever)    #! exit CODE    #! signal NUM
 //     #! wait        waits until a signal ends it
 //     #! ignore-term (from here on SIGTERM is ignored)
+//     #! fork MS     forks: the parent appends the child's pid to FILE.forked, waits MS milliseconds
+//                    and exits with 0; the child goes on with the following steps (with the same
+//                    stdout and stderr) at once
+//     #! close FD    closes the descriptor FD (1 for stdout, 2 for stderr) and goes on
 //     #! dial HOST PORT TEXT  opens a TCP connection to HOST:PORT (an IPv4 address), sends TEXT and a
 //                    line feed and holds the connection until `hangup` or the end of the process, as
 //                    the real client holds its connection to the server (a failure is ignored)
@@ -237,6 +241,15 @@ int main(int argc, char** argv) {
       hang();
     else if (verb == "ignore-term")
       std::signal(SIGTERM, SIG_IGN);
+    else if (verb == "fork") {
+      pid_t pid = ::fork();
+      if (pid > 0) {
+        std::ofstream(cfg + ".forked", std::ios::app) << pid << '\n';
+        ::usleep(static_cast<useconds_t>(std::atoi(rest.c_str())) * 1000);
+        ::_exit(0);
+      }
+    } else if (verb == "close")
+      ::close(std::atoi(rest.c_str()));
     else if (verb == "dial") {
       if (link < 0) link = dial(rest);
     } else if (verb == "hangup") {

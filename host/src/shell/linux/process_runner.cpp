@@ -6,14 +6,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/system_error.hpp"
@@ -100,8 +103,8 @@ struct LineStream {
   }
 };
 
-// Reads until both streams end (or, once the child has exited, until they run dry: a grandchild
-// may keep the pipes open), then reaps the child and reports its end.
+// Reads until both streams end (or, once the child has exited, what they hold by then: a process it
+// left behind may keep the pipes open and go on writing), then reaps the child and reports its end.
 void reader_loop(std::shared_ptr<ChildState> s, int out_fd, int err_fd, std::function<void(ChildEvent)> emit) {
   std::array<LineStream, 2> streams{LineStream{ChildEvent::Kind::Stdout, out_fd, {}},
                                     LineStream{ChildEvent::Kind::Stderr, err_fd, {}}};
@@ -112,20 +115,21 @@ void reader_loop(std::shared_ptr<ChildState> s, int out_fd, int err_fd, std::fun
     std::lock_guard lock(s->mutex);
     pidfd = s->pidfd;  // stays open until this thread closes it below
   }
-  auto read_some = [&](LineStream& st) {
+  // Reads once, or at most `limit` bytes until they are read; ends the stream at its end or an error.
+  auto read_some = [&](LineStream& st, std::optional<std::size_t> limit) {
     for (;;) {
-      ssize_t n = ::read(st.fd, buf.data(), buf.size());
+      const std::size_t want = limit ? std::min(buf.size(), *limit) : buf.size();
+      ssize_t n = want == 0 ? 0 : ::read(st.fd, buf.data(), want);
       if (n > 0) {
         st.feed(buf.data(), static_cast<std::size_t>(n), emit);
-        if (!exited) return;  // back to poll; after the exit keep draining
+        if (!limit) return;  // back to poll
+        *limit -= static_cast<std::size_t>(n);
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == EAGAIN) {
-        if (exited) st.finish(emit);
-        return;
-      }
-      if (n < 0) emit(ChildEvent{ChildEvent::Kind::Error, "读取输出失败：" + errno_text(errno), {}, {}});
+      if (n < 0 && errno == EAGAIN && !limit) return;
+      if (n < 0 && errno != EAGAIN)
+        emit(ChildEvent{ChildEvent::Kind::Error, "读取输出失败：" + errno_text(errno), {}, {}});
       st.finish(emit);
       return;
     }
@@ -143,12 +147,17 @@ void reader_loop(std::shared_ptr<ChildState> s, int out_fd, int err_fd, std::fun
     }
     if (!exited && (fds[2].revents & POLLIN)) {
       exited = true;
-      for (auto& st : streams)
-        if (st.fd >= 0) read_some(st);
+      // Everything the child wrote is in the pipe now: that much is read, then the stream ends.
+      for (auto& st : streams) {
+        if (st.fd < 0) continue;
+        int held = 0;
+        if (::ioctl(st.fd, FIONREAD, &held) != 0 || held < 0) held = 0;
+        read_some(st, static_cast<std::size_t>(held));
+      }
       continue;
     }
     for (std::size_t i = 0; i < 2; ++i)
-      if (streams[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) read_some(streams[i]);
+      if (streams[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) read_some(streams[i], std::nullopt);
   }
   for (auto& st : streams) st.finish(emit);
 

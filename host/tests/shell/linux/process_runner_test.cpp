@@ -135,6 +135,39 @@ TEST_F(ProcessRunnerTest, ChildStartsWithDefaultSignalsAndOnlyStdio) {
   EXPECT_EQ(fds, 4) << ::testing::PrintToString(out);
 }
 
+// The child forks and exits; what it left behind goes on writing into the inherited pipes without
+// end, faster than the receiver takes the lines (as the tunnel engine, which writes each to a file).
+// The child's own output and its end are still reported, and the pipes are closed behind it.
+TEST_F(ProcessRunnerTest, EndIsReportedWhileAProcessLeftBehindKeepsWriting) {
+  auto cfg = script("#! out before\n#! write-err on stderr\\n\n#! fork 300\n#! flood 1000000000 left behind\n");
+  Recorder rec;
+  auto slow = [sink = rec.sink()](ChildEvent e) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    sink(std::move(e));
+  };
+  ASSERT_TRUE(runner->spawn(standin(), {"-c", cfg.string()}, slow));
+  const bool ended = rec.wait(std::chrono::seconds(20));
+  int left_behind = 0;
+  std::ifstream(cfg.string() + ".forked") >> left_behind;
+  ASSERT_GT(left_behind, 0);
+  if (!ended) ::kill(left_behind, SIGKILL);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(rec.last().exit_code, 0);
+  EXPECT_EQ(rec.lines(ChildEvent::Kind::Stdout).at(0), "before");
+  EXPECT_EQ(rec.lines(ChildEvent::Kind::Stderr), std::vector<std::string>{"on stderr"});
+  // Its next write finds the pipe closed, and SIGPIPE ends it.
+  auto gone = [&] {
+    std::ifstream st("/proc/" + std::to_string(left_behind) + "/stat");
+    std::string s;
+    if (!std::getline(st, s)) return true;
+    auto rp = s.rfind(')');
+    return rp != std::string::npos && rp + 2 < s.size() && s[rp + 2] == 'Z';
+  };
+  for (int i = 0; i < 500 && !gone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(gone());
+  ::kill(left_behind, SIGKILL);
+}
+
 TEST_F(ProcessRunnerTest, FailuresAndSidecarPath) {
   Recorder rec;
   auto missing = runner->spawn(dir / "nope", {}, rec.sink());
