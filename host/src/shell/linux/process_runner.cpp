@@ -28,8 +28,9 @@ extern char** environ;
 namespace murvex::shell {
 namespace {
 
-// Output beyond this many bytes without a line feed is delivered as a line of its own, so that
-// a child cannot make the host buffer without limit.
+// Output beyond this many bytes without a line feed is delivered as a line of its own (cut between
+// UTF-8 characters, so up to three bytes shorter), so that a child cannot make the host buffer
+// without limit.
 constexpr std::size_t kMaxLine = 1 << 20;
 
 // Process file descriptors through the system calls (this glibc's header lacks C linkage).
@@ -92,8 +93,13 @@ struct LineStream {
     }
     pending.erase(0, start);
     while (pending.size() >= kMaxLine) {
-      emit(ChildEvent{kind, pending.substr(0, kMaxLine), std::nullopt, std::nullopt});
-      pending.erase(0, kMaxLine);
+      // Cut before a UTF-8 character that would straddle the limit, so that both pieces keep it whole.
+      std::size_t cut = kMaxLine;
+      auto continues = [&](std::size_t at) { return (static_cast<unsigned char>(pending[at]) & 0xC0) == 0x80; };
+      while (cut > kMaxLine - 3 && continues(cut)) --cut;
+      if (continues(cut)) cut = kMaxLine;  // no UTF-8 there: any cut will do
+      emit(ChildEvent{kind, pending.substr(0, cut), std::nullopt, std::nullopt});
+      pending.erase(0, cut);
     }
   }
   void finish(const std::function<void(ChildEvent)>& emit) {

@@ -135,6 +135,26 @@ TEST_F(ProcessRunnerTest, ChildStartsWithDefaultSignalsAndOnlyStdio) {
   EXPECT_EQ(fds, 4) << ::testing::PrintToString(out);
 }
 
+// A line longer than 1 MiB (750,000 characters of three bytes) comes in pieces of at most 1 MiB,
+// each cut between characters (one straddles the limit), and nothing is lost.
+TEST_F(ProcessRunnerTest, AnOverlongLineComesInWholeCharacters) {
+  Recorder rec;
+  ASSERT_TRUE(runner->spawn("sh", {"-c", "yes 中 | head -c 3000000 | tr -d '\\n'"}, rec.sink()));
+  ASSERT_TRUE(rec.wait());
+  auto out = rec.lines(ChildEvent::Kind::Stdout);
+  ASSERT_EQ(out.size(), 3u);  // 1 MiB less a byte, again, and the rest
+  std::string joined;
+  for (auto& piece : out) {
+    EXPECT_LE(piece.size(), 1u << 20);
+    EXPECT_EQ(piece.size() % 3, 0u);
+    EXPECT_EQ(piece.rfind("中", 0), 0u);
+    joined += piece;
+  }
+  std::string want;
+  for (int i = 0; i < 750000; ++i) want += "中";
+  EXPECT_TRUE(joined == want) << joined.size() << " bytes";
+}
+
 // The child forks and exits; what it left behind goes on writing into the inherited pipes without
 // end, faster than the receiver takes the lines (as the tunnel engine, which writes each to a file).
 // The child's own output and its end are still reported, and the pipes are closed behind it.
