@@ -19,8 +19,10 @@ namespace murvex::frpc {
 namespace {
 
 // A log file is read only when it is a regular file, and only its last few MiB: the writer keeps
-// each file near 1 MB, so anything larger was not written by it.
-constexpr off_t kReadLimit = 4 << 20;
+// each file near 1 MB, but the record that passes that mark may be a whole piece of output (up to
+// 1 MiB, four times that in escapes when it is all control characters); anything larger was not
+// written by it.
+constexpr off_t kReadLimit = 8 << 20;
 
 // The whole text of a regular file (its last kReadLimit bytes, from the first full line), or
 // nothing when it is missing, not a regular file, unreadable or not valid UTF-8.

@@ -117,6 +117,21 @@ TEST_F(TunnelLog, ControlCharactersAreEscapedInTheFileAndReadBack) {
   EXPECT_EQ(tail[1]["m"], "C:\\dir\\x41 \\q \\x");
 }
 
+// The longest record the writer makes: a whole 1 MiB piece of output, all control characters. It and
+// the lines before it in the same file stay in the tail.
+TEST_F(TunnelLog, TheLongestRecordAndTheLinesBeforeItAreRead) {
+  for (int i = 0; i < 1000; ++i) frpc::append_tunnel_log(app, "t1", i, "INFO", "line");
+  const std::string nuls(1 << 20, '\0');
+  frpc::append_tunnel_log(app, "t1", 1000, "INFO", nuls);
+  frpc::append_tunnel_log(app, "t1", 1001, "INFO", "after");  // rotates first
+  ASSERT_GT(std::filesystem::file_size(frpc::rotated_log_path(current())), 4u << 20);
+  auto tail = frpc::read_tail(current(), frpc::kTailMax);
+  ASSERT_EQ(tail.size(), 1002u);
+  EXPECT_EQ(tail[0].t, 0);
+  EXPECT_TRUE(tail[1000].m == nuls);
+  EXPECT_EQ(tail[1001].m, "after");
+}
+
 TEST_F(TunnelLog, AFullDiskLeavesNoPartialRecordAndTheTailSkipsOne) {
   lines(current(), 1, 2);
   const auto whole = std::filesystem::file_size(current());
