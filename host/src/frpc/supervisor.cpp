@@ -83,7 +83,12 @@ void Supervisor::on_event(shell::ChildEvent ev) {
   std::unique_lock lock(mutex_);
   if (discarded_) return;
   queue_.push_back(std::move(ev));
-  if (started_ && !busy_) drain(lock);
+  const auto self = std::this_thread::get_id();
+  // Never waits for itself: an event from the handling thread, or from the starting thread before
+  // its start(), is handled by that thread's own drain.
+  if ((busy_ && handler_ == self) || (!started_ && self == starter_)) return;
+  handled_.wait(lock, [&] { return discarded_ || (started_ && !busy_); });
+  if (!discarded_) drain(lock);
 }
 
 void Supervisor::start() {
@@ -97,10 +102,12 @@ void Supervisor::discard() {
   std::lock_guard lock(mutex_);
   discarded_ = true;
   queue_.clear();
+  handled_.notify_all();
 }
 
 void Supervisor::drain(std::unique_lock<std::mutex>& lock) {
   busy_ = true;
+  handler_ = std::this_thread::get_id();
   while (!queue_.empty() && !discarded_) {
     auto ev = std::move(queue_.front());
     queue_.pop_front();
@@ -109,6 +116,8 @@ void Supervisor::drain(std::unique_lock<std::mutex>& lock) {
     lock.lock();
   }
   busy_ = false;
+  handler_ = {};
+  handled_.notify_all();
 }
 
 void Supervisor::handle(const shell::ChildEvent& ev) {

@@ -2,12 +2,14 @@
 // changes, and decides what its end means (stop, back-off reconnection, or launch fault).
 #pragma once
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,10 +31,15 @@ LineMeaning classify_line(std::string_view line);
 std::vector<std::string> output_lines(std::string_view bytes);
 
 // Receives the runner's events. Events that arrive before start() (the process handle is not yet
-// stored in the registry) are held and handled by start(); handling never runs twice at once.
+// stored in the registry) are held and handled by start(); handling never runs twice at once. The
+// runner's reader waits until its event has been handled (by itself, or by start() when it came
+// before), so that it reads no further meanwhile: the held events stay few, a process that writes
+// faster than its lines are handled waits for them, and start() returns once it has handled what
+// came before it.
 class Supervisor {
  public:
-  Supervisor(shell::App& app, Owner owner) : app_(app), owner_(std::move(owner)) {}
+  Supervisor(shell::App& app, Owner owner)
+      : app_(app), owner_(std::move(owner)), starter_(std::this_thread::get_id()) {}
 
   void on_event(shell::ChildEvent ev);
   void start();
@@ -50,9 +57,13 @@ class Supervisor {
   const Owner owner_;
   bool had_output_ = false;
 
-  std::mutex mutex_;  // guards the queue and the flags below only, never held while handling
+  const std::thread::id starter_;  // the thread that spawns the process and then calls start()
+
+  std::mutex mutex_;  // guards the queue and the fields below only, never held while handling
+  std::condition_variable handled_;
   std::deque<shell::ChildEvent> queue_;
   bool started_ = false, busy_ = false, discarded_ = false;
+  std::thread::id handler_;  // the thread handling the queue while busy_
 };
 
 // After the back-off: start again if `owner` still owns the tunnel.

@@ -217,6 +217,36 @@ TEST_F(Lifecycle, StopAllOnExitKillsSilentlyAndKeepsEntries) {
   EXPECT_TRUE(frpc::frpc_started_at(app, "t1")->is_number_integer());
 }
 
+// A process that writes a flood of lines before its start has stored its handle: the start handles
+// the one line that came before it, the runner's reader waiting meanwhile, and returns; the reader
+// handles the rest, every line in order. (The reader used to go on reading into a queue without limit
+// while the starting thread handled the whole flood.)
+TEST_F(Lifecycle, AFloodBeforeTheStartIsDoneWaitsForItsLines) {
+  struct LateStore : BinDirRunner {
+    Result<std::shared_ptr<shell::Child>> spawn(const std::filesystem::path& p, const std::vector<std::string>& a,
+                                                std::function<void(shell::ChildEvent)> cb) override {
+      auto child = BinDirRunner::spawn(p, a, std::move(cb));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the process writes meanwhile
+      return child;
+    }
+  } runner;
+  app.runner = &runner;
+  app.registry().set_sleeper(std::make_shared<RecordingSleeper>(0));
+  const auto starter = std::this_thread::get_id();
+  std::atomic<int> on_starter{0};
+  app.on_emit = [&](std::string_view, std::string_view event, const Json&) {
+    if (event == "frpc://log" && std::this_thread::get_id() == starter) ++on_starter;
+  };
+  write_script(app, "t1", "#! flood 20000 line\n#! exit 1\n");
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  EXPECT_EQ(on_starter, 1);
+  ASSERT_TRUE(runner.wait_all_ended(std::chrono::seconds(60)));
+  auto logs = app.events_named("frpc://log");
+  ASSERT_EQ(logs.size(), 20001u);
+  for (int i = 0; i < 20000; ++i) ASSERT_EQ(logs[i].payload["m"], "line " + std::to_string(i));
+  EXPECT_EQ(on_starter, 1);
+}
+
 // What was on its way when the application quit: a configuration sync's restart, a start, a
 // reconnection after its back-off. None of them leaves a process behind the application.
 TEST_F(Lifecycle, NoStartAfterTheStopAllAtExit) {
