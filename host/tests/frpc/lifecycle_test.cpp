@@ -247,6 +247,21 @@ TEST_F(Lifecycle, AFloodBeforeTheStartIsDoneWaitsForItsLines) {
   EXPECT_EQ(on_starter, 1);
 }
 
+// A process that closes its output and goes on running is still running, and a stop ends it.
+TEST_F(Lifecycle, AProcessThatClosesItsOutputRunsUntilStopped) {
+  auto cfg = write_script(app, "t1", "#! out [I] login to server success\n#! close 1\n#! close 2\n#! wait\n");
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  ASSERT_TRUE(app.wait_status("t1", "running"));
+  const int pid = recorded_pids(cfg).at(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(alive(pid));
+  EXPECT_EQ(*frpc::frpc_status(app, "t1"), "running");
+  ASSERT_TRUE(frpc::frpc_stop(app, "t1"));
+  ASSERT_TRUE(app.bin_runner.wait_all_ended());  // reaped: its end was reported
+  EXPECT_FALSE(alive(pid));
+  EXPECT_EQ(app.statuses("t1").back(), "stopped");
+}
+
 // What was on its way when the application quit: a configuration sync's restart, a start, a
 // reconnection after its back-off. None of them leaves a process behind the application.
 TEST_F(Lifecycle, NoStartAfterTheStopAllAtExit) {
