@@ -5,12 +5,18 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <set>
 
 #include "app/app_states.hpp"
 #include "app/states.hpp"
 #include "auth/fake_service.hpp"
 #include "auth/session.hpp"
+#include "frpc/lifecycle.hpp"
+#include "frpc/registry.hpp"
+#include "sso/sso_state.hpp"
 #include "support/fake_app.hpp"
 
 namespace murvex::app {
@@ -129,6 +135,74 @@ TEST_F(DispatcherTest, TaskCommandsAnswerFromTheRuntimeWhileOthersAreServed) {
   auto [ok, value] = answer.get();
   EXPECT_FALSE(ok);
   EXPECT_NE(value.get<std::string>().find("host"), std::string::npos);
+}
+
+TEST_F(DispatcherTest, HostileArgumentsAreAnsweredAndNeverNameAPathOrAnAddress) {
+  app.states.manage<frpc::FrpcRegistry>();
+  app.states.manage<sso::SsoState>();
+  // Every argument the commands take, with values that reach no network and no real window.
+  const Json base = Json::parse(R"({"name":"n","target":"console","mode":"dark","hideOnStart":false,
+      "closeAction":"tray","on":true,"url":"https://evil.example/","method":"GET","headers":{},"body":"b",
+      "timeoutMs":100,"dashboardUrl":"https://evil.example","apiUrl":"https://evil.example","host":"-h",
+      "tunnelId":"t","baseUrl":"https://evil.example","toml":"x","limit":3})");
+  const std::vector<Json> hostile = {Json(5),
+                                     Json(-1),
+                                     Json(2.5),
+                                     Json(18446744073709551615ull),
+                                     Json::array({"x"}),
+                                     Json::object(),
+                                     Json(nullptr),
+                                     Json(false),
+                                     Json(""),
+                                     Json(std::string("a\0b", 3)),
+                                     Json("../escape"),
+                                     Json("../../escape"),
+                                     Json("/tmp/murvex-escape"),
+                                     Json("-c"),
+                                     Json("a\nb;$(touch escape)`id`|x"),
+                                     Json("file:///etc/passwd"),
+                                     Json("https://evil.example@api.murvex.localhost.evil.example/"),
+                                     Json(std::string(1 << 20, 'x'))};
+  // Where "../../escape" would lead from the tunnel configuration and log folders (which the logout
+  // and the clearing of the logs remove, so they are made again before each call).
+  std::ofstream(app.root / "escape.toml") << "x";
+  std::ofstream(app.root / "escape.log") << "1\tINFO\tplanted\n";
+  std::vector<Json> payloads = {base, Json::array(), Json("t"), Json(nullptr)};
+  for (const auto& [key, _] : base.items())
+    for (const auto& value : hostile) {
+      Json p = base;
+      p[key] = value;
+      payloads.push_back(std::move(p));
+    }
+  for (auto name : command_names())
+    for (const auto& payload : payloads) {
+      std::filesystem::create_directories(app.root / "data" / "frpc");
+      std::filesystem::create_directories(app.root / "logs" / "tunnels");
+      auto out = call(app, std::string(name), payload);
+      ASSERT_TRUE(out.handled) << name;
+      ASSERT_NE(out.value, "no answer") << name << " " << payload.dump().substr(0, 200);
+      EXPECT_EQ(json_text(out.value).find("planted"), std::string::npos)
+          << name << " " << payload.dump().substr(0, 200);
+    }
+  app.drain_main();
+  frpc::stop_all_on_exit(app);
+  app.states.get<sso::SsoState>().stop();
+
+  // No browser was sent anywhere, and only the application's own folders were opened.
+  for (const auto& url : app.opener_fake.opened) EXPECT_TRUE(url.starts_with(app.root.string() + "/")) << url;
+  // No id found a configuration to start, and ids and addresses named no file: the tree holds only
+  // the application's own names and the planted files, unchanged.
+  for (const auto& e : app.events())
+    EXPECT_FALSE(e.event == "frpc://status" && e.payload["status"] == "starting") << e.payload;
+  EXPECT_TRUE(std::filesystem::exists(app.root / "escape.toml"));
+  EXPECT_TRUE(std::filesystem::exists(app.root / "escape.log"));
+  const std::set<std::string> expected = {"data", "data/prefs.json", "data/autostart.json", "data/frpc",
+                                          "logs", "logs/tunnels",    "escape.toml",         "escape.log"};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(app.root))
+    EXPECT_TRUE(expected.contains(entry.path().lexically_relative(app.root).string())) << entry.path();
+  for (const auto& path : {app.root / "escape", app.root.parent_path() / "escape",
+                           std::filesystem::current_path() / "escape", std::filesystem::path("/tmp/murvex-escape")})
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
 }
 
 TEST_F(DispatcherTest, SlowRequestsNeverHoldUpTheRuntimesTimers) {
