@@ -37,6 +37,22 @@ fs::path bundle_root(const fs::path& unpacked) {
   return unpacked;
 }
 
+// The unpacking checked each link against the directory it unpacked into; when the application is a
+// single top-level directory inside it, that directory becomes the application directory, and each
+// link must stay inside it instead.
+Result<void> check_links_within(const fs::path& root) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_symlink(ec)) continue;
+    auto target = fs::read_symlink(it->path(), ec);
+    if (ec) break;
+    MURVEX_TRY(check_link_target(fs::relative(it->path(), root), target.string()));
+  }
+  if (ec) return fail("无法检查解包的文件：" + ec.message());
+  return {};
+}
+
 Result<void> swap_directories(const fs::path& fresh, const fs::path& app_dir, const fs::path& staging) {
   if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, app_dir.c_str(), RENAME_EXCHANGE) == 0) return {};
   int err = errno;
@@ -78,6 +94,7 @@ Result<void> install_bundle(std::string_view archive, const fs::path& app_dir_in
   if (auto ok = unpack_tar_gz(archive, unpacked); !ok) return ok;
 
   fs::path fresh = bundle_root(unpacked);
+  if (fresh != unpacked) MURVEX_TRY(check_links_within(fresh));
   fs::path exe = fresh / std::string(executable_name);
   struct stat exe_stat{};
   if (::lstat(exe.c_str(), &exe_stat) != 0 || !S_ISREG(exe_stat.st_mode) || (exe_stat.st_mode & S_IXUSR) == 0)

@@ -132,5 +132,27 @@ TEST_F(InstallBundle, LeavesTheApplicationUntouchedOnFailure) {
   EXPECT_FALSE(install_bundle(bundle_archive("2.1.0"), dir_.path() / "missing", "murvex"));
 }
 
+// Links are checked against the directory the archive is unpacked into; when the application sits
+// inside a single top-level directory, that directory becomes the application directory, and a link
+// that climbs out of it would point beside the installed application.
+TEST_F(InstallBundle, RefusesALinkThatLeavesTheTopLevelDirectory) {
+  write_file(dir_.path() / "secret", "beside the application");
+  const std::vector<Member> cases[] = {
+      {{K::Dir, "murvex-2", "", 0755},
+       {K::File, "murvex-2/murvex", "new", 0755},
+       {K::Symlink, "murvex-2/up", "../secret"}},
+      {{K::Dir, "murvex-2", "", 0755},
+       {K::File, "murvex-2/murvex", "new", 0755},
+       {K::Dir, "murvex-2/lib", "", 0755},
+       {K::Symlink, "murvex-2/lib/up", "../../secret"}},
+  };
+  for (const auto& members : cases) {
+    auto result = install_bundle(make_tar_gz(members), app_, "murvex");
+    ASSERT_FALSE(result) << members.back().name;
+    EXPECT_EQ(snapshot(app_), before_) << members.back().name;
+    EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"murvex", "secret"})) << "staging left behind";
+  }
+}
+
 }  // namespace
 }  // namespace murvex::shell::updater
