@@ -1,6 +1,7 @@
 #include "shell/updater/install.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "shell/updater/unpack.hpp"
 #include "updater_fixtures.hpp"
@@ -152,6 +153,26 @@ TEST_F(InstallBundle, RefusesALinkThatLeavesTheTopLevelDirectory) {
     EXPECT_EQ(snapshot(app_), before_) << members.back().name;
     EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"murvex", "secret"})) << "staging left behind";
   }
+}
+
+TEST_F(InstallBundle, AFullDiskLeavesTheApplicationUntouched) {
+  std::string archive = make_tar_gz({{K::Dir, "murvex-2", "", 0755},
+                                     {K::File, "murvex-2/murvex", "new", 0755},
+                                     {K::File, "murvex-2/big", std::string(256 << 10, 'b')}});
+  // A write that fails part of the way, as on a full disk: a file size limit, in a child process.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 << 10, 64 << 10};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    auto result = install_bundle(archive, app_, "murvex");
+    ::_exit(!result && result.error().starts_with("无法写入 murvex-2/big") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed write is reported as such";
+  EXPECT_EQ(snapshot(app_), before_);
+  EXPECT_EQ(listing(dir_.path()), std::set<std::string>{"murvex"}) << "staging left behind";
 }
 
 }  // namespace
