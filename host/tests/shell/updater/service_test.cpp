@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "config/root_certificates.hpp"
 #include "support/log_capture.hpp"
 #include "updater_fixtures.hpp"
@@ -334,6 +336,27 @@ TEST_F(UpdaterAgainstServer, UnknownResourcesAreRefused) {
     auto result = updater.download_and_install(config_, args, nullptr);
     ASSERT_FALSE(result) << args.dump();
     EXPECT_EQ(result.error(), "无效的更新资源");
+  }
+}
+
+// Two installations at once, of one offer or of two offers of the same version: one installs, the
+// other is refused with its cause, and the directory holds the update with no staging left beside it.
+TEST_F(UpdaterAgainstServer, TwoInstallationsAtOnceInstallOnce) {
+  for (bool same_offer : {true, false}) {
+    write_file(app_ / "frpc", "old frpc", fs::perms::owner_all);
+    auto updater = make_service();
+    serve("newer");
+    Json first = offer_of(updater);
+    Json second = same_offer ? first : offer_of(updater);
+    Result<Json> results[2] = {fail("not run"), fail("not run")};
+    std::thread other([&] { results[1] = updater.download_and_install(config_, second, nullptr); });
+    results[0] = updater.download_and_install(config_, first, nullptr);
+    other.join();
+    ASSERT_NE(static_cast<bool>(results[0]), static_cast<bool>(results[1])) << same_offer;
+    const auto& refused = results[0] ? results[1] : results[0];
+    EXPECT_EQ(refused.error(), "安装更新失败：版本 2.0.6 不比已安装的版本 2.0.6 新") << same_offer;
+    EXPECT_EQ(read_file(app_ / "frpc"), "frpc 2.0.6") << same_offer;
+    EXPECT_EQ(listing(app_.parent_path()), std::set<std::string>{"murvex"}) << same_offer;
   }
 }
 
