@@ -53,18 +53,21 @@ Result<void> check_links_within(const fs::path& root) {
   return {};
 }
 
-Result<void> swap_directories(const fs::path& fresh, const fs::path& app_dir, const fs::path& staging) {
+Result<void> swap_directories(const fs::path& fresh, const fs::path& app_dir, Staging& staging) {
   if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, app_dir.c_str(), RENAME_EXCHANGE) == 0) return {};
   int err = errno;
   if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return fail("无法替换应用目录：" + errno_text(err));
   // No exchange on this file system: move the old directory aside, the new one in, and put the
   // old one back if the second step fails.
-  fs::path previous = staging / "previous";
+  fs::path previous = staging.path / "previous";
   if (::rename(app_dir.c_str(), previous.c_str()) != 0) return fail("无法替换应用目录：" + errno_text(errno));
   if (::rename(fresh.c_str(), app_dir.c_str()) != 0) {
     err = errno;
-    if (::rename(previous.c_str(), app_dir.c_str()) != 0)
+    if (::rename(previous.c_str(), app_dir.c_str()) != 0) {
+      // The staging directory now holds the only copy of the application: it stays.
+      staging.path.clear();
       return fail("无法替换应用目录，旧目录位于 " + previous.string() + "：" + errno_text(err));
+    }
     return fail("无法替换应用目录：" + errno_text(err));
   }
   return {};
@@ -101,7 +104,7 @@ Result<void> install_bundle(std::string_view archive, const fs::path& app_dir_in
     return fail("更新包中缺少可执行文件 " + std::string(executable_name));
   ::chmod(fresh.c_str(), app_stat.st_mode & 07777);
 
-  return swap_directories(fresh, app_dir, staging.path);
+  return swap_directories(fresh, app_dir, staging);
 }
 
 }  // namespace murvex::shell::updater

@@ -1,10 +1,46 @@
 #include "shell/updater/install.hpp"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <sys/resource.h>
+
+#include <atomic>
+#include <cerrno>
 
 #include "shell/updater/unpack.hpp"
 #include "updater_fixtures.hpp"
+
+// The file system as the replacement sees it, failing on demand: without the atomic exchange, and
+// with renames that fail by plan, one letter per rename ('p' passes, 'f' fails; then all pass).
+namespace {
+std::atomic<bool> g_no_exchange{false};
+std::atomic<const char*> g_rename_plan{nullptr};
+}  // namespace
+
+extern "C" int renameat2(int old_dir, const char* old_path, int new_dir, const char* new_path,
+                         unsigned int flags) noexcept {
+  if (g_no_exchange && (flags & RENAME_EXCHANGE)) {
+    errno = EINVAL;
+    return -1;
+  }
+  using Real = int (*)(int, const char*, int, const char*, unsigned int);
+  static auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "renameat2"));
+  return real(old_dir, old_path, new_dir, new_path, flags);
+}
+
+extern "C" int rename(const char* old_path, const char* new_path) noexcept {
+  if (const char* plan = g_rename_plan; plan && *plan) {
+    g_rename_plan = plan + 1;
+    if (*plan == 'f') {
+      errno = EIO;
+      return -1;
+    }
+  }
+  using Real = int (*)(const char*, const char*);
+  static auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "rename"));
+  return real(old_path, new_path);
+}
 
 namespace murvex::shell::updater {
 namespace {
@@ -173,6 +209,39 @@ TEST_F(InstallBundle, AFullDiskLeavesTheApplicationUntouched) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failed write is reported as such";
   EXPECT_EQ(snapshot(app_), before_);
   EXPECT_EQ(listing(dir_.path()), std::set<std::string>{"murvex"}) << "staging left behind";
+}
+
+// Where the file system cannot exchange two directories, the old one is moved aside and put back
+// when the new one cannot take its place; when even that fails, it stays where the answer says.
+TEST_F(InstallBundle, WithoutExchangeTheOldApplicationSurvivesAFailedReplacement) {
+  g_no_exchange = true;
+  g_rename_plan = "pf";  // aside, the new one cannot move in, back
+  auto put_back = install_bundle(bundle_archive("2.1.0"), app_, "murvex");
+  ASSERT_FALSE(put_back);
+  EXPECT_EQ(put_back.error(), "无法替换应用目录：Input/output error");
+  EXPECT_EQ(snapshot(app_), before_);
+  EXPECT_EQ(listing(dir_.path()), std::set<std::string>{"murvex"}) << "staging left behind";
+
+  g_rename_plan = "pff";  // nor can the old one come back
+  auto stranded = install_bundle(bundle_archive("2.1.0"), app_, "murvex");
+  g_rename_plan = nullptr;
+  ASSERT_FALSE(stranded);
+  const std::string& text = stranded.error();
+  const std::string lead = "无法替换应用目录，旧目录位于 ";
+  auto end = text.find("：", lead.size());
+  ASSERT_TRUE(text.starts_with(lead) && end != std::string::npos) << text;
+  fs::path previous = text.substr(lead.size(), end - lead.size());
+  ASSERT_TRUE(fs::is_directory(previous)) << text;
+  EXPECT_EQ(snapshot(previous), before_) << "the old application is kept where the answer names it";
+
+  // Without a failure, the two renames install the update.
+  fs::rename(previous, app_);
+  fs::remove_all(previous.parent_path());
+  auto installed = install_bundle(bundle_archive("2.1.0"), app_, "murvex");
+  g_no_exchange = false;
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(read_file(app_ / "frpc"), "frpc 2.1.0");
+  EXPECT_EQ(listing(dir_.path()), std::set<std::string>{"murvex"});
 }
 
 }  // namespace
