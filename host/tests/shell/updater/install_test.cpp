@@ -110,6 +110,15 @@ TEST(Unpack, UnpacksFilesDirectoriesAndInnerLinks) {
 TEST(Unpack, RefusesSpecialFilesAndGarbage) {
   ScratchDir dir;
   EXPECT_FALSE(unpack_tar_gz("definitely not an archive", dir.path()));
+  for (auto kind : {K::Fifo, K::CharDevice}) {
+    fs::path target = dir.path() / "special";
+    fs::create_directory(target);
+    auto result = unpack_tar_gz(make_tar_gz({{K::File, "a", "a"}, {kind, "special", "", 0666}}), target);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "归档中有不支持的文件类型：special");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target / "special")));
+    fs::remove_all(target);
+  }
   std::string archive = bundle_archive("2.1.0");
   EXPECT_FALSE(unpack_tar_gz(archive.substr(0, archive.size() / 2), dir.path() / "x"));
 }
@@ -160,6 +169,8 @@ TEST_F(InstallBundle, LeavesTheApplicationUntouchedOnFailure) {
       {make_tar_gz({{K::File, "murvex/murvex", "not executable", 0644}}), "executable not executable"},
       {make_tar_gz({{K::Dir, "murvex/murvex", "", 0755}}), "executable is a directory"},
       {"garbage", "not an archive"},
+      {"", "no bytes at all"},
+      {make_tar_gz({}), "an archive without members"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(install_bundle(c.archive, app_, "murvex")) << c.why;

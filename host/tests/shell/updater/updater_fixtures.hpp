@@ -100,7 +100,7 @@ inline std::string sign(const KeyPair& key, const fs::path& file, bool legacy,
 }
 
 struct Member {
-  enum class Kind { File, Dir, Symlink, Hardlink } kind = Kind::File;
+  enum class Kind { File, Dir, Symlink, Hardlink, Fifo, CharDevice } kind = Kind::File;
   std::string name;
   std::string data;  // File: contents; Symlink/Hardlink: target
   int mode = 0644;
@@ -133,6 +133,14 @@ inline std::string make_tar_gz(const std::vector<Member>& members) {
       case Member::Kind::Hardlink:
         archive_entry_set_filetype(e, AE_IFREG);
         archive_entry_set_hardlink(e, m.data.c_str());
+        break;
+      case Member::Kind::Fifo:
+        archive_entry_set_filetype(e, AE_IFIFO);
+        break;
+      case Member::Kind::CharDevice:  // the null device's numbers
+        archive_entry_set_filetype(e, AE_IFCHR);
+        archive_entry_set_rdevmajor(e, 1);
+        archive_entry_set_rdevminor(e, 3);
         break;
     }
     archive_write_header(a, e);
