@@ -8,6 +8,8 @@
 //         "wrong-signature"  a newer version signed by a key made here, not the one given
 //         "broken"           a description that is not JSON
 //         "stall"            a newer version whose archive stops halfway and never ends
+//         "short"            a newer version whose archive stops halfway and the connection closes
+//         "server-error"     a newer version whose archive address answers 500 with an HTML page
 //         "redirect-https"   a newer version whose archive address redirects to its https address
 //         "redirect-http"    the same, redirecting to plain http
 //   archive: path of the .tar.gz to serve; signature: the minisign signature file as base64
@@ -103,7 +105,17 @@ export function handle(req, res) {
       sendJson(res, 404, { error: 'no such file' });
       return true;
     }
+    if (state.mode === 'server-error') {
+      res.writeHead(500, { 'Content-Type': 'text/html' });
+      res.end('<html><body>Internal Server Error</body></html>');
+      return true;
+    }
     const data = archiveBytes();
+    if (state.mode === 'short') {
+      res.writeHead(200, { 'Content-Type': 'application/gzip', 'Content-Length': data.length });
+      res.write(data.subarray(0, data.length >> 1), () => res.destroy());
+      return true;
+    }
     if (state.mode === 'stall') {
       res.writeHead(200, { 'Content-Type': 'application/gzip', 'Content-Length': data.length });
       res.write(data.subarray(0, data.length >> 1));

@@ -313,6 +313,22 @@ TEST_F(UpdaterAgainstServer, RedirectsAreFollowedOnlyToHttps) {
   }
 }
 
+TEST_F(UpdaterAgainstServer, AnArchiveCutShortOrAnErrorPageIsADownloadFailure) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"short", "下载更新失败：Transferred a partial file"},
+      {"server-error", "下载更新失败：更新服务器返回状态 500"},
+  };
+  for (const auto& [mode, expected] : cases) {
+    auto updater = make_service();
+    serve(mode);
+    auto result = updater.download_and_install(config_, offer_of(updater), nullptr);
+    ASSERT_FALSE(result) << mode;
+    EXPECT_EQ(result.error(), expected) << mode;
+    EXPECT_EQ(snapshot(app_), before_) << mode;
+    EXPECT_EQ(listing(app_.parent_path()), std::set<std::string>{"murvex"}) << mode;
+  }
+}
+
 TEST_F(UpdaterAgainstServer, StalledDownloadFailsWithoutInstalling) {
   UpdaterOptions options;
   options.app_dir = app_;
