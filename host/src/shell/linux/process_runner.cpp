@@ -93,14 +93,21 @@ struct LineStream {
     }
     pending.erase(0, start);
     while (pending.size() >= kMaxLine) {
-      // Cut before a UTF-8 character that would straddle the limit, so that both pieces keep it whole.
-      std::size_t cut = kMaxLine;
-      auto continues = [&](std::size_t at) { return (static_cast<unsigned char>(pending[at]) & 0xC0) == 0x80; };
-      while (cut > kMaxLine - 3 && continues(cut)) --cut;
-      if (continues(cut)) cut = kMaxLine;  // no UTF-8 there: any cut will do
+      const std::size_t cut = piece_end();
       emit(ChildEvent{kind, pending.substr(0, cut), std::nullopt, std::nullopt});
       pending.erase(0, cut);
     }
+  }
+  // Where a piece of at most kMaxLine bytes ends: before the UTF-8 character that the limit would
+  // split, so that both pieces keep it whole. Told from the bytes before the limit alone (the byte
+  // after it may not have come yet).
+  std::size_t piece_end() const {
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(pending[at]); };
+    std::size_t lead = kMaxLine - 1;
+    while (lead > kMaxLine - 4 && (byte(lead) & 0xC0) == 0x80) --lead;
+    const unsigned char b = byte(lead);
+    const std::size_t length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    return lead + length > kMaxLine ? lead : kMaxLine;  // no UTF-8 there: any cut will do
   }
   void finish(const std::function<void(ChildEvent)>& emit) {
     if (!pending.empty()) emit(ChildEvent{kind, std::move(pending), std::nullopt, std::nullopt});

@@ -138,21 +138,28 @@ TEST_F(ProcessRunnerTest, ChildStartsWithDefaultSignalsAndOnlyStdio) {
 // A line longer than 1 MiB (750,000 characters of three bytes) comes in pieces of at most 1 MiB,
 // each cut between characters (one straddles the limit), and nothing is lost.
 TEST_F(ProcessRunnerTest, AnOverlongLineComesInWholeCharacters) {
-  Recorder rec;
-  ASSERT_TRUE(runner->spawn("sh", {"-c", "yes 中 | head -c 3000000 | tr -d '\\n'"}, rec.sink()));
-  ASSERT_TRUE(rec.wait());
-  auto out = rec.lines(ChildEvent::Kind::Stdout);
-  ASSERT_EQ(out.size(), 3u);  // 1 MiB less a byte, again, and the rest
-  std::string joined;
-  for (auto& piece : out) {
-    EXPECT_LE(piece.size(), 1u << 20);
-    EXPECT_EQ(piece.size() % 3, 0u);
-    EXPECT_EQ(piece.rfind("中", 0), 0u);
-    joined += piece;
-  }
   std::string want;
   for (int i = 0; i < 750000; ++i) want += "中";
-  EXPECT_TRUE(joined == want) << joined.size() << " bytes";
+  // All at once, and with a pause right after the first 1 MiB, which ends inside a character: the
+  // reader then holds exactly that much, without the byte after it.
+  for (const char* command :
+       {"yes 中 | head -c 3000000 | tr -d '\\n'",
+        "f=$(mktemp); yes 中 | head -c 3000000 | tr -d '\\n' > $f; head -c 1048576 $f; sleep 0.3; tail -c +1048577 $f; "
+        "rm -f $f"}) {
+    Recorder rec;
+    ASSERT_TRUE(runner->spawn("sh", {"-c", command}, rec.sink()));
+    ASSERT_TRUE(rec.wait());
+    auto out = rec.lines(ChildEvent::Kind::Stdout);
+    ASSERT_EQ(out.size(), 3u) << command;  // 1 MiB less a byte, again, and the rest
+    std::string joined;
+    for (auto& piece : out) {
+      EXPECT_LE(piece.size(), 1u << 20);
+      EXPECT_EQ(piece.size() % 3, 0u) << command;
+      EXPECT_EQ(piece.rfind("中", 0), 0u) << command;
+      joined += piece;
+    }
+    EXPECT_TRUE(joined == want) << command << ": " << joined.size() << " bytes";
+  }
 }
 
 // The child forks and exits; what it left behind goes on writing into the inherited pipes without
