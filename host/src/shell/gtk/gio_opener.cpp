@@ -2,12 +2,18 @@
 
 #include <gio/gio.h>
 
+#include "shell/linux/child_environment.hpp"
+
 namespace murvex::shell::gtk {
 namespace {
 
 Result<void> launch(const std::string& uri) {
   GError* err = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &err)) {
+  GAppLaunchContext* context = g_app_launch_context_new();
+  for (const std::string& name : own_variable_names()) g_app_launch_context_unsetenv(context, name.c_str());
+  const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), context, &err);
+  g_object_unref(context);
+  if (!launched) {
     std::string text = err ? err->message : "unknown error";
     if (err) g_error_free(err);
     return fail(text);

@@ -14,6 +14,7 @@
 #include "common/private_directory.hpp"
 #include "common/process_cmdline.hpp"
 #include "shell/gtk/gtk_app.hpp"
+#include "shell/linux/child_environment.hpp"
 #include "shell/linux/xdg_paths.hpp"
 #include "shell/log.hpp"
 #include "shell/startup_marks.hpp"
@@ -192,6 +193,10 @@ int run(Builder& builder, config::AppConfig config, const config::EmbeddedAssetT
   // which WebKit automation drives anyway, keep them. Cleared here, while no other thread runs.
   if (!config.automation_allowed)
     for (const char* name : {"WEBKIT_INSPECTOR_SERVER", "WEBKIT_INSPECTOR_HTTP_SERVER"}) ::unsetenv(name);
+  // The views draw without hardware acceleration (webviews.cpp), so WebKit's DMA-BUF renderer has
+  // nothing to show; left on, it still opens a GL display and context in this process (4 MiB under
+  // llvmpipe). Kept out of the programs the application starts.
+  set_own_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
   // Never destroyed: threads of the runtime and late posted work may still reach it while the process ends.
   auto* app = new GtkApp(builder, std::move(config), assets);
   return app->run();

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "shell/gtk/gtk_app.hpp"
+#include "shell/linux/child_environment.hpp"
 
 namespace murvex::shell::gtk {
 namespace fs = std::filesystem;
@@ -31,7 +32,8 @@ void GtkApp::exec_self() {
   }
   ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   char* argv[] = {exe.data(), nullptr};
-  ::execv(exe.c_str(), argv);
+  std::vector<char*> envp = child_environment();
+  ::execve(exe.c_str(), argv, envp.data());
   std::fprintf(stderr, "restart failed: %s\n", std::strerror(errno));
 }
 

@@ -20,10 +20,9 @@
 #include <thread>
 
 #include "common/system_error.hpp"
+#include "shell/linux/child_environment.hpp"
 #include "shell/paths.hpp"
 #include "shell/plugins.hpp"
-
-extern char** environ;
 
 namespace murvex::shell {
 namespace {
@@ -248,9 +247,10 @@ class PosixRunner : public ProcessRunner {
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    std::vector<char*> envp = child_environment();
     pid_t pid = -1;
-    int rc = search ? ::posix_spawnp(&pid, prog.c_str(), &fa, &attr, argv.data(), environ)
-                    : ::posix_spawn(&pid, prog.c_str(), &fa, &attr, argv.data(), environ);
+    int rc = search ? ::posix_spawnp(&pid, prog.c_str(), &fa, &attr, argv.data(), envp.data())
+                    : ::posix_spawn(&pid, prog.c_str(), &fa, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) {

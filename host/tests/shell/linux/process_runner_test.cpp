@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "shell/linux/child_environment.hpp"
 #include "shell/plugins.hpp"
 
 namespace murvex::shell {
@@ -133,6 +134,21 @@ TEST_F(ProcessRunnerTest, ChildStartsWithDefaultSignalsAndOnlyStdio) {
   // 0, 1, 2 and the descriptor ls opens for /proc/self/fd: nothing inherited beyond stdio.
   auto fds = std::count_if(out.begin(), out.end(), [](auto& l) { return !l.empty() && l[0] == 'l'; });
   EXPECT_EQ(fds, 4) << ::testing::PrintToString(out);
+}
+
+// Variables the application sets for its own libraries stay out of its children; a value the user
+// gave stands in both.
+TEST_F(ProcessRunnerTest, ChildGetsTheUsersEnvironment) {
+  ::setenv("MURVEX_TEST_USERS", "user's", 1);
+  set_own_variable("MURVEX_TEST_OWN", "1");
+  set_own_variable("MURVEX_TEST_USERS", "1");
+  EXPECT_STREQ(std::getenv("MURVEX_TEST_OWN"), "1");
+  EXPECT_STREQ(std::getenv("MURVEX_TEST_USERS"), "user's");
+  Recorder rec;
+  ASSERT_TRUE(
+      runner->spawn("sh", {"-c", "echo \"${MURVEX_TEST_OWN-unset} $MURVEX_TEST_USERS ${HOME:+home}\""}, rec.sink()));
+  ASSERT_TRUE(rec.wait());
+  EXPECT_EQ(rec.lines(ChildEvent::Kind::Stdout), std::vector<std::string>{"unset user's home"});
 }
 
 // A line longer than 1 MiB (750,000 characters of three bytes) comes in pieces of at most 1 MiB,
