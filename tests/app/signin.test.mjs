@@ -80,6 +80,8 @@ test('browser sign-in stores the key, shows the console, survives a restart and 
       assert.match(visit.visited[2], /^http:\/\/127\.0\.0\.1:\d+\/callback\?code=/);
       assert.equal(visit.status, 200);
       assert.ok(visit.body.includes('登录成功'));
+      // The browser gets the user's environment, not the settings the application makes for its own views.
+      assert.deepEqual(visit.engineSettings, []);
 
     assert.equal(storedKey(home), KEY);
       await h.waitFor(() => h.mappedWindow(pid, 'console'), 15000, 'console window');

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // A stand-in for the system browser in whole-app tests, registered as the default https handler:
 // loads the URL it is given (trusting the development root), follows redirects to the end and
-// appends one JSON line per opened URL to $MURVEX_BROWSER_LOG, with the final status and body.
+// appends one JSON line per opened URL to $MURVEX_BROWSER_LOG, with the final status and body and the
+// web engine settings the application makes for itself, should they have reached the browser.
 //
 //   stand-in-browser.mjs URL     environment: MURVEX_DEV_CA (root.pem), MURVEX_BROWSER_LOG (file)
 import fs from 'node:fs';
@@ -31,6 +32,7 @@ function get(url) {
 }
 
 const start = process.argv[2];
+const engineSettings = ['WEBKIT_DISABLE_DMABUF_RENDERER', 'JSC_useFTLJIT'].filter((name) => name in process.env);
 const visited = [];
 let result;
 try {
@@ -42,7 +44,7 @@ try {
       url = new URL(r.location, url).href;
       continue;
     }
-    result = { url: start, visited, status: r.status, body: r.body };
+    result = { url: start, visited, status: r.status, body: r.body, engineSettings };
     break;
   }
 } catch (e) {

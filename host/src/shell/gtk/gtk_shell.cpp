@@ -197,6 +197,10 @@ int run(Builder& builder, config::AppConfig config, const config::EmbeddedAssetT
   // nothing to show; left on, it still opens a GL display and context in this process (4 MiB under
   // llvmpipe). Kept out of the programs the application starts.
   set_own_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+  // The pages' script runs in short bursts of interface work, which the script engine's top tier
+  // (FTL) seldom reaches and never repays: without it the web process starts 1.5 MiB smaller, and
+  // typing and a log flood run no slower.
+  set_own_variable("JSC_useFTLJIT", "false");
   // Never destroyed: threads of the runtime and late posted work may still reach it while the process ends.
   auto* app = new GtkApp(builder, std::move(config), assets);
   return app->run();
