@@ -1,11 +1,11 @@
 #include "shell/linux/child_environment.hpp"
 
+#include <unistd.h>  // environ
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-
-extern char** environ;
 
 namespace murvex::shell {
 namespace {
