@@ -1,5 +1,7 @@
 #include "shell/window_state.hpp"
 
+#include <climits>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -22,7 +24,13 @@ WindowStates load_window_states(const std::filesystem::path& file) {
     auto num = [&](const char* k) -> std::optional<int> {
       auto it = v.find(k);
       if (it == v.end() || !it->is_number_integer()) return std::nullopt;
-      return it->get<int>();
+      // A number beyond int is refused, never cut down to some other position or size.
+      if (it->is_number_unsigned()) {
+        auto u = it->get<std::uint64_t>();
+        return u <= static_cast<std::uint64_t>(INT_MAX) ? std::optional<int>(static_cast<int>(u)) : std::nullopt;
+      }
+      auto i = it->get<std::int64_t>();
+      return i >= INT_MIN && i <= INT_MAX ? std::optional<int>(static_cast<int>(i)) : std::nullopt;
     };
     auto x = num("x"), y = num("y"), w = num("width"), h = num("height");
     if (!x || !y || !w || !h || *w <= 0 || *h <= 0) continue;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 
 namespace murvex::shell {
@@ -42,10 +43,15 @@ TEST_F(WindowStateFile, MissingBrokenOrPartialEntriesGiveNoState) {
   // A maximised flag from another writer is ignored; entries without a usable size are dropped.
   write(R"({"login":{"x":1,"y":2,"width":500,"height":700,"maximized":true},
             "console":{"x":1,"y":2,"width":0,"height":700},
-            "other":{"x":"1","y":2,"width":5,"height":7}})");
+            "other":{"x":"1","y":2,"width":5,"height":7},
+            "edge":{"x":2147483647,"y":-2147483648,"width":1,"height":1},
+            "wide":{"x":4294967396,"y":2,"width":500,"height":700},
+            "low":{"x":1,"y":-2147483649,"width":500,"height":700},
+            "huge":{"x":1,"y":2,"width":18446744073709551615,"height":700}})");
   auto states = load_window_states(file_);
-  ASSERT_EQ(states.size(), 1u);
+  ASSERT_EQ(states.size(), 2u);
   EXPECT_EQ(states["login"], (WindowGeometry{1, 2, 500, 700}));
+  EXPECT_EQ(states["edge"], (WindowGeometry{INT_MAX, INT_MIN, 1, 1}));
 }
 
 }  // namespace
