@@ -16,12 +16,14 @@ using Json = nlohmann::ordered_json;
 inline constexpr int kMaxJsonDepth = 128;
 
 struct JsonParseError {
-  std::size_t byte = 0;   // where the text stopped being JSON (1-based); 0 when it nests too deeply
-  bool too_deep = false;  // the text nests deeper than kMaxJsonDepth
+  std::size_t byte = 0;       // where the text stopped being JSON (1-based); 0 when it nests too deeply
+  bool too_deep = false;      // the text nests deeper than kMaxJsonDepth
+  bool out_of_range = false;  // a number ending at `byte` is too large for a double (1e999)
 };
 
-// Parses one JSON text, refusing one that nests deeper than kMaxJsonDepth. `inner`, when given,
-// sees every parse event as nlohmann's parser callback does.
+// Parses one JSON text, refusing one that nests deeper than kMaxJsonDepth or holds a number too large
+// for a double; no text makes it throw. `inner`, when given, sees every parse event as nlohmann's
+// parser callback does.
 std::expected<Json, JsonParseError> parse_json(std::string_view text, const Json::parser_callback_t& inner = nullptr);
 
 // The compact serialisation. Text that is not valid UTF-8 (paths, arguments, system error texts)

@@ -33,8 +33,9 @@ ConfigReply interpret_config_reply(std::string_view tunnel_id, long status, std:
   if (text.empty()) return ConfigRefused{"后端返回的 frpc 配置为空"};
   if (text.front() == '{') {
     auto parsed = parse_json(text);
-    // Text that is JSON only nested too deeply to read is still a service reply, never a configuration.
-    if (parsed || parsed.error().too_deep) {
+    // Text that is JSON only nested too deeply or with a number too large to read is still a service
+    // reply, never a configuration.
+    if (parsed || parsed.error().too_deep || parsed.error().out_of_range) {
       const Json reply = parsed ? std::move(*parsed) : Json::object();
       // A service envelope is never a configuration, whatever its code says.
       if (auto it = reply.find("code"); it != reply.end() && (it->is_number_integer())) {

@@ -60,6 +60,10 @@ void Router::handle(const Sender& sender, std::string_view body, std::shared_ptr
     responder->reject("ipc call nests too deeply");
     return;
   }
+  if (!parsed && parsed.error().out_of_range) {
+    responder->reject("ipc call holds a number out of range");
+    return;
+  }
   Json msg = parsed ? std::move(*parsed) : Json();
   const bool known_window =
       std::ranges::find(config_.capability_windows, sender.label) != config_.capability_windows.end() ||

@@ -39,6 +39,33 @@ TEST(Json, ParseRefusesNestingBeyondTheLimitWithoutDescending) {
   EXPECT_EQ(*parse_json(" [1, \"二\"] "), Json::array({1, "二"}));
 }
 
+// A number too large for a double is refused like a syntax error, at the byte where it ends, wherever
+// it stands; one that only loses precision or underflows is read.
+TEST(Json, ParseRefusesNumbersOutOfRangeWithoutThrowing) {
+  const std::string in_payload = R"({"cmd":"x","payload":{"deep":)" + nested(20) + R"(,"limit":1e999}})";
+  const std::pair<std::string, std::size_t> refused[] = {
+      {"1e999", 5},
+      {"-1e999", 6},
+      {R"({"a":[1,{"b":1E+400}]})", 19},
+      {"[" + std::string(400, '9') + "]", 401},
+      {in_payload, in_payload.size() - 2},
+  };
+  for (const auto& [text, byte] : refused) {
+    SCOPED_TRACE(text.substr(0, 60));
+    auto r = parse_json(text);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().out_of_range);
+    EXPECT_FALSE(r.error().too_deep);
+    EXPECT_EQ(r.error().byte, byte);
+  }
+  // Too deep and out of range at once: the depth is what is reported.
+  auto deep = parse_json(std::string(kMaxJsonDepth + 1, '[') + "1e999" + std::string(kMaxJsonDepth + 1, ']'));
+  ASSERT_FALSE(deep.has_value());
+  EXPECT_TRUE(deep.error().too_deep);
+
+  EXPECT_EQ(*parse_json("[1e-999, 1e308, 18446744073709551616]"), Json::array({0.0, 1e308, 18446744073709551616.0}));
+}
+
 TEST(Json, ParseHandsEventsToTheInnerCallback) {
   int keys = 0;
   auto r = parse_json(R"({"a":{"b":1},"c":2})", [&](int depth, Json::parse_event_t event, Json&) {
