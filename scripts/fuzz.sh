@@ -3,13 +3,14 @@
 # executions (default 1,000,000), JOBS targets at a time, then prints each target's executions,
 # coverage and findings. Names given as arguments pick targets; the default is all of them.
 # Each target grows its corpus in build/fuzz/corpus/<name>, starting from the seeds in
-# host/tests/fuzz/corpus/<name>; an input that crashes, hangs, leaks or runs out of memory is
-# written to build/fuzz/findings/<name>/. Fails when any target found something.
+# host/tests/fuzz/corpus/<name>, with the dictionary host/tests/fuzz/dict/<name>.dict when there is
+# one; an input that crashes, hangs, leaks or runs out of memory is written to
+# build/fuzz/findings/<name>/. Fails when any target found something.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export RUNS=${RUNS:-1000000}
 JOBS=${JOBS:-$(nproc)}
-export FUZZ_BUILD=build/fuzz SEEDS=host/tests/fuzz/corpus
+export FUZZ_BUILD=build/fuzz SEEDS=host/tests/fuzz/corpus DICTS=host/tests/fuzz/dict
 # Targets that work on files put them under TMPDIR: memory is far quicker than a disk for that.
 if [[ -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
 
@@ -22,8 +23,10 @@ run_target() {
   local name=$1 logs=$FUZZ_BUILD/logs findings=$FUZZ_BUILD/findings/$1
   rm -rf "$findings"
   mkdir -p "$FUZZ_BUILD/corpus/$name" "$findings" "$logs"
+  local dict=()
+  if [[ -f $DICTS/$name.dict ]]; then dict=(-dict="$DICTS/$name.dict"); fi
   local start=$SECONDS
-  "$FUZZ_BUILD/fuzz/fuzz_$name" -runs="$RUNS" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
+  "$FUZZ_BUILD/fuzz/fuzz_$name" -runs="$RUNS" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 "${dict[@]}" \
     -artifact_prefix="$findings/" "$FUZZ_BUILD/corpus/$name" "$SEEDS/$name" >"$logs/$name.log" 2>&1
   echo "$? $((SECONDS - start))" >"$logs/$name.result"
 }
