@@ -142,13 +142,25 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-std::string escape_control_characters(std::string_view text) {
+namespace {
+
+// The code points above ASCII that a log writes as escapes: the C1 controls, the line and paragraph
+// separators, and the format characters: bidirectional overrides, isolates and marks, which show a
+// line in another order than it was written, and the invisible ones.
+bool escaped_above_ascii(UChar32 cp) {
+  const int type = u_charType(cp);
+  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+std::string escape(std::string_view text, bool double_backslashes) {
   std::string out;
   out.reserve(text.size());
   for (std::int64_t i = 0, size = static_cast<std::int64_t>(text.size()); i < size;) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      if (c == '\n') {
+      if (c == '\\' && double_backslashes) {
+        out += "\\\\";
+      } else if (c == '\n') {
         out += "\\n";
       } else if (c == '\r') {
         out += "\\r";
@@ -167,14 +179,73 @@ std::string escape_control_characters(std::string_view text) {
     const std::int64_t start = i;
     UChar32 cp = 0;
     U8_NEXT(text.data(), i, size, cp);
-    // The C1 controls, the line and paragraph separators, and the format characters: bidirectional
-    // overrides, isolates and marks, which show a line in another order than it was written, and
-    // the invisible ones.
-    const int type = cp < 0 ? static_cast<int>(U_UNASSIGNED) : u_charType(cp);
-    if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR)
+    if (cp >= 0 && escaped_above_ascii(cp))
       out += fmt::format("\\u{{{:x}}}", cp);
     else
       out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+  }
+  return out;
+}
+
+// The value of the hex digits, or nothing when the text is empty or holds anything else.
+std::optional<std::uint32_t> hex_value(std::string_view digits) {
+  std::uint32_t value = 0;
+  if (digits.empty()) return std::nullopt;
+  for (char d : digits) {
+    const int v = d >= '0' && d <= '9'   ? d - '0'
+                  : d >= 'a' && d <= 'f' ? d - 'a' + 10
+                  : d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                         : -1;
+    if (v < 0) return std::nullopt;
+    value = value * 16 + static_cast<std::uint32_t>(v);
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string escape_control_characters(std::string_view text) { return escape(text, false); }
+
+std::string escape_control_characters_reversibly(std::string_view text) { return escape(text, true); }
+
+std::string unescape_control_characters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const std::string_view rest = text.substr(i + 1);
+    const char next = rest.front();
+    if (next == '\\' || next == 'n' || next == 'r' || next == 't') {
+      out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : '\\';
+      ++i;
+      continue;
+    }
+    if (next == 'x' && rest.size() >= 3) {
+      if (auto c = hex_value(rest.substr(1, 2)); c && (*c < 0x20 || *c == 0x7F)) {
+        out += static_cast<char>(*c);
+        i += 3;
+        continue;
+      }
+    }
+    if (next == 'u' && rest.size() >= 4 && rest[1] == '{') {
+      // At most six digits: the brace is looked for no further.
+      const std::size_t close = rest.substr(0, 9).find('}', 2);
+      if (close != std::string_view::npos) {
+        auto cp = hex_value(rest.substr(2, close - 2));
+        if (cp && *cp >= 0x80 && *cp <= 0x10FFFF && escaped_above_ascii(static_cast<UChar32>(*cp))) {
+          char utf8[4];
+          std::int32_t length = 0;
+          U8_APPEND_UNSAFE(utf8, length, *cp);
+          out.append(utf8, static_cast<std::size_t>(length));
+          i += close + 1;
+          continue;
+        }
+      }
+    }
+    out += '\\';
   }
   return out;
 }

@@ -26,6 +26,12 @@ bool is_valid_utf8(std::string_view bytes);
 // so that outside text written to a line-oriented log stays on its line and reads in the order it
 // was written. Everything else, invalid UTF-8 included, is unchanged.
 std::string escape_control_characters(std::string_view text);
+// The same escapes, with each backslash written "\\" as well, for a log that is read back.
+std::string escape_control_characters_reversibly(std::string_view text);
+// Gives back the text escape_control_characters_reversibly was given. A backslash that starts no
+// escape stays as it is, and an escape stands only for a character the escaper writes so ("\x41" and
+// "\u{41}" stay as they are), so that valid UTF-8 stays valid.
+std::string unescape_control_characters(std::string_view text);
 
 // Equal but for the case of ASCII letters (header names and the like).
 bool ascii_iequals(std::string_view a, std::string_view b);

@@ -50,60 +50,6 @@ std::optional<std::string> read_log_file(const std::filesystem::path& path) {
   return text;
 }
 
-// A message as its record holds it: "\\" for a backslash, "\r", "\n" and "\xHH" for the control
-// characters other than tab. A record stays one line, and a terminal or an editor shows it as it was
-// written, not moved back to the line's start by a carriage return or recoloured by an escape.
-std::string escape_message(std::string_view m) {
-  constexpr char kHexDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(m.size());
-  for (char ch : m) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
-      out += "\\x";
-      out += kHexDigits[c >> 4];
-      out += kHexDigits[c & 15];
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
-// The message as it was logged. A backslash that starts none of the escapes above stays as it is
-// (lines written before messages were escaped), and "\xHH" gives back control characters only, so
-// that valid UTF-8 stays valid.
-std::string unescape_message(std::string_view m) {
-  std::string out;
-  out.reserve(m.size());
-  for (std::size_t i = 0; i < m.size(); ++i) {
-    if (m[i] == '\\' && i + 1 < m.size()) {
-      const char next = m[i + 1];
-      if (next == '\\' || next == 'r' || next == 'n') {
-        out += next == 'r' ? '\r' : next == 'n' ? '\n' : '\\';
-        ++i;
-        continue;
-      }
-      unsigned c = 0;
-      if (next == 'x' && i + 3 < m.size() &&
-          std::from_chars(m.data() + i + 2, m.data() + i + 4, c, 16).ptr == m.data() + i + 4 &&
-          (c < 0x20 || c == 0x7F)) {
-        out += static_cast<char>(c);
-        i += 3;
-        continue;
-      }
-    }
-    out += m[i];
-  }
-  return out;
-}
-
 void split_lines(std::string_view text, std::deque<std::string_view>& out, std::uint64_t keep) {
   std::size_t start = 0;
   while (start < text.size()) {
@@ -152,7 +98,8 @@ void append_tunnel_log(shell::App& app, std::string_view tunnel_id, std::int64_t
   record += '\t';
   record += lv;
   record += '\t';
-  record += escape_message(m);
+  // The message as the application log writes outside text: one line that reads as it was written.
+  record += escape_control_characters_reversibly(m);
   record += '\n';
   // Whole or not at all: a write cut short (a full disk) is taken back, so that no partial record is
   // left for the next one to be glued to.
@@ -193,12 +140,12 @@ std::optional<TailRecord> parse_whole_record(std::string_view line) {
 
 TailRecord parse_tail_line(std::string_view line) {
   if (auto record = parse_whole_record(line)) {
-    record->m = unescape_message(record->m);
+    record->m = unescape_control_characters(record->m);
     return std::move(*record);
   }
   auto tab1 = line.find('\t');
-  if (tab1 == std::string_view::npos) return {0, "INFO", unescape_message(line)};
-  return {0, std::string(line.substr(0, tab1)), unescape_message(line.substr(tab1 + 1))};
+  if (tab1 == std::string_view::npos) return {0, "INFO", unescape_control_characters(line)};
+  return {0, std::string(line.substr(0, tab1)), unescape_control_characters(line.substr(tab1 + 1))};
 }
 
 std::vector<TailRecord> read_tail(const std::filesystem::path& current, std::uint64_t want) {

@@ -1,5 +1,6 @@
 // Per-tunnel log files: <log dir>/tunnels/<hex sha-256 of the id>.log and one rotated ".1".
-// A record is "t<TAB>lv<TAB>m<LF>".
+// A record is "t<TAB>lv<TAB>m<LF>", m with its control characters and backslashes escaped
+// (escape_control_characters_reversibly), so that it is one line and reads as it was written.
 #pragma once
 #include <cstdint>
 #include <filesystem>

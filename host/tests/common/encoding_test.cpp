@@ -61,5 +61,26 @@ TEST(Encoding, FormatCharactersAreEscapedSoALineReadsAsWritten) {
   for (const auto& [text, escaped] : cases) EXPECT_EQ(escape_control_characters(text), escaped) << escaped;
 }
 
+// The tunnel logs' form of the same escapes is read back: every message comes back exactly, and text
+// that looks like an escape is kept apart from one.
+TEST(Encoding, ReversibleEscapesGiveTheTextBack) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a\\b\\", "a\\\\b\\\\"},
+      {"\\u{85}\u0085\\x01\x01\\t\t", "\\\\u{85}\\u{85}\\\\x01\\x01\\\\t\\t"},
+      {"\u202E\u2066\u200B\U000E0041", "\\u{202e}\\u{2066}\\u{200b}\\u{e0041}"},
+      {"中文 é \xFF\\", "中文 é \xFF\\\\"},
+      {"", ""},
+  };
+  for (const auto& [text, escaped] : cases) {
+    EXPECT_EQ(escape_control_characters_reversibly(text), escaped);
+    EXPECT_EQ(unescape_control_characters(escaped), text) << escaped;
+  }
+  // Escapes the writer never makes stay as they stand.
+  for (std::string text :
+       {"\\", "\\x41", "\\x4", "\\u{41}", "\\u{d800}", "\\u{110000}", "\\u{0000085}", "\\u{85", "\\u{}", "\\q"})
+    EXPECT_EQ(unescape_control_characters(text), text);
+  EXPECT_EQ(unescape_control_characters("\\u{85}\\u{0085}\\U{85}\\X1B\\x1B"), "\u0085\u0085\\U{85}\\X1B\x1b");
+}
+
 }  // namespace
 }  // namespace murvex

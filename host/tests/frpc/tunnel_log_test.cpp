@@ -108,13 +108,36 @@ TEST_F(TunnelLog, ControlCharactersAreEscapedInTheFileAndReadBack) {
   const std::string message = "\x1b[1;34m[I] login\x1b[0m\r[E] forged\\x1b \\\\n\ta\x07\x7f\n中文";
   frpc::append_tunnel_log(app, "t1", 5, "INFO", message);
   EXPECT_EQ(read_file(current()),
-            "5\tINFO\t\\x1b[1;34m[I] login\\x1b[0m\\r[E] forged\\\\x1b \\\\\\\\n\ta\\x07\\x7f\\n中文\n");
+            "5\tINFO\t\\x1b[1;34m[I] login\\x1b[0m\\r[E] forged\\\\x1b \\\\\\\\n\\ta\\x07\\x7f\\n中文\n");
   // Lines written before messages were escaped read as they are, but for the escapes themselves.
   std::ofstream(current(), std::ios::binary | std::ios::app) << "6\tINFO\tC:\\dir\\x41 \\q \\x\n";
   auto tail = *frpc::frpc_log_tail(app, "t1", std::nullopt);
   ASSERT_EQ(tail.size(), 2u);
   EXPECT_EQ(tail[0]["m"], message);
   EXPECT_EQ(tail[1]["m"], "C:\\dir\\x41 \\q \\x");
+}
+
+// The application log's rule: C1 controls (the one-character CSI, the next-line), bidirectional
+// controls and invisible characters are escapes in the file too, and come back from the tail as frpc
+// wrote them. Escape-like text in the output comes back as it was as well.
+TEST_F(TunnelLog, UnicodeControlsAreEscapedInTheFileAndReadBack) {
+  const std::string message =
+      "csi\u009B2J nel\u0085 rlo\u202Egpj.exe\u202C lri\u2066x\u2069 fsi\u2068 lre\u202A rle\u202B "
+      "lro\u202D marks\u200E\u200F\u061C zw\u200B\u200C\u200D\u2060\uFEFF\u00AD ls\u2028ps\u2029 "
+      "tag\U000E0041 text \\u{85} \\u{202e} \\u{41} \\x41 é 😀";
+  frpc::append_tunnel_log(app, "t1", 5, "INFO", message);
+  EXPECT_EQ(read_file(current()),
+            "5\tINFO\tcsi\\u{9b}2J nel\\u{85} rlo\\u{202e}gpj.exe\\u{202c} lri\\u{2066}x\\u{2069} fsi\\u{2068} "
+            "lre\\u{202a} rle\\u{202b} lro\\u{202d} marks\\u{200e}\\u{200f}\\u{61c} "
+            "zw\\u{200b}\\u{200c}\\u{200d}\\u{2060}\\u{feff}\\u{ad} ls\\u{2028}ps\\u{2029} tag\\u{e0041} text "
+            "\\\\u{85} \\\\u{202e} \\\\u{41} \\\\x41 é 😀\n");
+  // Escapes that no writer makes read as they stand: a character the rule keeps, one beyond Unicode,
+  // one without its brace.
+  std::ofstream(current(), std::ios::binary | std::ios::app) << "6\tINFO\t\\u{41} \\u{110000} \\u{85 \\u{}\n";
+  auto tail = *frpc::frpc_log_tail(app, "t1", std::nullopt);
+  ASSERT_EQ(tail.size(), 2u);
+  EXPECT_EQ(tail[0]["m"], message);
+  EXPECT_EQ(tail[1]["m"], "\\u{41} \\u{110000} \\u{85 \\u{}");
 }
 
 // The longest record the writer makes: a whole 1 MiB piece of output, all control characters. It and

@@ -1,5 +1,6 @@
 // A tunnel's log files as the tail reader takes them. The first two bytes choose how many records
-// are asked for, the third where the rest is cut between the rotated file and the current one.
+// are asked for, the third where the rest is cut between the rotated file and the current one. The
+// rest, as a message, also goes through the writer's escapes and back.
 #include "frpc/tunnel_log.hpp"
 
 #include <cstdint>
@@ -36,5 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto records = frpc::read_tail(current, want);
   FUZZ_CHECK(records.size() <= want);
   for (const auto& r : records) FUZZ_CHECK(is_valid_utf8(r.lv) && is_valid_utf8(r.m));
+  // Whatever a message holds, the writer's escapes give it back exactly.
+  FUZZ_CHECK(unescape_control_characters(escape_control_characters_reversibly(text)) == text);
   return 0;
 }
