@@ -1,5 +1,6 @@
 #include "common/private_directory.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,22 +10,47 @@
 
 namespace murvex {
 
+Result<void> create_directories_owner_only(const std::filesystem::path& dir) {
+  std::filesystem::path at;
+  for (const auto& part : dir) {
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) == 0) {
+      // The mask may have taken bits away: the new directory is 0700 (and never a link put in its place).
+      if (::fchmodat(AT_FDCWD, at.c_str(), 0700, AT_SYMLINK_NOFOLLOW) != 0) return fail(errno_text(errno));
+      continue;
+    }
+    const int error = errno;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(at, ec)) return fail(errno_text(error == EEXIST ? ENOTDIR : error));
+  }
+  return {};
+}
+
 Result<void> create_private_directory(const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return fail(ec.message());
+  MURVEX_TRY(create_directories_owner_only(dir));
   ::chmod(dir.c_str(), 0700);
   return {};
 }
 
-Result<void> claim_private_directory(const std::filesystem::path& dir) {
+Result<FileDescriptor> open_private_directory(const std::filesystem::path& dir) {
+  const std::string not_ours = dir.string() + " is not a directory of this user";
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
     return fail("cannot create " + dir.string() + ": " + errno_text(errno));
+  FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ELOOP || errno == ENOTDIR) return fail(not_ours);
+    return fail("cannot open " + dir.string() + ": " + errno_text(errno));
+  }
   struct stat st{};
-  if (::lstat(dir.c_str(), &st) != 0) return fail("cannot inspect " + dir.string() + ": " + errno_text(errno));
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return fail(dir.string() + " is not a directory of this user");
-  if ((st.st_mode & 0077) != 0 && ::chmod(dir.c_str(), 0700) != 0)
+  if (::fstat(fd.get(), &st) != 0) return fail("cannot inspect " + dir.string() + ": " + errno_text(errno));
+  if (st.st_uid != ::getuid()) return fail(not_ours);
+  if ((st.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0)
     return fail("cannot restrict " + dir.string() + ": " + errno_text(errno));
+  return fd;
+}
+
+Result<void> claim_private_directory(const std::filesystem::path& dir) {
+  MURVEX_TRY(open_private_directory(dir));
   return {};
 }
 

@@ -7,6 +7,7 @@
 
 #include "common/atomic_file.hpp"
 #include "common/encoding.hpp"
+#include "common/private_directory.hpp"
 
 namespace murvex::shell {
 
@@ -61,10 +62,10 @@ Result<void> XdgAutostart::enable() {
   // A desktop entry is UTF-8 text: a session would not start an entry naming any other path.
   if (!is_valid_utf8(executable_.string()))
     return fail("the executable's path is not UTF-8: no desktop entry can name it");
-  std::error_code ec;
-  std::filesystem::create_directories(entry_.parent_path(), ec);
-  if (ec) return fail(ec.message());
-  return write_file_atomically(entry_, entry_text());
+  // Whoever may write the entry decides what the session starts: the folder, when it is made here, is
+  // the user's alone and the entry is the user's to write, whatever the file-creation mask.
+  MURVEX_TRY(create_directories_owner_only(entry_.parent_path()));
+  return write_file_atomically(entry_, entry_text(), 0644);
 }
 
 Result<void> XdgAutostart::disable() {

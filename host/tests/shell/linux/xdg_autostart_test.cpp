@@ -3,6 +3,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -30,6 +31,29 @@ TEST(XdgAutostart, EnableWritesEntryDisableRemovesIt) {
   EXPECT_EQ(a.is_enabled().value(), false);
   EXPECT_TRUE(a.disable());  // nothing to remove
   fs::remove_all(home);
+}
+
+// Under a mask that takes nothing away, the entry is still the user's alone to change: the folders
+// made for it are 0700 and the entry is 0644, also when it replaces one that others could write.
+TEST(XdgAutostart, ModesDoNotComeFromTheMask) {
+  fs::path base = fs::temp_directory_path() / ("murvex-autostart-mask-" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  const fs::path config_home = base / "home" / ".config";
+  auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions() & fs::perms::all); };
+  const mode_t old = ::umask(0);
+  XdgAutostart a(config_home, "com.murvex.client", "Murvex", "/opt/murvex/murvex");
+  ASSERT_TRUE(a.enable());
+  EXPECT_EQ(mode(config_home / "autostart"), 0700u);
+  EXPECT_EQ(mode(config_home), 0700u);
+  EXPECT_EQ(mode(a.entry_path()), 0644u);
+  ::chmod(a.entry_path().c_str(), 0666);
+  // A folder the user made earlier keeps its mode.
+  ::chmod((config_home / "autostart").c_str(), 0750);
+  ASSERT_TRUE(a.enable());
+  ::umask(old);
+  EXPECT_EQ(mode(a.entry_path()), 0644u);
+  EXPECT_EQ(mode(config_home / "autostart"), 0750u);
+  fs::remove_all(base);
 }
 
 TEST(XdgAutostart, ExecQuotesSpecialCharacters) {
