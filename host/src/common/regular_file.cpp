@@ -21,7 +21,12 @@ FileDescriptor::~FileDescriptor() {
 }
 
 std::expected<RegularFile, int> open_regular_file(const std::filesystem::path& path, int flags, mode_t mode) {
-  FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
+  return open_regular_file_at(AT_FDCWD, path, flags, mode);
+}
+
+std::expected<RegularFile, int> open_regular_file_at(int dir_fd, const std::filesystem::path& path, int flags,
+                                                     mode_t mode) {
+  FileDescriptor fd(::openat(dir_fd, path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode));
   if (fd.get() < 0) return std::unexpected(errno);
   struct stat st{};
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::unexpected(0);

@@ -35,5 +35,8 @@ struct RegularFile {
 // refuse a link) and keeps it only when it is a regular file. The error is the errno of the failed
 // open, or 0 when the path opened but is no regular file.
 std::expected<RegularFile, int> open_regular_file(const std::filesystem::path& path, int flags, mode_t mode = 0666);
+// The same for a path inside an open directory (relative to it).
+std::expected<RegularFile, int> open_regular_file_at(int dir_fd, const std::filesystem::path& path, int flags,
+                                                     mode_t mode = 0666);
 
 }  // namespace murvex

@@ -1,9 +1,7 @@
 #include "shell/log.hpp"
 
 #include <spdlog/sinks/dist_sink.h>
-#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <map>
@@ -11,7 +9,7 @@
 #include <string>
 
 #include "common/encoding.hpp"
-#include "common/private_directory.hpp"
+#include "shell/app_log_file.hpp"
 
 namespace murvex::shell::log {
 namespace {
@@ -64,17 +62,12 @@ void init(bool to_stdout, const std::optional<std::filesystem::path>& log_dir) {
   r.sinks->set_pattern("[%Y-%m-%d][%H:%M:%S][%n][%^%l%$] %v");
   if (to_stdout) r.sinks->add_sink(std::make_shared<spdlog::sinks::stdout_sink_mt>());
   if (log_dir) {
-    (void)create_private_directory(*log_dir);
-    // The log holds the account's activity: only its owner may read it, whatever the file-creation
-    // mask, also after a rotation opened a new file.
-    spdlog::file_event_handlers handlers;
-    handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) { ::fchmod(::fileno(file), 0600); };
-    try {
-      r.sinks->add_sink(std::make_shared<spdlog::sinks::rotating_file_sink_mt>((*log_dir / "Murvex.log").string(),
-                                                                               40 * 1024 * 1024, 1, false, handlers));
-    } catch (const spdlog::spdlog_ex&) {
-      // No file target when the file cannot be opened; standard output still works.
-    }
+    if (auto file = AppLogFile::open(*log_dir))
+      r.sinks->add_sink(*file);
+    else
+      // Nothing is written on disk then (standard output, when it is a target, still carries every
+      // record); one line on standard error says why.
+      std::fprintf(stderr, "log: no log file is written: %s\n", file.error().c_str());
   }
 }
 
