@@ -24,6 +24,14 @@ bool framing_header(std::string_view name) {
   return name.size() >= 6 && ascii_iequals(name.substr(0, 6), "proxy-");
 }
 
+// Methods whose answer can carry the request back, key included (TRACE, TRACK), or that turn the
+// connection into a tunnel (CONNECT). In any case: a server or proxy may read "trace" as TRACE.
+bool forbidden_method(std::string_view method) {
+  for (std::string_view forbidden : {"trace", "track", "connect"})
+    if (ascii_iequals(method, forbidden)) return true;
+  return false;
+}
+
 }  // namespace
 
 Result<Json> api_request(shell::App&, Session& session, ApiRequestArgs args) {
@@ -33,7 +41,7 @@ Result<Json> api_request(shell::App&, Session& session, ApiRequestArgs args) {
   if (is_secret_key_path(url->path)) return fail("该端点不允许经通用请求通道访问");
 
   std::optional<std::string> token = session.get();
-  if (!is_http_token(args.method)) return fail("非法 HTTP 方法");
+  if (!is_http_token(args.method) || forbidden_method(args.method)) return fail("非法 HTTP 方法");
   bool caller_authorization = false;
   for (const auto& [name, value] : args.headers) {
     if (!is_http_token(name)) return fail("请求失败：invalid HTTP header name");

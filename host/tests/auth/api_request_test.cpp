@@ -135,8 +135,12 @@ TEST_F(ApiRequest, DefaultHeadersAndBodies) {
   EXPECT_EQ(del["method"], "DELETE");
 }
 
+// A method must be a token, and none that can hand the key back to the page (TRACE echoes the
+// request, headers included) or tunnel through the service, in any case.
 TEST_F(ApiRequest, MethodMustBeAToken) {
-  for (const char* method : {"", "GE T", "GET\r\n", "G(T", "\xC3\xA9"}) {
+  session.set("sk-abc");
+  for (const char* method :
+       {"", "GE T", "GET\r\n", "G(T", "\xC3\xA9", "TRACE", "trace", "Trace", "TRACK", "track", "CONNECT", "connect"}) {
     auto r = request("/__probe/echo", method);
     ASSERT_FALSE(r.has_value()) << method;
     EXPECT_EQ(r.error(), "非法 HTTP 方法");
@@ -147,6 +151,14 @@ TEST_F(ApiRequest, MethodMustBeAToken) {
   auto lower = request("/__probe/echo", "get");
   ASSERT_TRUE(lower.has_value()) << lower.error();
   EXPECT_EQ((*lower)["status"], 400);
+  // Other tokens are sent as given, also those that only begin like a refused one (which the
+  // service's parser answers as it answers "get").
+  for (const char* method : {"PATCH", "OPTIONS", "PROPFIND"}) EXPECT_EQ(echo(method)["method"], method);
+  for (const char* method : {"TRACES", "CONNECTX"}) {
+    auto sent = request("/__probe/echo", method);
+    ASSERT_TRUE(sent.has_value()) << method << ": " << sent.error();
+    EXPECT_EQ((*sent)["status"], 400) << method;
+  }
 }
 
 TEST_F(ApiRequest, InvalidHeadersFailBeforeAnythingIsSent) {
