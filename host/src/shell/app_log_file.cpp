@@ -52,10 +52,14 @@ void AppLogFile::rotate() {
 void AppLogFile::sink_it_(const spdlog::details::log_msg& msg) {
   spdlog::memory_buf_t formatted;
   formatter_->format(msg, formatted);
-  if (file_.get() < 0)
+  if (file_.get() < 0) {
     (void)open_file();
-  else if (size_ > 0 && size_ + formatted.size() > max_bytes_)
-    rotate();
+  } else if (size_ + formatted.size() > max_bytes_) {
+    // The file may have been emptied since (the settings clear the logs): its real size decides.
+    struct stat st{};
+    if (::fstat(file_.get(), &st) == 0) size_ = static_cast<std::uint64_t>(st.st_size);
+    if (size_ > 0 && size_ + formatted.size() > max_bytes_) rotate();
+  }
   if (file_.get() < 0) return;
   std::size_t done = 0;
   while (done < formatted.size()) {

@@ -71,6 +71,11 @@ TEST_F(AppLog, WrittenOwnerOnlyWhateverTheMaskAndRotated) {
   EXPECT_NE(read_file(dir_ / "Murvex.log").find("] third\n"), std::string::npos);
   EXPECT_EQ(mode_of(dir_ / "Murvex.log"), 0600u);
   EXPECT_EQ(mode_of(dir_ / "Murvex.1.log"), 0600u);
+  // Emptied meanwhile (the settings clear the logs), the file takes records up to the limit again.
+  fs::resize_file(dir_ / "Murvex.log", 0);
+  write(*file, std::string(200, 'y'));
+  EXPECT_NE(read_file(dir_ / "Murvex.1.log").find(std::string(200, 'x')), std::string::npos);
+  EXPECT_NE(read_file(dir_ / "Murvex.log").find(std::string(200, 'y')), std::string::npos);
 
   // What an earlier version left readable by everyone is restricted.
   fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read | fs::perms::group_exec |
