@@ -18,7 +18,8 @@ constexpr const char* kRotatedName = "Murvex.1.log";
 }  // namespace
 
 Result<std::shared_ptr<AppLogFile>> AppLogFile::open(const std::filesystem::path& dir, std::uint64_t max_bytes) {
-  MURVEX_TRY(create_directories_owner_only(dir.parent_path()));
+  if (auto made = create_directories_owner_only(dir.parent_path()); !made)
+    return fail("cannot create " + dir.parent_path().string() + ": " + made.error());
   MURVEX_TRY_VALUE(dir_fd, open_private_directory(dir));
   std::shared_ptr<AppLogFile> file(new AppLogFile(std::move(dir_fd), max_bytes));
   if (auto opened = file->open_file(); !opened) return fail((dir / kName).string() + opened.error());
