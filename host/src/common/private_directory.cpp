@@ -32,11 +32,11 @@ Result<void> create_private_directory(const std::filesystem::path& dir) {
   return {};
 }
 
-Result<FileDescriptor> open_private_directory(const std::filesystem::path& dir) {
+Result<FileDescriptor> open_private_directory_at(int parent_fd, const std::filesystem::path& dir) {
   const std::string not_ours = dir.string() + " is not a directory of this user";
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+  if (::mkdirat(parent_fd, dir.c_str(), 0700) != 0 && errno != EEXIST)
     return fail("cannot create " + dir.string() + ": " + errno_text(errno));
-  FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  FileDescriptor fd(::openat(parent_fd, dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ELOOP || errno == ENOTDIR) return fail(not_ours);
     return fail("cannot open " + dir.string() + ": " + errno_text(errno));
@@ -47,6 +47,10 @@ Result<FileDescriptor> open_private_directory(const std::filesystem::path& dir) 
   if ((st.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0)
     return fail("cannot restrict " + dir.string() + ": " + errno_text(errno));
   return fd;
+}
+
+Result<FileDescriptor> open_private_directory(const std::filesystem::path& dir) {
+  return open_private_directory_at(AT_FDCWD, dir);
 }
 
 Result<void> claim_private_directory(const std::filesystem::path& dir) {

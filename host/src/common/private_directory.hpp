@@ -22,6 +22,8 @@ Result<void> create_private_directory(const std::filesystem::path& dir);
 // otherwise. Anything else is refused with a text naming the directory. The directory stays open,
 // so that what is made in it is made there even when its path is changed later.
 Result<FileDescriptor> open_private_directory(const std::filesystem::path& dir);
+// The same for a directory inside an open one (`dir` relative to `parent_fd`).
+Result<FileDescriptor> open_private_directory_at(int parent_fd, const std::filesystem::path& dir);
 // The same for a directory that is used by its path.
 Result<void> claim_private_directory(const std::filesystem::path& dir);
 

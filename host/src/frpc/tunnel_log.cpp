@@ -85,14 +85,21 @@ std::filesystem::path rotated_log_path(const std::filesystem::path& path) {
 
 void append_tunnel_log(shell::App& app, std::string_view tunnel_id, std::int64_t t, std::string_view lv,
                        std::string_view m) {
-  auto path = tunnel_log_path(app, tunnel_id);
-  if (!path) return;
-  if (!create_private_directory(path->parent_path())) return;
+  auto logs = app.app_log_dir();
+  if (!logs || !create_directories_owner_only(logs->parent_path())) return;
+  // The log folder may sit in a folder others can write to: it and its "tunnels" folder are used only
+  // when they are this user's own directories (never links), and the file is opened inside them.
+  auto logs_fd = open_private_directory(*logs);
+  if (!logs_fd) return;
+  auto dir = open_private_directory_at(logs_fd->get(), "tunnels");
+  if (!dir) return;
+  const std::string name = tunnel_file_stem(tunnel_id) + ".log";
   struct stat st{};
-  if (::stat(path->c_str(), &st) == 0 && static_cast<std::uintmax_t>(st.st_size) >= kRotateAtBytes)
-    ::rename(path->c_str(), rotated_log_path(*path).c_str());
+  if (::fstatat(dir->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      static_cast<std::uintmax_t>(st.st_size) >= kRotateAtBytes)
+    ::renameat(dir->get(), name.c_str(), dir->get(), rotated_log_path(name).c_str());
   // No-follow and regular files only: a FIFO or a link planted at the path cannot stall or redirect us.
-  auto file = open_regular_file(*path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW);
+  auto file = open_regular_file_at(dir->get(), name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
   if (!file) return;
   std::string record = std::to_string(t);
   record += '\t';

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <csignal>
+#include <functional>
 
 #include "frpc/log_commands.hpp"
 #include "frpc_test_support.hpp"
@@ -189,6 +190,58 @@ TEST_F(TunnelLog, FifoAtLogPathNeverBlocks) {
   std::filesystem::remove(current());
   std::filesystem::create_symlink("/etc/hostname", current());
   EXPECT_EQ(*frpc::frpc_log_tail(app, "t1", std::nullopt), Json::array());
+}
+
+// The log folder may sit in a folder others can write to (XDG_STATE_HOME on a shared disk): records
+// go only into this user's own log and tunnels folders, never through a link planted for either, and
+// a folder of this user's reached through such a link keeps its mode.
+TEST_F(TunnelLog, RecordsGoOnlyIntoThisUsersOwnFolders) {
+  const auto tunnels = app.log_dir / "tunnels";
+  const auto mine = app.root / "mine";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  };
+  const std::vector<Case> cases = {
+      {"the log folder belongs to another user",
+       [&] {
+         std::filesystem::create_directories(tunnels);
+         ASSERT_EQ(::chown(app.log_dir.c_str(), 65534, 65534), 0);
+       }},
+      {"the tunnels folder belongs to another user",
+       [&] {
+         std::filesystem::create_directories(tunnels);
+         ASSERT_EQ(::chown(tunnels.c_str(), 65534, 65534), 0);
+       }},
+      {"the tunnels folder is a link to a folder of ours",
+       [&] {
+         std::filesystem::create_directories(app.log_dir);
+         std::filesystem::create_symlink(mine, tunnels);
+       }},
+      {"the log folder is a link to a folder of ours",
+       [&] {
+         std::filesystem::create_directories(mine / "tunnels");
+         std::filesystem::create_symlink(mine, app.log_dir);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(app.log_dir);
+    std::filesystem::remove_all(mine);
+    std::filesystem::create_directories(mine);
+    std::filesystem::permissions(mine, std::filesystem::perms::all);
+    c.plant();
+    frpc::append_tunnel_log(app, "t1", 1, "INFO", "private");
+    for (const auto& e : std::filesystem::recursive_directory_iterator(app.root))
+      EXPECT_FALSE(e.is_regular_file() && read_file(e.path()).find("private") != std::string::npos) << e.path();
+    struct stat st{};
+    ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0777u);
+  }
+  // Our own folders take the record.
+  std::filesystem::remove_all(app.log_dir);
+  frpc::append_tunnel_log(app, "t1", 1, "INFO", "private");
+  EXPECT_EQ(read_file(current()), "1\tINFO\tprivate\n");
 }
 
 TEST_F(TunnelLog, SizeClearAndClearAll) {
