@@ -1,6 +1,7 @@
 #include "shell/ipc.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/encoding.hpp"
 #include "shell/asset_server.hpp"
@@ -145,7 +146,8 @@ void Router::shell_command(const std::string& name, const std::string& label, co
     return responder->resolve(id);
   }
   if (name == "plugin:event|unlisten") {
-    if (!args.is_object() || !args.contains("eventId") || !args["eventId"].is_number_unsigned())
+    if (!args.is_object() || !args.contains("eventId") || !args["eventId"].is_number_unsigned() ||
+        args["eventId"].get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
       return responder->reject("unlisten: missing eventId");
     auto id = args["eventId"].get<std::uint32_t>();
     {

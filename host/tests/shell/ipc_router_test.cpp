@@ -182,7 +182,13 @@ TEST_F(Router_, EventsReachListeningWindowsOnly) {
   ASSERT_EQ(backend_.dispatched.size(), 2u);  // login's own listener and the console's for any window
   EXPECT_FALSE(invoke("console", "plugin:event|emit_to", {{"event", "x"}})->ok);
 
-  // unlisten: only the owning window's listener goes; then nothing more reaches it.
+  // unlisten: only the owning window's listener goes; then nothing more reaches it. An id past the
+  // ids' range names no listener (it must not wrap round to one).
+  const auto wrapped = l1->value.get<std::uint64_t>() + (std::uint64_t{1} << 32);
+  EXPECT_FALSE(invoke("console", "plugin:event|unlisten", {{"event", "frpc://status"}, {"eventId", wrapped}})->ok);
+  backend_.dispatched.clear();
+  router_.emit("frpc://status", 3);
+  EXPECT_EQ(backend_.dispatched.size(), 1u);
   EXPECT_TRUE(invoke("login", "plugin:event|unlisten", {{"event", "frpc://status"}, {"eventId", l1->value}})->ok);
   backend_.dispatched.clear();
   router_.emit("frpc://status", 3);
