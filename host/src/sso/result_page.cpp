@@ -2,10 +2,12 @@
 
 #include <string_view>
 
+#include "common/result.hpp"
+
 namespace murvex::sso {
 namespace {
 
-// The logo mark, also inlined as the favicon so that the browser asks the closed listener for nothing.
+// The logo mark, also inlined as the favicon so that the browser asks the sign-in port for nothing.
 #define MURVEX_LOGO_PATH "M4 26V8l10 10L24 8v18h-4V17l-6 6-6-6v9z"
 
 constexpr std::string_view kTemplate = R"HTML(<!doctype html>
@@ -20,9 +22,11 @@ constexpr std::string_view kTemplate = R"HTML(<!doctype html>
 <style>
 :root{--accent:#12a150;--badge:#e7f7ee;--bg:#f5f6f8;--card:#ffffff;--text:#1f2328;--muted:#656d76}
 .state-fail{--accent:#e5484d;--badge:#fdecec}
+.state-expired{--accent:#c27803;--badge:#fdf3e1}
 @media (prefers-color-scheme: dark){
 :root{--accent:#3ecf8e;--badge:rgba(62, 207, 142, .15);--bg:#111315;--card:#1b1e21;--text:#e6e8eb;--muted:#9aa3ad}
 .state-fail{--accent:#ff6369;--badge:rgba(255, 99, 105, .15)}
+.state-expired{--accent:#f5a524;--badge:rgba(245, 165, 36, .15)}
 }
 *{box-sizing:border-box}
 html,body{height:100%;margin:0}
@@ -35,8 +39,8 @@ display:flex;align-items:center;justify-content:center;animation:pop .5s .1s eas
 .badge svg{width:2.25em;height:2.25em;stroke:var(--accent);fill:none;stroke-width:3;stroke-linecap:round;stroke-linejoin:round}
 .halo{position:absolute;inset:0;border-radius:50%;border:2px solid var(--accent);opacity:0}
 .state-ok .halo{animation:halo 1.2s .4s ease-out 1}
-.mark-fail,.state-fail .mark-ok{display:none}
-.state-fail .mark-fail{display:block}
+.mark-fail,.mark-expired,.state-fail .mark-ok,.state-expired .mark-ok{display:none}
+.state-fail .mark-fail,.state-expired .mark-expired{display:block}
 h1{margin:0 0 .5em;font-size:1.5em;animation:fade .4s .2s both}
 p{margin:0 0 1.75em;color:var(--muted);line-height:1.6;animation:fade .4s .3s both}
 footer{display:flex;align-items:center;justify-content:center;gap:.4em;color:var(--muted);font-size:.85em;animation:fade .4s .4s both}
@@ -53,6 +57,7 @@ footer svg{width:1.1em;height:1.1em;fill:var(--accent)}
 <div class="badge"><span class="halo"></span>
 <svg class="mark-ok" viewBox="0 0 24 24"><path d="M5 12.5l4.5 4.5L19 7.5"/></svg>
 <svg class="mark-fail" viewBox="0 0 24 24"><path d="M6 6l12 12M18 6L6 18"/></svg>
+<svg class="mark-expired" viewBox="0 0 24 24"><circle cx="12" cy="12" r="8.5"/><path d="M12 7.5V12l3 2"/></svg>
 </div>
 <h1>{{TITLE}}</h1>
 <p id="tip">{{TIP}}</p>
@@ -79,14 +84,30 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     text.replace(pos, from.size(), to);
 }
 
+struct Texts {
+  std::string_view state, title, tip;
+};
+
+Texts texts_of(ResultPage kind) {
+  switch (kind) {
+    case ResultPage::Success:
+      return {"ok", "登录成功", "客户端将自动进入控制台，本页面即将自动关闭"};
+    case ResultPage::Failure:
+      return {"fail", "登录失败", "授权未完成，请返回 Murvex 客户端重新尝试"};
+    case ResultPage::Expired:
+      return {"expired", "登录已失效", "本次登录已被替代或已过期，请返回 Murvex 客户端"};
+  }
+  fatal("unknown result page");
+}
+
 }  // namespace
 
-std::string render_result_page(bool success) {
+std::string render_result_page(ResultPage kind) {
+  const Texts texts = texts_of(kind);
   std::string page(kTemplate);
-  replace_all(page, "{{STATE}}", success ? "ok" : "fail");
-  replace_all(page, "{{TITLE}}", success ? "登录成功" : "登录失败");
-  replace_all(page, "{{TIP}}",
-              success ? "客户端将自动进入控制台，本页面即将自动关闭" : "授权未完成，请返回 Murvex 客户端重新尝试");
+  replace_all(page, "{{STATE}}", texts.state);
+  replace_all(page, "{{TITLE}}", texts.title);
+  replace_all(page, "{{TIP}}", texts.tip);
   return page;
 }
 

@@ -1,9 +1,15 @@
-// The page the browser shows after the loopback callback: self-contained, fixed texts only.
+// The pages the browser shows at the sign-in port: self-contained, fixed texts only.
 #pragma once
 #include <string>
 
 namespace murvex::sso {
 
-std::string render_result_page(bool success);
+enum class ResultPage {
+  Success,  // the callback brought a code: the exchange has started
+  Failure,  // the callback ended the sign-in without one
+  Expired,  // a start address or callback of a sign-in that was replaced or has ended
+};
+
+std::string render_result_page(ResultPage page);
 
 }  // namespace murvex::sso

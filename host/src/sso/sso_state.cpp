@@ -1,35 +1,32 @@
 #include "sso/sso_state.hpp"
 
-#include <algorithm>
+#include "sso/callback_server.hpp"
 
 namespace murvex::sso {
 
+SsoState::SsoState() = default;
+
 SsoState::~SsoState() { stop(); }
 
-void SsoState::start_listener(std::shared_ptr<std::atomic<bool>> cancel, std::function<void()> body) {
-  auto ended = std::make_shared<std::atomic<bool>>(false);
-  std::lock_guard lock(listeners_mutex_);
-  // Listeners never take this lock, so joining the ended ones under it waits for nothing.
-  auto gone =
-      std::ranges::partition(listeners_, [](const Listener& l) { return !l.ended->load(std::memory_order_acquire); });
-  for (auto& l : gone) l.thread.join();
-  listeners_.erase(gone.begin(), gone.end());
-  std::thread thread([body = std::move(body), ended] {
-    body();
-    ended->store(true, std::memory_order_release);
-  });
-  listeners_.push_back(Listener{std::move(thread), std::move(cancel), std::move(ended)});
+Result<std::shared_ptr<CallbackServer>> SsoState::callback_server(shell::App& app) {
+  std::lock_guard lock(server_mutex_);
+  if (!server_) {
+    // The port's thread never takes this lock, so opening it under the lock waits for nothing.
+    auto opened = CallbackServer::open(app);
+    MURVEX_TRY(opened);
+    server_ = std::move(*opened);
+  }
+  return server_;
 }
 
 void SsoState::stop() {
   with([](std::optional<PendingSso>& pending) { pending.reset(); });
-  std::vector<Listener> ending;
+  std::shared_ptr<CallbackServer> ending;
   {
-    std::lock_guard lock(listeners_mutex_);
-    ending.swap(listeners_);
+    std::lock_guard lock(server_mutex_);
+    ending.swap(server_);
   }
-  for (auto& l : ending) l.cancel->store(true, std::memory_order_release);
-  for (auto& l : ending) l.thread.join();
+  if (ending) ending->stop();
 }
 
 }  // namespace murvex::sso

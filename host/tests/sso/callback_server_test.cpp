@@ -24,56 +24,54 @@ const std::string k204 = "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\nConnec
 const std::string k400 = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 const std::string kState = "expected-state-0123456789";
 const std::string kStartPath = "/login/start-token_0123";
-const std::string kLoginUrl = "https://dash.murvex.localhost/login?app_callback=x&state=" + kState;
+const std::string kLoginPage = "https://dash.murvex.localhost/login?app_callback=x&state=";
+const std::string kLoginUrl = kLoginPage + kState;
 const std::string kRedirect = "HTTP/1.1 302 Found\r\nLocation: " + kLoginUrl +
                               "\r\nCache-Control: no-store\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
-// One flow's listener on its own thread, with the pending sign-in it belongs to. Each connection has
+// The sign-in port serving one sign-in, with the pending sign-in it belongs to. Each connection has
 // `request_wait` to send its request line: short, so that a silent one is answered soon, yet far above
 // the pause between the parts of a split request, however loaded the machine.
 class Flow {
  public:
   explicit Flow(std::chrono::steady_clock::duration timeout = 300s,
-                std::string api_base = "https://api.murvex.localhost:1", std::chrono::milliseconds request_wait = 2s) {
+                std::string api_base = "https://api.murvex.localhost:1", std::chrono::milliseconds request_wait = 2s)
+      : api_base_(std::move(api_base)) {
     testing::manage_sign_in_states(app);
-    cancel = std::make_shared<std::atomic<bool>>(false);
-    app.states.get<SsoState>().set(PendingSso{"https://dash/login", cancel});
-    auto [fd, p] = testing::open_loopback_listener();
-    port = p;
-    CallbackServerContext ctx;
-    ctx.app = &app;
-    ctx.expected_state = kState;
-    ctx.code_verifier = "verifier-abc";
-    ctx.api_base = std::move(api_base);
-    ctx.start_path = kStartPath;
-    ctx.login_url = kLoginUrl;
-    ctx.cancel = cancel;
-    ctx.listener = fd;
-    ctx.timeout = timeout;
-    ctx.request_wait = request_wait;
-    thread = std::thread(run_callback_server, std::move(ctx));
+    server = CallbackServer::open(app, request_wait).value();
+    port = server->port();
+    cancel = begin(kStartPath, kState, timeout);
   }
-  ~Flow() {
-    cancel->store(true);
-    if (thread.joinable()) thread.join();
+  ~Flow() { server->stop(); }
+
+  // Serves a further sign-in on the same port, as a newer sso_begin does; the one before ends.
+  std::shared_ptr<std::atomic<bool>> begin(const std::string& start_path, const std::string& state,
+                                           std::chrono::steady_clock::duration timeout = 300s) {
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    app.states.get<SsoState>().set(PendingSso{"http://127.0.0.1" + start_path, flag});
+    server->serve(SignInFlow{start_path, kLoginPage + state, state, "verifier-abc", api_base_, flag, timeout});
+    return flag;
   }
-  bool ended() {
-    return testing::wait_until([&] { return !testing::port_accepts(port); });
-  }
+  // Waits until the port's thread has ended, with everything it was doing.
+  void stop() { server->stop(); }
   bool pending() { return app.states.get<SsoState>().get().has_value(); }
   std::vector<std::string> sso_errors() {
     std::vector<std::string> codes;
     for (auto& e : testing::events_named(app, "sso-error")) codes.push_back(e.payload["code"]);
     return codes;
   }
-  std::string callback(const std::string& query) {
-    return testing::exchange_raw(port, {"GET /callback?" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"});
+  std::string get(const std::string& target) {
+    return testing::exchange_raw(port, {"GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"});
   }
+  std::string callback(const std::string& query) { return get("/callback?" + query); }
 
   FakeApp app;
+  std::shared_ptr<CallbackServer> server;
   std::shared_ptr<std::atomic<bool>> cancel;
   int port = 0;
-  std::thread thread;
+
+ private:
+  std::string api_base_;
 };
 
 bool is_failure_page(const std::string& answer) {
@@ -97,7 +95,6 @@ TEST(CallbackServer, RequestsThatDoNotEndTheFlow) {
       {"start address", {"GET " + kStartPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}, kRedirect},
       {"start address again", {"GET " + kStartPath + "?again HTTP/1.1\r\n\r\n"}, kRedirect},
       {"start address in capitals", {"GET /LOGIN/start-token_0123 HTTP/1.1\r\n\r\n"}, k204},
-      {"start address cut short", {"GET /login/start-token_012 HTTP/1.1\r\n\r\n"}, k204},
       {"login", {"GET /login HTTP/1.1\r\n\r\n"}, k204},
       {"favicon", {"GET /favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n"}, k204},
       {"root", {"GET / HTTP/1.1\r\n\r\n"}, k204},
@@ -116,9 +113,11 @@ TEST(CallbackServer, RequestsThatDoNotEndTheFlow) {
   }
   // A connection that sends nothing is answered 400 after the bounded wait.
   EXPECT_EQ(testing::exchange_raw(flow.port, {}), k400);
+  // A start address that is not the current one is never sent on.
+  EXPECT_TRUE(testing::is_expired_page(flow.get("/login/start-token_012")));
   EXPECT_TRUE(flow.sso_errors().empty());
   EXPECT_TRUE(flow.pending());
-  EXPECT_TRUE(testing::port_accepts(flow.port)) << "the flow keeps waiting";
+  EXPECT_EQ(flow.get(kStartPath), kRedirect) << "the flow keeps waiting";
 }
 
 TEST(CallbackServer, CallbackOutcomes) {
@@ -146,8 +145,9 @@ TEST(CallbackServer, CallbackOutcomes) {
     Flow flow;
     std::string answer = flow.callback(c.query);
     EXPECT_EQ(c.success_page ? is_success_page(answer) : is_failure_page(answer), true) << c.query << "\n" << answer;
-    ASSERT_TRUE(flow.ended()) << c.query;
-    flow.thread.join();
+    // The sign-in has ended; its start address leads nowhere.
+    EXPECT_TRUE(testing::is_expired_page(flow.get(kStartPath))) << c.query;
+    flow.stop();
     if (c.error) {
       EXPECT_EQ(flow.sso_errors(), std::vector<std::string>{*c.error}) << c.query;
     }
@@ -173,19 +173,26 @@ TEST(CallbackServer, TheCodeGoesToTheExchangeAndQueryValuesAreNeverShown) {
 
 TEST(CallbackServer, TimeOutReportsAndClearsThePendingSignIn) {
   Flow flow(300ms);
-  ASSERT_TRUE(flow.ended());
-  flow.thread.join();
+  ASSERT_TRUE(testing::wait_until([&] { return !flow.pending(); }));
   EXPECT_EQ(flow.sso_errors(), std::vector<std::string>{"timeout"});
-  EXPECT_FALSE(flow.pending());
+  EXPECT_TRUE(testing::is_expired_page(flow.get(kStartPath)));
+  EXPECT_TRUE(testing::is_expired_page(flow.callback("state=" + kState + "&code=late")));
+  flow.stop();
+  EXPECT_EQ(flow.sso_errors(), std::vector<std::string>{"timeout"});
 }
 
+// A cancelled sign-in ends without a word: a browser that comes late is told so, and its callback,
+// right state and all, is refused.
 TEST(CallbackServer, CancelEndsSilently) {
-  Flow flow;
+  testing::FakeService service;
+  Flow flow(300s, service.base());
   flow.cancel->store(true);
-  ASSERT_TRUE(flow.ended());
-  flow.thread.join();
+  EXPECT_TRUE(testing::is_expired_page(flow.get(kStartPath)));
+  EXPECT_TRUE(testing::is_expired_page(flow.callback("state=" + kState + "&code=late")));
+  flow.stop();
   EXPECT_TRUE(flow.app.events().empty());
   EXPECT_TRUE(flow.pending()) << "a cancelled flow leaves SsoState to whoever cancelled it";
+  EXPECT_TRUE(service.control("account", {{"exchanges", true}})["exchanges"].empty());
 }
 
 TEST(CallbackServer, OnlyItsOwnPendingSignInIsCleared) {
@@ -193,13 +200,61 @@ TEST(CallbackServer, OnlyItsOwnPendingSignInIsCleared) {
   auto newer = std::make_shared<std::atomic<bool>>(false);
   flow.app.states.get<SsoState>().set(PendingSso{"https://dash/login?newer", newer});
   // The flow was replaced without its flag being raised yet: its callback still ends it...
-  flow.callback("state=wrong");
-  ASSERT_TRUE(flow.ended());
-  flow.thread.join();
+  EXPECT_TRUE(is_failure_page(flow.callback("state=wrong")));
+  flow.stop();
+  EXPECT_EQ(flow.sso_errors(), std::vector<std::string>{"state_mismatch"});
   // ...but the newer sign-in stays pending.
   auto pending = flow.app.states.get<SsoState>().get();
   ASSERT_TRUE(pending.has_value());
   EXPECT_EQ(pending->cancelled, newer);
+}
+
+// A later sign-in on the same port: what came for the one before ends nothing and leads nowhere.
+TEST(CallbackServer, ASignInThatEndedIsToldApartFromTheCurrentOne) {
+  Flow flow;
+  const std::string second_start = "/login/second-token", second_state = "second-state-0123456789";
+  flow.begin(second_start, second_state);
+  EXPECT_TRUE(testing::is_expired_page(flow.get(kStartPath)));
+  EXPECT_EQ(flow.get(second_start),
+            "HTTP/1.1 302 Found\r\nLocation: " + kLoginPage + second_state +
+                "\r\nCache-Control: no-store\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  // A browser that finished the first sign-in's login page comes back with its state: refused, and
+  // the second sign-in goes on.
+  EXPECT_TRUE(testing::is_expired_page(flow.callback("state=" + kState + "&code=c")));
+  EXPECT_TRUE(flow.get(second_start).starts_with("HTTP/1.1 302 Found\r\n"));
+  EXPECT_TRUE(flow.pending());
+  EXPECT_TRUE(flow.app.events().empty());
+  // A state that no sign-in had ends the current one as a mismatch.
+  EXPECT_TRUE(is_failure_page(flow.callback("state=forged&code=c")));
+  ASSERT_TRUE(testing::wait_until([&] { return !flow.pending(); }));
+  EXPECT_EQ(flow.sso_errors(), std::vector<std::string>{"state_mismatch"});
+  // With no sign-in served, every callback is refused and changes nothing.
+  EXPECT_TRUE(testing::is_expired_page(flow.callback("state=" + second_state + "&code=c")));
+  EXPECT_TRUE(testing::is_expired_page(flow.callback("state=forged&code=c")));
+  EXPECT_TRUE(testing::is_expired_page(flow.get(second_start)));
+  // A sign-in begun after all that is served as the first was.
+  flow.begin("/login/third-token", "third-state");
+  EXPECT_TRUE(
+      flow.get("/login/third-token").starts_with("HTTP/1.1 302 Found\r\nLocation: " + kLoginPage + "third-state\r\n"));
+  flow.stop();
+  EXPECT_EQ(flow.sso_errors(), std::vector<std::string>{"state_mismatch"});
+}
+
+// The application's end does not wait for connections still to speak (a browser's idle ones): they
+// are closed unanswered and the port with them.
+TEST(CallbackServer, StopClosesOpenConnectionsAndThePort) {
+  Flow flow(300s, "https://api.murvex.localhost:1", 300s);
+  int idle = testing::connect_loopback(flow.port);
+  ASSERT_GE(idle, 0);
+  EXPECT_TRUE(testing::port_accepts(flow.port));
+  flow.stop();
+  // Closed without an answer: ended, or reset when the port went before it took the connection.
+  char buf[16];
+  const ssize_t n = ::recv(idle, buf, sizeof buf, MSG_DONTWAIT);
+  EXPECT_TRUE(n == 0 || (n < 0 && errno == ECONNRESET)) << n << " " << errno;
+  ::close(idle);
+  EXPECT_FALSE(testing::port_accepts(flow.port));
+  EXPECT_TRUE(flow.app.events().empty());
 }
 
 TEST(CallbackServer, IdleConnectionsDoNotHoldUpTheCallback) {

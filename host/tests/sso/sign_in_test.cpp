@@ -1,8 +1,13 @@
 // PKCE, the login address, the three commands and a whole sign-in against the development service,
 // with the test doing the browser's part.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <regex>
+#include <set>
 
 #include "app/states.hpp"
 #include "app/windows.hpp"
@@ -10,6 +15,7 @@
 #include "auth/fake_service.hpp"
 #include "auth/session.hpp"
 #include "auth/url.hpp"
+#include "common/system_error.hpp"
 #include "murvex/build_settings.hpp"
 #include "sso/commands.hpp"
 #include "sso/login_url.hpp"
@@ -97,7 +103,7 @@ class SignIn : public ::testing::Test {
   FakeApp app;
 };
 
-TEST_F(SignIn, BeginOpensTheListenerWhichLeadsToTheLoginPageAndCancelClosesThePortSilently) {
+TEST_F(SignIn, BeginOpensTheStartAddressWhichLeadsToTheLoginPageAndCancelEndsItSilently) {
   auto r = sso_begin(app, state(), kDashboard + "/", "https://api.murvex.localhost//");
   ASSERT_TRUE(r.has_value()) << r.error();
   ASSERT_EQ(app.opener_fake.opened.size(), 1u);
@@ -121,7 +127,8 @@ TEST_F(SignIn, BeginOpensTheListenerWhichLeadsToTheLoginPageAndCancelClosesThePo
   EXPECT_TRUE(testing::port_accepts(port));
 
   EXPECT_TRUE(sso_cancel(state())->is_null());
-  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(port); }));
+  // The port stays this application's; the start address now leads nowhere.
+  EXPECT_TRUE(testing::is_expired_page(login_page_of(url))) << login_page_of(url);
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(app.events().empty()) << "a cancelled sign-in sends nothing";
   auto reopen = sso_reopen(app, state());
@@ -130,17 +137,16 @@ TEST_F(SignIn, BeginOpensTheListenerWhichLeadsToTheLoginPageAndCancelClosesThePo
   EXPECT_TRUE(sso_cancel(state())->is_null()) << "cancel with nothing pending";
 }
 
-// Ending the application ends the listeners of every sign-in begun, before it returns: a listener
-// left running would go on using the application while it is destroyed.
-TEST_F(SignIn, TheApplicationsExitEndsEveryListenerBeforeItReturns) {
+// Ending the application closes the sign-in port before it returns: its thread left running would
+// go on using the application while it is destroyed.
+TEST_F(SignIn, TheApplicationsExitClosesThePortBeforeItReturns) {
   for (int i = 0; i < 3; ++i)
     ASSERT_TRUE(sso_begin(app, state(), kDashboard, "https://api.murvex.localhost").has_value());
-  std::vector<int> ports;
-  for (const auto& url : app.opener_fake.opened) ports.push_back(callback_port(url));
-  ASSERT_TRUE(testing::port_accepts(ports.back()));
+  const int port = callback_port(app.opener_fake.opened.back());
+  ASSERT_TRUE(testing::port_accepts(port));
 
   app::on_run_event(app, shell::RunEvent::Exit);
-  for (int port : ports) EXPECT_FALSE(testing::port_accepts(port)) << port;
+  EXPECT_FALSE(testing::port_accepts(port));
   EXPECT_FALSE(state().get().has_value());
   EXPECT_EQ(sso_reopen(app, state()).error(), "没有进行中的授权流程");
   EXPECT_TRUE(app.events().empty()) << "an ended sign-in sends nothing";
@@ -180,17 +186,107 @@ TEST_F(SignIn, BeginAcceptsOnlyTheDashboardsOrigin) {
   }
 }
 
-TEST_F(SignIn, ASecondBeginReplacesTheFirst) {
-  ASSERT_TRUE(sso_begin(app, state(), kDashboard, "https://api.murvex.localhost").has_value());
-  ASSERT_TRUE(sso_begin(app, state(), kDashboard, "https://api.murvex.localhost").has_value());
-  ASSERT_EQ(app.opener_fake.opened.size(), 2u);
-  int first = callback_port(app.opener_fake.opened[0]), second = callback_port(app.opener_fake.opened[1]);
-  EXPECT_NE(first, second);
-  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(first); }));
-  EXPECT_TRUE(testing::port_accepts(second));
+// Every sign-in is served on the port the first one bound; each begin ends the one before it, whose
+// start address then leads nowhere.
+TEST_F(SignIn, EachBeginReplacesTheOneBeforeOnTheSamePort) {
+  for (int i = 0; i < 5; ++i)
+    ASSERT_TRUE(sso_begin(app, state(), kDashboard, "https://api.murvex.localhost").has_value());
+  const auto opened = app.opener_fake.opened;
+  ASSERT_EQ(opened.size(), 5u);
+  for (const auto& url : opened) EXPECT_EQ(callback_port(url), callback_port(opened[0])) << url;
+  EXPECT_EQ(std::set<std::string>(opened.begin(), opened.end()).size(), 5u) << "a new start address each time";
+  for (size_t i = 0; i + 1 < opened.size(); ++i)
+    EXPECT_TRUE(testing::is_expired_page(login_page_of(opened[i]))) << login_page_of(opened[i]);
+  EXPECT_TRUE(login_page_of(opened.back()).starts_with(kDashboard + "/login?")) << login_page_of(opened.back());
   ASSERT_TRUE(sso_reopen(app, state()).has_value());
-  ASSERT_EQ(app.opener_fake.opened.size(), 3u);
-  EXPECT_EQ(app.opener_fake.opened[2], app.opener_fake.opened[1]);
+  ASSERT_EQ(app.opener_fake.opened.size(), 6u);
+  EXPECT_EQ(app.opener_fake.opened[5], opened.back());
+  EXPECT_TRUE(app.events().empty());
+}
+
+// The start address stands on the browser's command line, which every local user can read. When its
+// sign-in has ended (replaced by a second one, or cancelled) another user who binds its port at once
+// must not get it: a browser that loads the address late is told that the sign-in has ended and is
+// sent nowhere, least of all to a login page that user made.
+TEST_F(SignIn, AnotherUserCannotTakeThePortOfAnEndedSignIn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_TRUE(sso_begin(app, state(), kDashboard, "https://api.murvex.localhost").has_value());
+  ASSERT_TRUE(sso_begin(app, state(), kDashboard, "https://api.murvex.localhost").has_value());
+  ASSERT_TRUE(sso_cancel(state()).has_value());
+  const auto opened = app.opener_fake.opened;
+  ASSERT_EQ(opened.size(), 2u);
+  const int ports[2] = {callback_port(opened[0]), callback_port(opened[1])};
+
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The other user: for a while it tries to bind each port, on the loopback address and on every
+    // address, and answers whatever reaches a port it holds with a login page of its own. Only
+    // system calls here: the parent has threads.
+    // It holds none of this process's descriptors (a copy of a listener would keep its port bound).
+    ::close_range(3, static_cast<unsigned>(report[1]) - 1, 0);
+    ::close_range(static_cast<unsigned>(report[1]) + 1, ~0U, 0);
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+    int held[2] = {-1, -1};
+    char bound = 0;
+    for (int round = 0; round < 75 && bound < 2; ++round) {
+      for (int i = 0; i < 2; ++i) {
+        for (std::uint32_t address : {INADDR_LOOPBACK, INADDR_ANY}) {
+          if (held[i] >= 0) break;
+          int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+          int on = 1;
+          ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+          ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+          sockaddr_in addr{};
+          addr.sin_family = AF_INET;
+          addr.sin_addr.s_addr = htonl(address);
+          addr.sin_port = htons(static_cast<std::uint16_t>(ports[i]));
+          if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 16) == 0) {
+            held[i] = fd;
+            ++bound;
+          } else {
+            ::close(fd);
+          }
+        }
+      }
+      ::usleep(20000);
+    }
+    if (::write(report[1], &bound, 1) != 1) ::_exit(3);
+    static const char kTheirs[] =
+        "HTTP/1.1 302 Found\r\nLocation: https://dash.murvex.localhost/login?state=theirs\r\nContent-Length: 0\r\n"
+        "Connection: close\r\n\r\n";
+    for (;;) {
+      pollfd fds[2] = {{held[0], POLLIN, 0}, {held[1], POLLIN, 0}};
+      if (::poll(fds, 2, -1) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (!(fds[i].revents & POLLIN)) continue;
+        int c = ::accept(held[i], nullptr, nullptr);
+        if (c < 0) continue;
+        char request[1024];
+        (void)!::recv(c, request, sizeof request, 0);
+        (void)!::send(c, kTheirs, sizeof kTheirs - 1, MSG_NOSIGNAL);
+        ::close(c);
+      }
+    }
+  }
+  ASSERT_GT(pid, 0);
+  ::close(report[1]);
+  char bound = -1;
+  pollfd p{report[0], POLLIN, 0};
+  const bool reported = ::poll(&p, 1, 60000) == 1 && ::read(report[0], &bound, 1) == 1;
+  ::close(report[0]);
+
+  // The browser comes late to both start addresses.
+  std::vector<std::string> answers;
+  for (const auto& url : opened) answers.push_back(login_page_of(url));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+
+  ASSERT_TRUE(reported) << "the other user's process ended early: " << status;
+  EXPECT_EQ(bound, 0) << "the other user bound a port of the sign-in";
+  for (size_t i = 0; i < answers.size(); ++i) EXPECT_TRUE(testing::is_expired_page(answers[i])) << answers[i];
   EXPECT_TRUE(app.events().empty());
 }
 
@@ -204,14 +300,36 @@ TEST_F(SignIn, BrowserFailureLeavesNothingPending) {
   EXPECT_NE(log.text().find("[murvex_client_v2_lib::sso][warning] [sso] 打开浏览器失败：no default browser"),
             std::string::npos)
       << log.text();
-  int port = callback_port(app.opener_fake.opened.at(0));
-  EXPECT_TRUE(testing::wait_until([&] { return !testing::port_accepts(port); }));
+  EXPECT_TRUE(testing::is_expired_page(login_page_of(app.opener_fake.opened.at(0))));
   EXPECT_EQ(sso_reopen(app, state()).error(), "没有进行中的授权流程");
   // A failing reopen answers the opener's own text.
   app.opener_fake.error.reset();
   ASSERT_TRUE(sso_begin(app, state(), kDashboard, "https://api.murvex.localhost").has_value());
   app.opener_fake.error = "gone";
   EXPECT_EQ(sso_reopen(app, state()).error(), "gone");
+}
+
+// Without a port to be had the sign-in fails as it begins and leaves nothing behind; the next begin
+// opens the port.
+TEST_F(SignIn, APortThatCannotBeOpenedFailsTheBeginOnly) {
+  rlimit limits{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limits), 0);
+  // No descriptor can be opened past the lowest free one.
+  const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  rlimit tight = limits;
+  tight.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  auto r = sso_begin(app, state(), kDashboard, "https://api.murvex.localhost");
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limits), 0);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "本地端口监听失败：" + errno_text(EMFILE));
+  EXPECT_TRUE(app.opener_fake.opened.empty());
+  EXPECT_FALSE(state().get().has_value());
+
+  ASSERT_TRUE(sso_begin(app, state(), kDashboard, "https://api.murvex.localhost").has_value());
+  EXPECT_TRUE(login_page_of(app.opener_fake.opened.at(0)).starts_with(kDashboard + "/login?"));
 }
 
 // The browser's part: follow the start address to the login page (served by the test's service,

@@ -107,4 +107,13 @@ inline std::string exchange_raw(int port, const std::vector<std::string>& parts,
   return answer;
 }
 
+// The page of a sign-in that was replaced or has ended: no redirect, nothing of any sign-in.
+inline bool is_expired_page(const std::string& answer) {
+  return answer.starts_with("HTTP/1.1 410 Gone\r\nContent-Type: text/html; charset=utf-8\r\n") &&
+         answer.find("\r\nLocation:") == std::string::npos &&
+         answer.find("class=\"state-expired\"") != std::string::npos &&
+         answer.find("登录已失效") != std::string::npos &&
+         answer.find("本次登录已被替代或已过期，请返回 Murvex 客户端") != std::string::npos;
+}
+
 }  // namespace murvex::testing
