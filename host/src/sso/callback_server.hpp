@@ -32,7 +32,7 @@ struct SignInFlow {
   std::string login_url;
   std::string expected_state;
   std::string code_verifier;
-  std::string api_base;  // where the code is exchanged
+  std::string api_base;  // the service's origin, where the code is exchanged
   std::shared_ptr<std::atomic<bool>> cancel;
   // How long the sign-in waits for "/callback".
   std::chrono::steady_clock::duration timeout = std::chrono::seconds(300);

@@ -3,7 +3,7 @@
 
 #include <fmt/format.h>
 
-#include "auth/url.hpp"
+#include "auth/http.hpp"
 #include "shell/log.hpp"
 #include "sso/callback_server.hpp"
 #include "sso/login_url.hpp"
@@ -18,6 +18,9 @@ Result<void> open_in_browser(shell::App& app, const std::string& url) { return a
 
 Result<Json> sso_begin(shell::App& app, SsoState& state, std::string dashboard_url, std::string api_url) {
   if (!is_dashboard_origin(dashboard_url)) return fail("登录地址不是 Murvex 控制台");
+  // The code and the verifier go to the exchange's own path at the service's origin, nowhere else.
+  auto api_origin = auth::ensure_allowed_origin(api_url);
+  if (!api_origin) return fail("接口地址无效：" + api_origin.error());
   auto server = state.callback_server(app);
   MURVEX_TRY(server);
   const std::uint16_t port = (*server)->port();
@@ -41,8 +44,7 @@ Result<Json> sso_begin(shell::App& app, SsoState& state, std::string dashboard_u
     if (pending) pending->cancelled->store(true, std::memory_order_release);
     pending = PendingSso{start_url, cancel};
   });
-  (*server)->serve(SignInFlow{start_path, *login_url, *expected_state, *code_verifier,
-                              auth::trim_trailing_slashes(api_url), cancel});
+  (*server)->serve(SignInFlow{start_path, *login_url, *expected_state, *code_verifier, *api_origin, cancel});
 
   auto log = shell::log::logger(shell::log::kSso);
   log->info("[sso] 打开登录页（回调端口 {}）", port);

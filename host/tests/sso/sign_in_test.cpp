@@ -186,6 +186,31 @@ TEST_F(SignIn, BeginAcceptsOnlyTheDashboardsOrigin) {
   }
 }
 
+// The code and the verifier go to the exchange's path at the service's origin: an API address with a
+// path or a query of its own, or outside the allow-list, is refused as the sign-in begins.
+TEST_F(SignIn, BeginAcceptsOnlyAnApiOrigin) {
+  const std::pair<std::string, std::string> refused[] = {
+      {"https://api.murvex.localhost/user/domain/add?", "接口地址无效：非法的请求地址"},
+      {"https://api.murvex.localhost/v1", "接口地址无效：非法的请求地址"},
+      {"https://api.murvex.localhost?x=1", "接口地址无效：非法的请求地址"},
+      {"https://api.murvex.localhost?", "接口地址无效：非法的请求地址"},
+      {"https://api.murvex.localhost#", "接口地址无效：非法的请求地址"},
+      {"https://user@api.murvex.localhost", "接口地址无效：非法的请求地址"},
+      {"not a url", "接口地址无效：非法的请求地址"},
+      {"", "接口地址无效：非法的请求地址"},
+      {"http://api.murvex.localhost",
+       "接口地址无效：出口被拒：仅允许 https 发往 Murvex 域名（http://api.murvex.localhost）"},
+      {"https://evil.example", "接口地址无效：出口被拒：仅允许 https 发往 Murvex 域名（https://evil.example）"},
+  };
+  for (const auto& [api, error] : refused) {
+    auto r = sso_begin(app, state(), kDashboard, api);
+    ASSERT_FALSE(r.has_value()) << api;
+    EXPECT_EQ(r.error(), error) << api;
+  }
+  EXPECT_TRUE(app.opener_fake.opened.empty());
+  EXPECT_FALSE(state().get().has_value());
+}
+
 // Every sign-in is served on the port the first one bound; each begin ends the one before it, whose
 // start address then leads nowhere.
 TEST_F(SignIn, EachBeginReplacesTheOneBeforeOnTheSamePort) {
