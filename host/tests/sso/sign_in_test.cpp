@@ -337,6 +337,9 @@ TEST_F(SignIn, BrowserFailureLeavesNothingPending) {
 // Without a port to be had the sign-in fails as it begins and leaves nothing behind; the next begin
 // opens the port.
 TEST_F(SignIn, APortThatCannotBeOpenedFailsTheBeginOnly) {
+  // Taken before the limit: the sanitizer's first type check of a call through them opens a pipe.
+  SsoState& sso = state();
+  shell::App& application = app;
   rlimit limits{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limits), 0);
   // No descriptor can be opened past the lowest free one.
@@ -346,7 +349,7 @@ TEST_F(SignIn, APortThatCannotBeOpenedFailsTheBeginOnly) {
   rlimit tight = limits;
   tight.rlim_cur = static_cast<rlim_t>(lowest);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-  auto r = sso_begin(app, state(), kDashboard, "https://api.murvex.localhost");
+  auto r = sso_begin(application, sso, kDashboard, "https://api.murvex.localhost");
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limits), 0);
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "本地端口监听失败：" + errno_text(EMFILE));
