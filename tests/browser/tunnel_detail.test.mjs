@@ -602,4 +602,33 @@ describe('long texts', () => {
     assert.equal(await page.title(), 'Murvex');
     assert.deepEqual(await violations(page), []);
   });
+
+  test('a name of 10,000 characters is cut in the header, whole in its tooltip; the id, its copy button and the actions stay in view', async (t) => {
+    const list = JSON.parse((await fx.service.request('https://api.murvex.localhost/user/tunnel/list')).body).data;
+    for (const [name, width] of [
+      ['长'.repeat(10_000), 1180],
+      ['x'.repeat(10_000), 800],
+    ]) {
+      const { page } = await open_detail(t, 'tn-dev', {
+        prepare: () => fx.service.control('api', { set: { tunnels: list.map((x) => (x.tunnel_id === 'tn-dev' ? { ...x, name } : x)) } }),
+      });
+      await page.setViewportSize({ width, height: 720 });
+      const controls = ['.td-title-name', '.td-title-id', '[aria-label="复制隧道ID"]', '.td-actions button', '.td-gear'];
+      const boxes = await page.evaluate(
+        (selectors) => selectors.map((s) => document.querySelector(s).getBoundingClientRect().toJSON()),
+        controls,
+      );
+      for (const [i, box] of boxes.entries())
+        assert.ok(box.left >= 216 && box.right <= width, `${controls[i]} at ${width}: ${JSON.stringify(box)}`);
+      // The id reads on one line beside the name.
+      assert.ok(boxes[1].height < 30, JSON.stringify(boxes[1]));
+      await page.locator('.td-title-name').hover();
+      const tip = page.locator('.ant-tooltip:not(.ant-tooltip-hidden)', { hasText: name.slice(0, 40) });
+      await tip.waitFor();
+      const tipBox = await tip.boundingBox();
+      assert.ok(tipBox.x >= 0 && tipBox.x + tipBox.width <= width, JSON.stringify(tipBox));
+      await page.mouse.move(0, 0);
+      await page.screenshot({ path: path.join(ARTIFACTS, `page-detail-long-name-${width}-light.png`) });
+    }
+  });
 });

@@ -27,7 +27,7 @@ import type { PortMapView, TunnelView } from '../../lib/view_models';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { StatusDot } from '../../ui/StatusDot';
-import { Tip } from '../../ui/Tip';
+import { CutText, Tip } from '../../ui/Tip';
 import { BanNotice } from './BanNotice';
 import { TunnelSettingsDrawer } from './drawer/TunnelSettingsDrawer';
 import { link_chain_state } from './link_chain';
@@ -277,7 +277,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
         lead={<StatusDot status={status} size={10} />}
         title={
           <span className="td-title">
-            <span className="td-title-name">{tunnel.name}</span>
+            <CutText className="td-title-name" text={tunnel.name} />
             <span className="td-title-id mx-selectable">
               ID {id}
               <Tip title="复制隧道ID">
