@@ -29,6 +29,17 @@ const BAD_ANSWERS = {
   'a slow answer': { delayMs: 3 * TIME_OUT_MS },
 };
 
+/** What a screen's error says of each bad answer to its own call: unreachable, or the service's error. */
+const FAILURE_LINES = {
+  'no service': '无法连接到服务，请检查网络后重试',
+  'HTTP 500': '服务返回错误：HTTP 500',
+  'a body that is not JSON': '服务返回了无法识别的内容',
+  'an error code': '服务返回错误：服务繁忙',
+  'data of another shape': '服务返回的数据无法识别',
+  'a list of nothing readable': '服务返回的数据无法识别',
+  'a slow answer': '连接服务超时，请稍后重试',
+};
+
 /** Texts that tell an account it is empty, new or signed out: never shown for a failure. */
 const EMPTY_ACCOUNT = [
   '创建你的第一条隧道',
@@ -204,6 +215,7 @@ for (const { screen, hash, handlers, own, parts, degraded } of SCREENS) {
         await page.reload();
         if (own.includes(path)) {
           await page.locator('.mx-main [data-testid="screen-error"]').getByText('页面加载失败').waitFor();
+          assert.equal(await text_of(page, '.mx-screen-error-why'), FAILURE_LINES[kind], what);
           await assert_truthful(page, errors, what);
           // "重试" loads the screen once the service answers again.
           await answer(path, null);
@@ -379,12 +391,24 @@ test('dates that are no dates and texts that are no texts show as empty values',
         created_time: BAD_DATES[i % BAD_DATES.length],
         ...(x.tun_conns_info && { tun_conns_info: { ...x.tun_conns_info, created_time: 'yesterday', client_os: ['Linux'] } }),
       })),
-      domains: BAD_DATES.map((created_time, i) => ({ id: i + 1, domain: i ? `d${i}.example.test` : 7, note: { n: i }, type: 1, created_time })),
+      domains: BAD_DATES.map((created_time, i) => ({
+        id: i + 1,
+        domain: i ? `d${i}.example.test` : 7,
+        note: { n: i },
+        type: 1,
+        created_time,
+      })),
       notices: [{ id: 1, title: { t: 1 }, content: 42 }, null, 'x'],
     },
     userInfo: {
       personal_info: { phone_number: 13800138000, avatar: {}, check_in_status: 'twice', auth_status: '1' },
-      plan_info: { plan_name: ['标准版'], expire_date: String(Date.now() + 30 * 86_400_000), plan_status: 1, used_traffic: 'lots', plan_traffic: {} },
+      plan_info: {
+        plan_name: ['标准版'],
+        expire_date: String(Date.now() + 30 * 86_400_000),
+        plan_status: 1,
+        used_traffic: 'lots',
+        plan_traffic: {},
+      },
     },
   });
   const { page, errors } = await open(t, { hash: '#/' });
@@ -395,7 +419,11 @@ test('dates that are no dates and texts that are no texts show as empty values',
     assert.equal(await page.locator('[data-testid="screen-error"]').count(), 0, hash);
     await assert_truthful(page, errors, hash);
     // No domain has a date that can be read: none shows one.
-    if (screen === 'domains') assert.deepEqual(await page.locator('tbody .mx-dom-time').allTextContents(), BAD_DATES.map(() => '—'));
+    if (screen === 'domains')
+      assert.deepEqual(
+        await page.locator('tbody .mx-dom-time').allTextContents(),
+        BAD_DATES.map(() => '—'),
+      );
   });
   await page.locator('[data-row="realname"]').getByText('已认证').waitFor();
   assert.equal(await page.locator('.mx-sidebar .mx-acct-phone').textContent(), '—');
@@ -434,7 +462,9 @@ test('texts of 10,000 characters are cut on their line; the sidebar stays in its
       // Each tier's name is cut inside its chip: the chip's own end (padding and border) stays after it.
       const ends = await page
         .locator('.mx-store-tier')
-        .evaluateAll((chips) => chips.map((c) => c.getBoundingClientRect().right - c.querySelector('.mx-store-tier-name').getBoundingClientRect().right));
+        .evaluateAll((chips) =>
+          chips.map((c) => c.getBoundingClientRect().right - c.querySelector('.mx-store-tier-name').getBoundingClientRect().right),
+        );
       assert.ok(ends.length > 0 && ends.every((end) => end >= 12), JSON.stringify(ends));
     }
     await assert_truthful(page, errors, hash);
@@ -459,6 +489,13 @@ test('screenshots of the error states', async (t) => {
     const { page } = await open(t, { hash: '#/tunnels', theme });
     await page.locator('[data-testid="screen-error"]').waitFor();
     await page.screenshot({ path: path.join(ARTIFACTS, `failures-screen-error-${theme}.png`) });
+    // The service's message of 10,000 characters is cut to a few lines inside the content pane.
+    await answer('/user/tunnel/list', { code: 40000, msg: '长'.repeat(10_000) });
+    await page.getByRole('button', { name: '重试' }).click();
+    await page.locator('.mx-screen-error-why', { hasText: '服务返回错误：长长' }).waitFor();
+    const why = await page.locator('.mx-screen-error-why').boundingBox();
+    assert.ok(why.x >= 216 && why.x + why.width <= 1180 && why.height < 100, JSON.stringify(why));
+    await page.screenshot({ path: path.join(ARTIFACTS, `failures-screen-error-long-${theme}.png`) });
     await fx.service.control('api', {
       answers: { '/user/tunnel/list': null, '/user/tunnel/nodeView': { body: '<html>' }, '/user/dashChart': { status: 500 } },
     });

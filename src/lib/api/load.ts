@@ -3,20 +3,43 @@
 // (no answer or a time-out, a status outside 2xx, a body that is not JSON, another code, data of
 // another shape) is a failure. A screen's own data fails its loader, so the screen shows its error;
 // data that only part of a screen shows degrades that part, and the loader names it in `failed`.
+import { AxiosError } from 'axios';
 import { API_OK } from './config';
 import { read_envelope } from './envelope';
 
-export type LoadFailure = 'no-reply' | 'not-an-envelope' | 'refused' | 'unreadable';
+/**
+ * Why a call gave no data. The service was not reached: 'no-reply' (no connection) or 'timed-out'.
+ * It answered with an error: 'status' (outside 2xx), 'not-an-envelope' (a body that is not the
+ * service's JSON), 'refused' (another code) or 'unreadable' (data of another shape).
+ */
+export type LoadFailure = 'no-reply' | 'timed-out' | 'status' | 'not-an-envelope' | 'refused' | 'unreadable';
 
 export class ServiceDataError extends Error {
   constructor(
     readonly failure: LoadFailure,
-    /** The service's message of a refusal, "" otherwise. */
+    /** The service's message of a refusal or an error status, "" otherwise. */
     readonly msg = '',
+    /** The HTTP status of a 'status' failure, the envelope's code of a 'refused' one; else null. */
+    readonly code: number | null = null,
   ) {
-    super(`service data: ${failure}${msg ? ` (${msg})` : ''}`);
+    super(`service data: ${failure}${code !== null ? ` ${code}` : ''}${msg ? ` (${msg})` : ''}`);
     this.name = 'ServiceDataError';
   }
+}
+
+// The host's and the client's words for a request that ran out of time.
+const TIMED_OUT = /timed? ?out|超时/i;
+
+/** The failure of a call that threw: an answer with an error status, a time-out, or no answer. */
+function call_failure(e: unknown): ServiceDataError {
+  if (e instanceof AxiosError) {
+    const status = e.response?.status;
+    if (status !== undefined) return new ServiceDataError('status', read_envelope(e.response?.data)?.msg ?? '', status);
+    if (e.code === AxiosError.ECONNABORTED || e.code === AxiosError.ETIMEDOUT || TIMED_OUT.test(e.message)) {
+      return new ServiceDataError('timed-out');
+    }
+  }
+  return new ServiceDataError('no-reply');
 }
 
 /** The call's data as `adapt` reads it; rejects with a ServiceDataError on any failure. */
@@ -24,12 +47,12 @@ export async function service_data<T>(call: Promise<unknown>, adapt: (data: unkn
   let reply: unknown;
   try {
     reply = await call;
-  } catch {
-    throw new ServiceDataError('no-reply');
+  } catch (e) {
+    throw call_failure(e);
   }
   const envelope = read_envelope(reply);
   if (!envelope) throw new ServiceDataError('not-an-envelope');
-  if (envelope.code !== API_OK) throw new ServiceDataError('refused', envelope.msg);
+  if (envelope.code !== API_OK) throw new ServiceDataError('refused', envelope.msg, envelope.code);
   const data = adapt(envelope.data);
   if (data === null) throw new ServiceDataError('unreadable');
   return data;

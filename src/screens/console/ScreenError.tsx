@@ -1,9 +1,11 @@
 // The error element of every console screen: shown in the content pane, beside the sidebar, when
-// the screen fails to render or its data cannot be loaded. "重试" enters the same address again,
-// which runs its loaders and renders the screen afresh.
+// the screen fails to render or its data cannot be loaded, with what failed: the service could not
+// be reached, or it answered with an error. "重试" enters the same address again, which runs its
+// loaders and renders the screen afresh.
 import { Button } from 'antd';
 import { useContext, useEffect, useRef } from 'react';
 import { UNSAFE_DataRouterStateContext, UNSAFE_RouteContext, useLocation, useNavigate, useRouteError } from 'react-router';
+import { load_failure_text } from '../../lib/api/failure_text';
 import { Icon } from '../../ui/Icon';
 
 export function ScreenError() {
@@ -11,6 +13,7 @@ export function ScreenError() {
   const { pathname, search, hash } = useLocation();
   const navigate = useNavigate();
   const recovered = useLoaderRecovered(error);
+  const why = load_failure_text(error);
   useEffect(() => {
     console.error('screen failed', error);
   }, [error]);
@@ -21,6 +24,11 @@ export function ScreenError() {
     <div className="mx-screen-error" data-testid="screen-error">
       <Icon name="info" size={36} color="var(--mx-sub)" />
       <div className="mx-screen-error-title">页面加载失败</div>
+      {why && (
+        <div className="mx-screen-error-why">
+          <bdi>{why}</bdi>
+        </div>
+      )}
       <Button onClick={() => navigate({ pathname, search, hash }, { replace: true })}>重试</Button>
     </div>
   );
