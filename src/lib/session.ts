@@ -1,7 +1,7 @@
 // Session expiry as the page sees it: a once-per-session flag, the hand-off to the login window
 // and the console route's guard.
 import type { MiddlewareFunction } from 'react-router';
-import { emit, inShell } from './host';
+import { emit, inShell, listen } from './host';
 import { host } from './host/commands';
 
 export const SESSION_EXPIRED = 'session-expired';
@@ -33,6 +33,24 @@ export function mark_session_expired(): void {
   if (!inShell()) return;
   host.logout().catch(() => {});
   emit(SESSION_EXPIRED).catch(() => {});
+}
+
+const account_changes = new Set<() => void>();
+let watching_account = false;
+
+/**
+ * Runs `fn` each time the signed-in account may change: its session expired, a logout, a sign-in.
+ * For what the page keeps of an account beyond a screen's life; inside the shell only.
+ */
+export function on_account_change(fn: () => void): void {
+  account_changes.add(fn);
+  if (watching_account || !inShell()) return;
+  watching_account = true;
+  for (const event of [SESSION_EXPIRED, SESSION_LOGOUT, SESSION_RESTORED]) {
+    listen(event, () => {
+      for (const changed of account_changes) changed();
+    }).catch(() => {});
+  }
 }
 
 async function has_session(): Promise<boolean> {

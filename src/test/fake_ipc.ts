@@ -1,4 +1,6 @@
 // A stand-in for the bridge the shell injects, for unit tests.
+import { forget_shown_data } from '../lib/shown_data';
+
 type Handler = (args: any) => unknown;
 
 export interface FakeIpc {
@@ -51,6 +53,8 @@ export function install_fake_ipc(label = 'console', handlers: Record<string, Han
   return fake;
 }
 
+/** Ends the page's session with its bridge: the next test's screens have shown nothing yet. */
 export function remove_fake_ipc(): void {
   delete (window as any).__MURVEX_IPC__;
+  forget_shown_data();
 }

@@ -239,7 +239,7 @@ test(
 );
 
 test(
-  'the service stops while a tunnel runs: the detail screen keeps its controls, stops the tunnel and recovers by itself',
+  'the service stops while tunnels run: the screens shown keep their data, what runs here stops from any screen, and they recover by themselves',
   { timeout: 240000 },
   async (t) => {
     if (!process.env.DBUS_SESSION_BUS_ADDRESS) return t.skip('needs the session bus of scripts/with-desktop.sh');
@@ -253,16 +253,45 @@ test(
         // Its frpc is connected to the service, which counts the tunnel online: 2 of 12 before.
         await s.execute('location.hash = "#/"');
         await seen(s, '[data-panel="live-link"] .ov-counters', '在线隧道3 / 12');
+        // A second tunnel runs here.
+        const second = '隧道-中文';
+        await s.execute('location.hash = arguments[0]', [`#/tunnels/${encodeURIComponent(second)}`]);
+        await seen(s, '.td-title-name', '中文 ID');
+        await click(s, '.td-actions button', '隧道启动');
+        await h.waitFor(async () => (await status(s)) === 'connected', 30000, 'the second tunnel connected');
         await openTunnel(s);
         await h.waitFor(async () => (await status(s)) === 'connected', 30000, 'connected on the detail screen');
 
-        // The service goes away. The tunnel stops from the screen; the reload that follows fails
-        // and the screen keeps its record, its controls and its timer.
+        // The service goes away. The list and the overview, shown before, keep what they showed,
+        // marked; a screen never shown has its error, and under it what runs here, which stops
+        // from there.
         await service.halt();
+        const notice = '.mx-main [data-testid="stale-notice"]';
+        for (const hash of ['#/tunnels', '#/']) {
+          await s.execute('location.hash = arguments[0]', [hash]);
+          await seen(s, notice, '无法连接到服务，请检查网络后重试');
+          assert.ok((await text(s, '.mx-main')).includes('开发机'), hash);
+        }
+        await s.execute('location.hash = "#/tunnels/tn-web"');
+        await seen(s, '[data-testid="screen-error"]', '无法连接到服务，请检查网络后重试');
+        const local = (id) => `[data-testid="screen-error"] .mx-local-row[data-tunnel="${id}"]`;
+        await seen(s, local(second), '中文 ID');
+        assert.equal(await text(s, local(TUNNEL)), '开发机已连接隧道停止');
+        await h.settledScreenshot('app-outage-local-tunnels', win);
+        await click(s, `${local(second)} button`, '隧道停止');
+        await h.waitFor(() => frpcOf(home, second).length === 0, 10000, 'the second frpc to end');
+        await h.waitFor(async () => (await text(s, local(second))) === null, 10000, 'its row to go');
+        assert.equal(frpcOf(home, TUNNEL).length, 1);
+
+        // The tunnel's own screen keeps its record and its controls: it stops from there too; the
+        // reload that follows fails and the screen keeps its record, its controls and its timer.
+        await s.execute('location.hash = arguments[0]', [`#/tunnels/${encodeURIComponent(TUNNEL)}`]);
+        await seen(s, notice, '无法连接到服务，请检查网络后重试');
+        await h.waitFor(async () => (await status(s)) === 'connected', 10000, 'connected in the kept screen');
         await click(s, '.td-actions button', '隧道停止');
         await h.waitFor(async () => (await status(s)) === 'stopped', 20000, 'stopped');
         await h.waitFor(() => frpcOf(home, TUNNEL).length === 0, 10000, 'frpc to end');
-        await seen(s, '.td-sub', '数据刷新失败，正在重试…');
+        await seen(s, notice, '数据刷新失败，正在重试…');
         assert.equal(await text(s, '.td-title-name'), '开发机');
         assert.ok((await text(s, '.td-actions')).includes('隧道启动'));
         assert.equal(await s.execute('return document.querySelector("[data-testid=screen-error]")'), null);
@@ -270,7 +299,7 @@ test(
 
         // The service comes back: the screen recovers where it is.
         await service.resume();
-        await h.waitFor(async () => !((await text(s, '.td-sub')) ?? '').includes('数据刷新失败'), 20000, 'the screen to recover');
+        await h.waitFor(async () => (await text(s, notice)) === null, 20000, 'the screen to recover');
         assert.equal(await s.execute('return location.hash'), `#/tunnels/${encodeURIComponent(TUNNEL)}`);
         assert.equal(await status(s), 'stopped');
         assert.equal(await text(s, '.td-title-name'), '开发机');

@@ -311,6 +311,95 @@ test('tunnel detail in an outage: the record and its controls stay, the tunnel s
   assert.deepEqual(errors, []);
 });
 
+const stale_notice = (page) => page.locator('.mx-main [data-testid="stale-notice"]');
+
+test('in an outage the screens shown before keep their data, marked, with "重试" and a retry by itself; a tunnel running here stops from any error', async (t) => {
+  const { host, page, errors } = await open(t, { hash: '#/tunnels/tn-dev' });
+  await page.getByRole('button', { name: '隧道启动' }).click();
+  await page.waitForFunction(() => document.querySelector('[data-screen="tunnel-detail"]')?.dataset.status === 'connected');
+  const tunnels_shown = () => page.locator('.mx-main [data-tunnel]').allInnerTexts();
+  const shown = {};
+  await each_screen(page, EVERY_SCREEN.slice(0, 2), async (hash, screen) => {
+    shown[screen] = await tunnels_shown();
+  });
+
+  // The service goes away: coming back to each screen shows what it showed, marked as not current.
+  await answer('*', BAD_ANSWERS['no service']);
+  for (const [hash, screen] of EVERY_SCREEN.slice(0, 2)) {
+    await page.evaluate((h) => (location.hash = h), hash);
+    await stale_notice(page).waitFor();
+    assert.match(
+      await stale_notice(page).innerText(),
+      /数据刷新失败，正在重试…\s*无法连接到服务，请检查网络后重试\s*当前显示的是此前加载的数据/,
+    );
+    assert.deepEqual(await tunnels_shown(), shown[screen], screen);
+    assert.ok(shown[screen].length > 2, screen);
+    await assert_truthful(page, errors, `${screen} in an outage`);
+  }
+  for (const theme of ['light', 'dark']) {
+    await page.evaluate((mode) => localStorage.setItem('mx-theme', mode), theme);
+    await page.evaluate(() => window.dispatchEvent(new StorageEvent('storage', { key: 'mx-theme' })));
+    await page.mouse.move(0, 0);
+    await page.screenshot({ path: path.join(ARTIFACTS, `failures-kept-tunnels-${theme}.png`) });
+  }
+  // "重试" loads again at once, and the mark stays while the service is away.
+  const calls = host.calls_of('api_request').length;
+  await stale_notice(page).getByRole('button', { name: '重试' }).click();
+  for (let end = Date.now() + 3000; host.calls_of('api_request').length === calls;) {
+    assert.ok(Date.now() < end, 'a load after "重试"');
+    await page.waitForTimeout(50);
+  }
+  await stale_notice(page).getByRole('button', { name: '重试' }).waitFor();
+
+  // A screen never shown has only its error, and under it what runs here, which stops from there.
+  await page.evaluate(() => (location.hash = '#/tunnels/tn-web'));
+  const error = page.locator('.mx-main [data-testid="screen-error"]');
+  await error.getByText('无法连接到服务，请检查网络后重试').waitFor();
+  const local = error.locator('[data-tunnel="tn-dev"]');
+  assert.match(await local.innerText(), /开发机\s*已连接\s*隧道停止/);
+  await page.screenshot({ path: path.join(ARTIFACTS, 'failures-local-tunnels-named-dark.png') });
+  await local.getByRole('button', { name: '隧道停止' }).click();
+  await toast(page, '已发送停止指令').waitFor();
+  await local.waitFor({ state: 'detached' });
+  assert.equal(host.status.get('tn-dev'), 'stopped');
+  assert.equal(await error.locator('.mx-local').count(), 0);
+
+  // The service answers again: a kept screen recovers by itself.
+  await page.evaluate(() => (location.hash = '#/tunnels'));
+  await stale_notice(page).waitFor();
+  await answer('*', null);
+  await stale_notice(page).waitFor({ state: 'detached', timeout: 10_000 });
+  assert.equal(await page.evaluate(() => location.hash), '#/tunnels');
+  assert.deepEqual(errors, []);
+});
+
+test('a first load that fails with nothing known shows the error, and the tunnels running here by id, each stoppable', async (t) => {
+  unreachable.add('*');
+  // A tunnel that the host started before the console loaded (as the autostart does).
+  const handlers = {
+    frpc_status_all: (_, { host }) => {
+      if (!host.status.size) for (const id of ['tn-dev', 'tn-reconnect']) host.status.set(id, id === 'tn-dev' ? 'running' : 'errored');
+      return Object.fromEntries(host.status);
+    },
+  };
+  for (const theme of ['light', 'dark']) {
+    const { host, page, errors } = await open(t, { hash: '#/', theme, handlers });
+    const error = page.locator('.mx-main [data-testid="screen-error"]');
+    await error.locator('[data-tunnel="tn-reconnect"]').waitFor();
+    assert.deepEqual(await error.locator('.mx-local-row').allInnerTexts(), [
+      'ID tn-dev\n已连接\n隧道停止',
+      'ID tn-reconnect\n连接异常\n停止重连',
+    ]);
+    await page.screenshot({ path: path.join(ARTIFACTS, `failures-local-tunnels-${theme}.png`) });
+    if (theme === 'dark') break;
+    await error.getByRole('button', { name: '停止重连' }).click();
+    await error.locator('[data-tunnel="tn-reconnect"]').waitFor({ state: 'detached' });
+    assert.equal(host.status.get('tn-reconnect'), 'stopped');
+    assert.equal(host.status.get('tn-dev'), 'running');
+    await assert_truthful(page, errors, 'the first load');
+  }
+});
+
 test('a check-in refused with a message that is no text shows the fallback; a long one stays in its toast', async (t) => {
   const { page, errors } = await open(t, { hash: '#/' });
   await page.locator('[data-screen="overview"]').waitFor();

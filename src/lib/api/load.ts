@@ -64,6 +64,8 @@ export interface PartialData {
   failed: readonly string[];
   /** Set on the data a screen already showed, kept because its reload failed (../shown_data.ts). */
   stale?: boolean;
+  /** What failed then, as the screen says it. */
+  staleReason?: string;
 }
 
 /**

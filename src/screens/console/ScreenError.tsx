@@ -1,12 +1,13 @@
 // The error element of every console screen: shown in the content pane, beside the sidebar, when
 // the screen fails to render or its data cannot be loaded, with what failed: the service could not
 // be reached, or it answered with an error. "重试" enters the same address again, which runs its
-// loaders and renders the screen afresh.
+// loaders and renders the screen afresh. Under it, the tunnels running here with their stop buttons.
 import { Button } from 'antd';
 import { useContext, useEffect, useRef } from 'react';
 import { UNSAFE_DataRouterStateContext, UNSAFE_RouteContext, useLocation, useNavigate, useRouteError } from 'react-router';
 import { load_failure_text } from '../../lib/api/failure_text';
 import { Icon } from '../../ui/Icon';
+import { LocalTunnels } from './LocalTunnels';
 
 export function ScreenError() {
   const error = useRouteError();
@@ -30,6 +31,7 @@ export function ScreenError() {
         </div>
       )}
       <Button onClick={() => navigate({ pathname, search, hash }, { replace: true })}>重试</Button>
+      <LocalTunnels />
     </div>
   );
 }

@@ -9,6 +9,7 @@ import { format_date_time } from '../../lib/format';
 import { useShownData } from '../../lib/shown_data';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
+import { StaleNotice } from '../../ui/StaleNotice';
 import { AddDomainDialog } from './AddDomainDialog';
 import { DeleteDomainDialog } from './DeleteDomainDialog';
 import { DomainsEmpty } from './DomainsEmpty';
@@ -36,6 +37,7 @@ export function DomainsScreen() {
     <div className="mx-screen" data-screen="domains">
       <ScreenHeader title="域名管理" sub={domains.length === 0 ? '还没有域名 · 添加后在这里统一管理' : `共 ${domains.length} 个域名`} />
       <div className="mx-screen-body">
+        <StaleNotice data={data} />
         <div className="mx-dom-toolbar">
           <Input
             className="mx-dom-search"

@@ -10,6 +10,7 @@ import { useShownData } from '../../lib/shown_data';
 import { useTunnelStatusMap } from '../../lib/tunnels/status_store';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
+import { StaleNotice } from '../../ui/StaleNotice';
 import { Dot } from '../../ui/StatusDot';
 import { Tip } from '../../ui/Tip';
 import { BudgetCard } from './BudgetCard';
@@ -81,6 +82,7 @@ export function OverviewScreen() {
         }
       />
       <div className="mx-screen-body ov-body">
+        <StaleNotice data={data} />
         <LiveLinkPanel
           connected={connected}
           traffic={data.traffic}

@@ -16,6 +16,7 @@ import {
   type TrafficBudget,
 } from '../../lib/format';
 import { load_keeping_shown } from '../../lib/shown_data';
+import { remember_tunnel_names } from '../../lib/tunnels/names';
 import { plan_tier, type Tier } from '../../lib/tiers';
 import { fetch_user_info_shared } from '../../lib/user_info';
 import { node_load } from '../../lib/view_models';
@@ -159,6 +160,8 @@ export function load_overview_page(): Promise<OverviewPageData> {
       service_data(get_tunnel_list(), adapt_tunnel_list),
       want('nodes', service_data(get_node_view(), adapt_node_view)),
     ]);
-    return build_overview_page(info, chart, dash, list, view, now, failed as OverviewPart[]);
+    const page = build_overview_page(info, chart, dash, list, view, now, failed as OverviewPart[]);
+    remember_tunnel_names(page.tunnels);
+    return page;
   });
 }

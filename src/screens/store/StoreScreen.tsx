@@ -7,6 +7,7 @@ import type { PartialData } from '../../lib/api/load';
 import { useShownData } from '../../lib/shown_data';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { SegmentedControl } from '../../ui/SegmentedControl';
+import { StaleNotice } from '../../ui/StaleNotice';
 import { Dot } from '../../ui/StatusDot';
 import { STORE_DATA_KEY } from './loader';
 import type { StorePageData } from './page_data';
@@ -36,6 +37,7 @@ export function StoreScreen() {
     <div className="mx-screen" data-screen="store">
       <ScreenHeader title="商店" right={<SegmentedControl options={TABS} value={tab} onChange={setTab} />} />
       <div className="mx-screen-body">
+        <StaleNotice data={data} />
         <div className="mx-store-panel mx-store-bar">
           <span className="mx-store-current" data-testid="store-current">
             <Dot color={current.known ? 'var(--mx-green)' : 'var(--mx-faint)'} />

@@ -22,10 +22,12 @@ import { AppRoutes } from '../../lib/routes';
 import { useShownData } from '../../lib/shown_data';
 import { toast } from '../../lib/toast';
 import { TUNNEL_STATUS_META, tunnel_display_status, tunnel_is_running } from '../../lib/tunnels/display_status';
+import { RESTART_TEXTS, START_TEXTS, start_tunnel, stop_tunnel } from '../../lib/tunnels/commands';
 import { useTunnelStatusStore } from '../../lib/tunnels/status_store';
 import type { PortMapView, TunnelView } from '../../lib/view_models';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
+import { StaleNotice } from '../../ui/StaleNotice';
 import { StatusDot } from '../../ui/StatusDot';
 import { CutText, Tip } from '../../ui/Tip';
 import { BanNotice } from './BanNotice';
@@ -38,7 +40,6 @@ import { useNodeLatency } from './node_latency';
 import { usePendingRestart, runs_as_shown } from './pending_restart';
 import { mapping_edit_record, mapping_online, openable_address } from './port_mappings';
 import { PortMappingsCard } from './PortMappingsCard';
-import { RESTART_TEXTS, START_TEXTS, start_tunnel, stop_tunnel } from './tunnel_commands';
 import { TrafficCard } from './TrafficCard';
 import { useTunnelProxies } from './use_tunnel_proxies';
 import { useTunnelUptime } from './use_tunnel_uptime';
@@ -46,8 +47,6 @@ import './tunnel_detail.css';
 
 /** A change of the local status re-runs the loaders this long after the last change. */
 export const REVALIDATE_AFTER_LOCAL_CHANGE_MS = 1500;
-/** A reload that failed (the record shown is kept) is tried again this much later, until one succeeds. */
-export const RETRY_AFTER_FAILED_RELOAD_MS = 5000;
 
 const ACTIVE = new Set(['running', 'starting', 'errored']);
 
@@ -175,14 +174,6 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
     return () => clearTimeout(timer);
   }, [phase, revalidate]);
 
-  // While the record shown is one kept from before a failed reload, reload again now and then, so
-  // that the screen recovers by itself once the service answers.
-  useEffect(() => {
-    if (!data.stale) return;
-    const timer = setTimeout(() => void revalidate().catch(() => {}), RETRY_AFTER_FAILED_RELOAD_MS);
-    return () => clearTimeout(timer);
-  }, [data, revalidate]);
-
   const reload = () => void revalidate().catch(() => {});
   // A change of a tunnel that runs here applies at its next start: offer the restart at once.
   const changed = () => {
@@ -239,7 +230,6 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
             ? ` · 端口映射已停止转发 · 共 ${maps.length} 条映射`
             : ` · 共 ${maps.length} 条映射`}
       </span>
-      {data.stale && <span className="td-stale"> · 数据刷新失败，正在重试…</span>}
     </span>
   );
 
@@ -301,6 +291,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
         }
       />
       <div className="mx-screen-body td-body" data-log-stage="">
+        <StaleNotice data={data} />
         {tunnel.locked ? (
           <BanNotice reason={tunnel.bannedReason} />
         ) : (

@@ -10,6 +10,7 @@ import { inShell } from '../../lib/host';
 import { host, type TunnelHostStatus } from '../../lib/host/commands';
 import { local_platform_label } from '../../lib/platform';
 import { load_keeping_shown } from '../../lib/shown_data';
+import { remember_tunnel_names } from '../../lib/tunnels/names';
 import {
   to_tunnel_conns,
   to_tunnel_traffic,
@@ -50,29 +51,35 @@ async function tunnel_record(id: string): Promise<TunnelRecord | null> {
   }
 }
 
-export function load_tunnel_detail(id: string): Promise<TunnelDetailData> {
-  return load_keeping_shown(tunnel_data_key(id), async () => {
-    const now = Date.now();
-    const { failed, want } = secondary_calls();
-    const [detail, traffic, conns, localSeed, startedSeed, localOs] = await Promise.all([
-      tunnel_record(id),
-      want('traffic', service_data(get_tunnel_traffic(id), adapt_tunnel_traffic)),
-      want('conns', service_data(get_tunnel_conns(id), adapt_tunnel_conns)),
-      inShell() ? host.frpc_status(id) : Promise.resolve<TunnelHostStatus>('stopped'),
-      inShell() ? host.frpc_started_at(id).catch(() => null) : Promise.resolve(null),
-      local_platform_label(),
-    ]);
-    return {
-      id,
-      tunnel: detail ? to_tunnel_view(detail, now) : null,
-      traffic: to_tunnel_traffic(traffic),
-      conns: to_tunnel_conns(conns),
-      localSeed,
-      startedSeed: startedSeed ?? null,
-      localOs,
-      failed: failed as TunnelDetailPart[],
-    };
-  });
+/**
+ * The service's part kept from an earlier load when this one fails; the host's part (the local
+ * status and start time) is always this load's own.
+ */
+export async function load_tunnel_detail(id: string): Promise<TunnelDetailData> {
+  const [localSeed, startedSeed, localOs, service] = await Promise.all([
+    inShell() ? host.frpc_status(id) : Promise.resolve<TunnelHostStatus>('stopped'),
+    inShell() ? host.frpc_started_at(id).catch(() => null) : Promise.resolve(null),
+    local_platform_label(),
+    load_keeping_shown<Omit<TunnelDetailData, 'localSeed' | 'startedSeed' | 'localOs'>>(tunnel_data_key(id), async () => {
+      const now = Date.now();
+      const { failed, want } = secondary_calls();
+      const [detail, traffic, conns] = await Promise.all([
+        tunnel_record(id),
+        want('traffic', service_data(get_tunnel_traffic(id), adapt_tunnel_traffic)),
+        want('conns', service_data(get_tunnel_conns(id), adapt_tunnel_conns)),
+      ]);
+      const tunnel = detail ? to_tunnel_view(detail, now) : null;
+      if (tunnel) remember_tunnel_names([tunnel]);
+      return {
+        id,
+        tunnel,
+        traffic: to_tunnel_traffic(traffic),
+        conns: to_tunnel_conns(conns),
+        failed: failed as TunnelDetailPart[],
+      };
+    }),
+  ]);
+  return { ...service, localSeed, startedSeed: startedSeed ?? null, localOs };
 }
 
 /** The route's loader. The router has already percent-decoded the address's id segment once. */

@@ -19,6 +19,7 @@ import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { SearchInput } from '../../ui/SearchInput';
 import { SegmentedControl } from '../../ui/SegmentedControl';
+import { StaleNotice } from '../../ui/StaleNotice';
 import { CreateTunnelDialog } from './create/CreateTunnelDialog';
 import { keep_place, useFreshTunnel, useKeptPlace } from './list_place';
 import { creation_facts, TUNNELS_DATA_KEY, type CreationFacts, type TunnelsPageData } from './loader';
@@ -101,6 +102,7 @@ export function TunnelListScreen() {
     <div className="mx-screen tn-screen" data-screen="tunnels">
       <ScreenHeader title="隧道" sub={list_subtitle(counts)} />
       <div className="mx-screen-body" ref={body}>
+        <StaleNotice data={data} />
         {rows.length === 0 ? (
           <TunnelsIntro onCreate={() => void create()} />
         ) : (

@@ -6,6 +6,7 @@ import { secondary_calls, service_data, type PartialData } from '../../lib/api/l
 import type { UserInfo } from '../../lib/api/records';
 import { local_platform_label } from '../../lib/platform';
 import { load_keeping_shown } from '../../lib/shown_data';
+import { remember_tunnel_names } from '../../lib/tunnels/names';
 import { fetch_user_info_shared } from '../../lib/user_info';
 import { to_node_options, to_tunnel_view, type NodeOption, type TunnelView } from '../../lib/view_models';
 
@@ -42,8 +43,10 @@ export function load_tunnels_page(): Promise<TunnelsPageData> {
       want('userInfo', fetch_user_info_shared()),
       local_platform_label(),
     ]);
+    const tunnels = list.filter((t) => t.status !== -1).map((t) => to_tunnel_view(t, now));
+    remember_tunnel_names(tunnels);
     return {
-      tunnels: list.filter((t) => t.status !== -1).map((t) => to_tunnel_view(t, now)),
+      tunnels,
       nodes: to_node_options(areas),
       localOs,
       facts: info && creation_facts(info, now),

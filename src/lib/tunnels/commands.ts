@@ -1,8 +1,8 @@
-// Starting and stopping a tunnel from the detail screen, with the toasts each outcome shows.
-import { inShell } from '../../lib/host';
-import { host } from '../../lib/host/commands';
-import { toast } from '../../lib/toast';
-import { start_tunnel_via_sync } from '../../lib/tunnels/start';
+// Starting and stopping a tunnel from the console, with the toasts each outcome shows.
+import { inShell } from '../host';
+import { host } from '../host/commands';
+import { toast } from '../toast';
+import { start_tunnel_via_sync } from './start';
 
 export const START_TEXTS = { ok: '已发送启动指令', failed: '启动失败' } as const;
 export const RESTART_TEXTS = { ok: '已发送重启指令', failed: '重启失败' } as const;
