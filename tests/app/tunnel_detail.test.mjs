@@ -267,9 +267,12 @@ test(
         // from there.
         await service.halt();
         const notice = '.mx-main [data-testid="stale-notice"]';
-        for (const hash of ['#/tunnels', '#/']) {
+        for (const [hash, screen] of [
+          ['#/tunnels', 'tunnels'],
+          ['#/', 'overview'],
+        ]) {
           await s.execute('location.hash = arguments[0]', [hash]);
-          await seen(s, notice, '无法连接到服务，请检查网络后重试');
+          await seen(s, `[data-screen="${screen}"] [data-testid="stale-notice"]`, '无法连接到服务，请检查网络后重试');
           assert.ok((await text(s, '.mx-main')).includes('开发机'), hash);
         }
         await s.execute('location.hash = "#/tunnels/tn-web"');

@@ -327,7 +327,7 @@ test('in an outage the screens shown before keep their data, marked, with "重�
   await answer('*', BAD_ANSWERS['no service']);
   for (const [hash, screen] of EVERY_SCREEN.slice(0, 2)) {
     await page.evaluate((h) => (location.hash = h), hash);
-    await stale_notice(page).waitFor();
+    await page.locator(`[data-screen="${screen}"] [data-testid="stale-notice"]`).waitFor();
     assert.match(
       await stale_notice(page).innerText(),
       /数据刷新失败，正在重试…\s*无法连接到服务，请检查网络后重试\s*当前显示的是此前加载的数据/,
@@ -366,7 +366,7 @@ test('in an outage the screens shown before keep their data, marked, with "重�
 
   // The service answers again: a kept screen recovers by itself.
   await page.evaluate(() => (location.hash = '#/tunnels'));
-  await stale_notice(page).waitFor();
+  await page.locator('[data-screen="tunnels"] [data-testid="stale-notice"]').waitFor();
   await answer('*', null);
   await stale_notice(page).waitFor({ state: 'detached', timeout: 10_000 });
   assert.equal(await page.evaluate(() => location.hash), '#/tunnels');
