@@ -183,33 +183,57 @@ describe('a request in flight keeps its dialog; the answer shows', () => {
 });
 
 describe('a change to a tunnel that runs here', () => {
-  test('offers the restart; until then the changed mapping is not shown online; after it the new configuration runs', async (t) => {
+  const state = (page, name) => row(page, name).locator('.td-state').textContent();
+  const restart_button = (page) => page.locator('.td-actions').getByRole('button', { name: '重启隧道' });
+  const sheet = (page) => page.locator('.ant-modal', { hasText: '重启会重新加载最新配置（端口增删改后生效）' });
+
+  test('offers the restart; declined, the changed mapping waits for it and a restart button stays, on every screen, until the restart', async (t) => {
     const { host, page } = await open_console(fx, t, { hash: '#/tunnels/tn-dev' });
     await page.getByRole('button', { name: '隧道启动' }).click();
     await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（3 在线）' }).waitFor();
-    const state = (name) => row(page, name).locator('.td-state').textContent();
-    assert.equal(await state('Web 开发'), '在线');
+    assert.equal(await state(page, 'Web 开发'), '在线');
+    assert.equal(await restart_button(page).count(), 0);
 
     await row(page, 'Web 开发').getByLabel('编辑映射').click();
     await page.getByLabel('本地端口').fill('3001');
     await modal(page).getByRole('button', { name: '确定', exact: true }).click();
     await toast(page, '端口已修改').waitFor();
-    const sheet = page.locator('.ant-modal', { hasText: '重启会重新加载最新配置（端口增删改后生效）' });
-    await sheet.waitFor();
+    await sheet(page).waitFor();
+    await dialog_settled(page);
+    await page.screenshot({ path: path.join(ARTIFACTS, 'dialog-restart-offer-light.png') });
+    await sheet(page).getByRole('button', { name: '取消' }).click();
+    await sheet(page).waitFor({ state: 'detached' });
+
+    // The running frpc still serves port 3000: the new port waits for the restart, the rest is online.
     await row(page, 'Web 开发')
       .locator('td', { hasText: /^3001$/ })
       .waitFor();
-    assert.equal(await state('Web 开发'), '离线');
-    assert.equal(await state('API'), '在线');
-    await dialog_settled(page);
-    await page.screenshot({ path: path.join(ARTIFACTS, 'dialog-restart-offer-light.png') });
+    assert.equal(await state(page, 'Web 开发'), '重启后生效');
+    assert.equal(await state(page, 'API'), '在线');
+    assert.equal(await page.locator('.mx-screen-sub').textContent(), '已连接 · 3 条映射（2 在线） · 修改待重启生效');
+    await restart_button(page).waitFor();
+    await page.mouse.move(0, 0);
+    await page.screenshot({ path: path.join(ARTIFACTS, 'dialog-restart-declined-light.png') });
+
+    // Away and back: the list marks it and shows the port that runs; the detail still waits.
+    await page.locator('[data-nav="tunnel"]').click();
+    const listed = page.locator('[data-tunnel="tn-dev"]');
+    await listed.locator('.mx-pending-tag', { hasText: '待重启' }).waitFor();
+    assert.match(await listed.innerText(), /:3000/);
+    await page.screenshot({ path: path.join(ARTIFACTS, 'page-tunnels-restart-pending-light.png') });
+    await listed.click();
+    await restart_button(page).waitFor();
+    assert.equal(await state(page, 'Web 开发'), '重启后生效');
     assert.equal(host.calls_of('frpc_sync').length, 1);
 
-    await sheet.getByRole('button', { name: '重启' }).click();
+    await restart_button(page).click();
+    await sheet(page).getByRole('button', { name: '重启' }).click();
     await toast(page, '已发送重启指令').waitFor();
     await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（3 在线）' }).waitFor();
     await page.waitForFunction(() => [...document.querySelectorAll('tr')].some((r) => /Web 开发.*3001.*在线/.test(r.textContent)));
     assert.equal(host.calls_of('frpc_sync').length, 2);
+    assert.equal(await restart_button(page).count(), 0);
+    assert.ok(!(await page.locator('.mx-screen-sub').textContent()).includes('待重启'));
 
     // A tunnel that is stopped is changed without an offer.
     await page.getByRole('button', { name: '隧道停止' }).click();
@@ -219,10 +243,10 @@ describe('a change to a tunnel that runs here', () => {
     await modal(page).getByRole('button', { name: '确定', exact: true }).click();
     // The sheet would open with the success, before the list reloads.
     await row(page, '接口').waitFor();
-    assert.equal(await sheet.count(), 0);
+    assert.equal(await sheet(page).count(), 0);
   });
 
-  test('a migration of a running tunnel offers the restart over the closed drawer', async (t) => {
+  test('a migration of a running tunnel offers the restart over the closed drawer; declined, every screen shows the node its frpc is on', async (t) => {
     const { host, page } = await open_console(fx, t, { hash: '#/tunnels/tn-dev' });
     await page.getByRole('button', { name: '隧道启动' }).click();
     await page.locator('.mx-screen-sub', { hasText: '已连接' }).waitFor();
@@ -230,14 +254,49 @@ describe('a change to a tunnel that runs here', () => {
     await page.getByRole('radio', { name: '杭州 2' }).click();
     await modal(page).getByRole('button', { name: '确认迁移' }).click();
     await toast(page, '已迁移节点').waitFor();
-    const sheet = page.locator('.ant-modal', { hasText: '重启隧道' });
-    await sheet.waitFor();
+    const offer = page.locator('.ant-modal', { hasText: '重启隧道' });
+    await offer.waitFor();
     await page.locator('.tsd-head').waitFor({ state: 'hidden' });
-    // The running frpc is still on the old node: no mapping of the new one is online.
-    await page.locator('.td-chain', { hasText: '杭州 2' }).waitFor();
-    assert.deepEqual(await page.locator('.td-state').allTextContents(), ['离线', '离线', '离线']);
-    await sheet.getByRole('button', { name: '重启' }).click();
+    await offer.getByRole('button', { name: '取消' }).click();
+
+    // The running frpc is still on 深圳 1 (127.0.0.1): the chain says so, and where the tunnel goes.
+    await page.locator('[data-testid="next-node"]', { hasText: '重启后切换至 杭州 2' }).waitFor();
+    assert.deepEqual(await page.locator('.td-cell-under').allTextContents(), ['Linux', '深圳 1', '127.0.0.1']);
+    assert.deepEqual(await page.locator('.td-state').allTextContents(), ['重启后生效', '重启后生效', '重启后生效']);
+    await page.locator('[data-fig="latency"] .td-fig-value', { hasText: '1 ms' }).waitFor();
+    await page.mouse.move(0, 0);
+    for (const scheme of ['light', 'dark']) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.evaluate((mode) => localStorage.setItem('mx-theme', mode), scheme);
+      await page.evaluate(() => window.dispatchEvent(new StorageEvent('storage', { key: 'mx-theme' })));
+      await page.waitForTimeout(400);
+      await page.screenshot({ path: path.join(ARTIFACTS, `page-detail-migration-declined-${scheme}.png`) });
+    }
+
+    // The list and the overview show the node it is on, marked.
+    await page.locator('[data-nav="tunnel"]').click();
+    const listed = page.locator('[data-tunnel="tn-dev"]');
+    await listed.locator('.mx-pending-tag').waitFor();
+    assert.match(await listed.locator('.tn-node-sub').innerText(), /^深圳 1$/);
+    await page.locator('[data-nav="home"]').click();
+    const panel = page.locator('[data-panel="live-link"]');
+    await panel.getByText('深圳 1').first().waitFor();
+    assert.equal(await panel.getByText('杭州 2').count(), 0);
+    const overviewRow = page.locator('.ov-row[data-tunnel="tn-dev"]');
+    await overviewRow.locator('.mx-pending-tag').waitFor();
+    assert.match(await overviewRow.innerText(), /深圳 1/);
+    await page.screenshot({ path: path.join(ARTIFACTS, 'page-overview-migration-declined-dark.png') });
+
+    // After the restart every screen shows the new node.
+    await page.evaluate(() => (location.hash = '#/tunnels/tn-dev'));
+    await restart_button(page).click();
+    await sheet(page).getByRole('button', { name: '重启' }).click();
     await page.locator('.mx-screen-sub', { hasText: '已连接 · 3 条映射（3 在线）' }).waitFor();
     assert.equal(host.calls_of('frpc_sync').length, 2);
+    assert.deepEqual(await page.locator('.td-cell-under').allTextContents(), ['Linux', '杭州 2', '203.0.113.12']);
+    assert.equal(await page.locator('[data-testid="next-node"]').count(), 0);
+    await page.locator('[data-nav="home"]').click();
+    await panel.getByText('杭州 2').first().waitFor();
+    assert.equal(await page.locator('.mx-pending-tag').count(), 0);
   });
 });

@@ -3,10 +3,12 @@
 import { Input } from 'antd';
 import { useMemo, useState } from 'react';
 import { tunnel_display_status } from '../../lib/tunnels/display_status';
+import { awaiting_restart, type PendingRestarts } from '../../lib/tunnels/pending_restart';
 import type { TunnelStatusMap } from '../../lib/tunnels/status_store';
 import { Icon } from '../../ui/Icon';
 import { LoadBar } from '../../ui/LoadBar';
 import { SegmentedControl } from '../../ui/SegmentedControl';
+import { PendingRestartTag } from '../../ui/PendingRestartTag';
 import { OnlineDot, StatusDot } from '../../ui/StatusDot';
 import { TierChip } from '../../ui/TierChip';
 import { CutText } from '../../ui/Tip';
@@ -24,17 +26,22 @@ export function filter_nodes(nodes: OverviewNode[], search: string): OverviewNod
   return nodes.filter((n) => n.name.toLowerCase().includes(q) || (n.city ?? '').toLowerCase().includes(q));
 }
 
-function TunnelRows({ tunnels, local }: { tunnels: OverviewTunnel[]; local: TunnelStatusMap }) {
+function TunnelRows({ tunnels, local, pending }: { tunnels: OverviewTunnel[]; local: TunnelStatusMap; pending: PendingRestarts }) {
   if (tunnels.length === 0) return <EmptyState title="尚未创建隧道" hint="在「隧道」页新建第一条隧道连接" />;
   return (
     <ul className="ov-rows">
-      {tunnels.map((t) => (
-        <li key={t.id} className="ov-row" data-tunnel={t.id}>
-          <StatusDot status={tunnel_display_status(t.locked, local.get(t.id), t.online)} />
-          <CutText className="ov-row-name" text={t.name} />
-          <TrailText className="ov-row-sub" head={t.node} tail={` · ${t.proto}`} />
-        </li>
-      ))}
+      {tunnels.map((t) => {
+        // A change that waits for the restart: the node its frpc is connected to, marked.
+        const applied = t.locked ? null : awaiting_restart(pending, t.id, local.get(t.id));
+        return (
+          <li key={t.id} className="ov-row" data-tunnel={t.id}>
+            <StatusDot status={tunnel_display_status(t.locked, local.get(t.id), t.online)} />
+            <CutText className="ov-row-name" text={t.name} />
+            {applied && <PendingRestartTag nextNode={applied.node !== t.node ? t.node : null} />}
+            <TrailText className="ov-row-sub" head={applied?.node ?? t.node} tail={` · ${t.proto}`} />
+          </li>
+        );
+      })}
     </ul>
   );
 }
@@ -81,12 +88,14 @@ interface Props {
   tunnels: OverviewTunnel[];
   nodes: OverviewNode[];
   local: TunnelStatusMap;
+  /** Tunnels whose change waits for their restart. */
+  pending?: PendingRestarts;
   counts: OverviewCounts;
   /** The nodes could not be loaded: their tab says so and its figures are "—". */
   nodesFailed?: boolean;
 }
 
-export function NodesTunnelsCard({ tunnels, nodes, local, counts, nodesFailed = false }: Props) {
+export function NodesTunnelsCard({ tunnels, nodes, local, pending = new Map(), counts, nodesFailed = false }: Props) {
   const [view, setView] = useState<View>('tunnels');
   const unknown = view === 'nodes' && nodesFailed;
   const [online, all] = unknown
@@ -110,7 +119,7 @@ export function NodesTunnelsCard({ tunnels, nodes, local, counts, nodesFailed = 
         </span>
       </header>
       <div className="ov-list-body">
-        {view === 'tunnels' ? <TunnelRows tunnels={tunnels} local={local} /> : <NodeRows nodes={nodes} failed={nodesFailed} />}
+        {view === 'tunnels' ? <TunnelRows tunnels={tunnels} local={local} pending={pending} /> : <NodeRows nodes={nodes} failed={nodesFailed} />}
       </div>
       <footer className="ov-list-foot">
         {view === 'tunnels' ? `共 ${all} 条隧道 · ${online} 在线` : `共 ${all} 个节点 · ${online} 在线`}

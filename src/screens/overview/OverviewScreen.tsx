@@ -7,6 +7,7 @@ import { useLoaderData } from 'react-router';
 import { has_failed_parts } from '../../lib/api/load';
 import { useFrpcAvailable } from '../../lib/hooks/use_frpc_available';
 import { useShownData } from '../../lib/shown_data';
+import { usePendingRestarts } from '../../lib/tunnels/pending_restart';
 import { useTunnelStatusMap } from '../../lib/tunnels/status_store';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
@@ -60,7 +61,8 @@ export function OverviewScreen() {
   const reads = useNoticeReadStore(data.messages);
   const [messagesOpen, setMessagesOpen] = useState(false);
   const counts = useMemo(() => overview_counts(data.nodes, data.tunnels, local), [data.nodes, data.tunnels, local]);
-  const connected = useMemo(() => connected_nodes(data.nodes, data.tunnels, local), [data.nodes, data.tunnels, local]);
+  const pending = usePendingRestarts();
+  const connected = useMemo(() => connected_nodes(data.nodes, data.tunnels, local, pending), [data.nodes, data.tunnels, local, pending]);
 
   return (
     <div className="mx-screen" data-screen="overview">
@@ -93,7 +95,14 @@ export function OverviewScreen() {
           chartFailed={data.failed.includes('chart')}
         />
         <div className="ov-grid">
-          <NodesTunnelsCard tunnels={data.tunnels} nodes={data.nodes} local={local} counts={counts} nodesFailed={nodesFailed} />
+          <NodesTunnelsCard
+            tunnels={data.tunnels}
+            nodes={data.nodes}
+            local={local}
+            pending={pending}
+            counts={counts}
+            nodesFailed={nodesFailed}
+          />
           <div className="ov-side">
             <SubscriptionCard plan={data.plan} />
             <BudgetCard budget={data.budget} />

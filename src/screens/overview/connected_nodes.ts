@@ -1,13 +1,23 @@
 // The live link panel's nodes: the nodes that this machine's running tunnels use, three to a page.
 import { tunnel_is_running } from '../../lib/tunnels/display_status';
+import { awaiting_restart, type PendingRestarts } from '../../lib/tunnels/pending_restart';
 import type { TunnelStatusMap } from '../../lib/tunnels/status_store';
 import type { OverviewNode, OverviewTunnel } from './loader';
 
 export const NODES_PER_PAGE = 3;
 
-/** The nodes named by at least one running tunnel, in the order of `nodes`, each once. */
-export function connected_nodes(nodes: OverviewNode[], tunnels: OverviewTunnel[], local: TunnelStatusMap): OverviewNode[] {
-  const used = new Set(tunnels.filter((t) => tunnel_is_running(t, local.get(t.id))).map((t) => t.node));
+/**
+ * The nodes named by at least one running tunnel, in the order of `nodes`, each once: for a tunnel
+ * whose change waits for its restart, the node its frpc is connected to.
+ */
+export function connected_nodes(
+  nodes: OverviewNode[],
+  tunnels: OverviewTunnel[],
+  local: TunnelStatusMap,
+  pending: PendingRestarts = new Map(),
+): OverviewNode[] {
+  const running = tunnels.filter((t) => tunnel_is_running(t, local.get(t.id)));
+  const used = new Set(running.map((t) => awaiting_restart(pending, t.id, local.get(t.id))?.node ?? t.node));
   return nodes.filter((n) => used.has(n.name));
 }
 

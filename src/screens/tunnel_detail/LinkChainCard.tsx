@@ -87,10 +87,12 @@ interface Props {
   uptime: string;
   /** null when the connections could not be loaded. */
   connections: number | null;
+  /** The node the tunnel moves to at its restart; `node` and `ip` are those its frpc is connected to. */
+  nextNode?: string;
   onCopyIp: () => void;
 }
 
-export function LinkChainCard({ chain, localOs, node, ip, online, latency, uptime, connections, onCopyIp }: Props) {
+export function LinkChainCard({ chain, localOs, node, ip, online, latency, uptime, connections, nextNode, onCopyIp }: Props) {
   const latencyText = !online || latency.latency === undefined ? '—' : latency.latency === null ? 'N/A' : `${latency.latency} ms`;
   const conns = online ? connections : 0;
   return (
@@ -102,6 +104,12 @@ export function LinkChainCard({ chain, localOs, node, ip, online, latency, uptim
         <Segment tone={chain.segments[1]} />
         <Cell icon="globe" head="公网" cell={chain.net} under={ip || '—'} onCopy={ip ? onCopyIp : undefined} />
       </div>
+      {nextNode !== undefined && (
+        <div className="td-chain-next" data-testid="next-node">
+          <Icon name="info" size={14} />
+          <CutText text={`重启后切换至 ${nextNode}`} />
+        </div>
+      )}
       <div className="td-figures">
         <div className="td-fig" data-fig="latency">
           <span className="td-fig-label">

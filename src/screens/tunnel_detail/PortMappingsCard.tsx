@@ -10,6 +10,21 @@ import { mapping_matches, openable_address } from './port_mappings';
 export interface ShownMapping extends PortMapView {
   /** The live state as shown. */
   shownOnline: boolean;
+  /** The frpc running here serves the mapping as it was before a change: it applies at the restart. */
+  waitsRestart: boolean;
+}
+
+function MappingState({ m }: { m: ShownMapping }) {
+  if (m.waitsRestart) {
+    return (
+      <td className="td-state wait">
+        <Tip title="本机运行的 frpc 仍使用修改前的配置，重启隧道后生效">
+          <span>重启后生效</span>
+        </Tip>
+      </td>
+    );
+  }
+  return <td className={m.shownOnline ? 'td-state on' : 'td-state'}>{m.shownOnline ? '在线' : '离线'}</td>;
 }
 
 interface Props {
@@ -109,7 +124,7 @@ export function PortMappingsCard({ maps, onAdd, onEdit, onAddress, onCopyAddress
                     )}
                   </div>
                 </td>
-                <td className={m.shownOnline ? 'td-state on' : 'td-state'}>{m.shownOnline ? '在线' : '离线'}</td>
+                <MappingState m={m} />
                 <td className="td-act">
                   <Tip title="编辑映射">
                     <button type="button" className="td-icon-btn" aria-label="编辑映射" onClick={() => onEdit(m)}>

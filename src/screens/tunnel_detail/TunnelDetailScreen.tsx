@@ -23,6 +23,13 @@ import { useShownData } from '../../lib/shown_data';
 import { toast } from '../../lib/toast';
 import { TUNNEL_STATUS_META, tunnel_display_status, tunnel_is_running } from '../../lib/tunnels/display_status';
 import { RESTART_TEXTS, START_TEXTS, start_tunnel, stop_tunnel } from '../../lib/tunnels/commands';
+import {
+  awaiting_restart,
+  node_changes,
+  note_change_awaiting_restart,
+  runs_as_shown,
+  usePendingRestarts,
+} from '../../lib/tunnels/pending_restart';
 import { useTunnelStatusStore } from '../../lib/tunnels/status_store';
 import type { PortMapView, TunnelView } from '../../lib/view_models';
 import { Icon } from '../../ui/Icon';
@@ -37,7 +44,6 @@ import { LinkChainCard } from './LinkChainCard';
 import { tunnel_data_key, type TunnelDetailData } from './loader';
 import { TunnelLogPanel } from './log/TunnelLogPanel';
 import { useNodeLatency } from './node_latency';
-import { usePendingRestart, runs_as_shown } from './pending_restart';
 import { mapping_edit_record, mapping_online, openable_address } from './port_mappings';
 import { PortMappingsCard } from './PortMappingsCard';
 import { TrafficCard } from './TrafficCard';
@@ -111,17 +117,24 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
 
   const proxies = useTunnelProxies(id, phase);
   const online = tunnel_is_running(tunnel, phase);
-  const pending = usePendingRestart(phase);
+  // While a change waits for the restart, the frpc here runs the record as it was before it: the
+  // chain shows the node it is connected to, and the mappings it does not serve wait.
+  const applied = awaiting_restart(usePendingRestarts(), id, phase);
+  const runs = applied ?? tunnel;
   const maps = useMemo(
-    () => tunnel.maps.map((m) => ({ ...m, shownOnline: mapping_online(m, online, proxies) && runs_as_shown(m, tunnel, pending.applied) })),
-    [tunnel, online, proxies, pending.applied],
+    () =>
+      tunnel.maps.map((m) => {
+        const waits = !runs_as_shown(m, tunnel, applied);
+        return { ...m, shownOnline: !waits && mapping_online(m, online, proxies), waitsRestart: waits };
+      }),
+    [tunnel, online, proxies, applied],
   );
   const mapsOnline = maps.filter((m) => m.shownOnline).length;
   const status = tunnel_display_status(tunnel.locked, phase, otherDevice);
   const meta = TUNNEL_STATUS_META[status];
 
   const uptime = useTunnelUptime(id, phase, data.startedSeed);
-  const latency = useNodeLatency(tunnel.ip, online);
+  const latency = useNodeLatency(runs.ip, online);
 
   const [dialog, setDialog] = useState<Dialog>('none');
   // Kept after the mapping dialog closes, so that it shows the same mapping while it fades out.
@@ -179,7 +192,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   const changed = () => {
     reload();
     if (tunnel.locked || otherDevice || !ACTIVE.has(phaseNow.current)) return;
-    pending.changed(tunnel);
+    note_change_awaiting_restart(tunnel);
     setDrawer(false);
     setDialog('restart');
   };
@@ -230,6 +243,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
             ? ` · 端口映射已停止转发 · 共 ${maps.length} 条映射`
             : ` · 共 ${maps.length} 条映射`}
       </span>
+      {applied && <span className="td-sub-pending"> · 修改待重启生效</span>}
     </span>
   );
 
@@ -237,9 +251,16 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   if (!tunnel.locked) {
     if (!coreFault && ACTIVE.has(phase)) {
       action = (
-        <Button danger icon={<Icon name="stopsq" size={15} />} loading={command.busy} onClick={stop}>
-          {phase === 'errored' ? '停止重连' : '隧道停止'}
-        </Button>
+        <>
+          {applied && (
+            <Button type="primary" icon={<Icon name="refresh" size={15} />} onClick={() => setDialog('restart')}>
+              重启隧道
+            </Button>
+          )}
+          <Button danger icon={<Icon name="stopsq" size={15} />} loading={command.busy} onClick={stop}>
+            {phase === 'errored' ? '停止重连' : '隧道停止'}
+          </Button>
+        </>
       );
     } else if (status === 'otherDevice') {
       action = (
@@ -299,13 +320,14 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
             <LinkChainCard
               chain={link_chain_state(status, coreFault)}
               localOs={data.localOs}
-              node={tunnel.node}
-              ip={tunnel.ip}
+              node={runs.node}
+              ip={runs.ip}
+              nextNode={applied && node_changes(applied, tunnel) ? tunnel.node : undefined}
               online={online}
               latency={latency}
               uptime={uptime}
               connections={data.failed.includes('conns') ? null : data.conns.latest}
-              onCopyIp={() => void copyAddress(tunnel.ip)}
+              onCopyIp={() => void copyAddress(runs.ip)}
             />
             <PortMappingsCard
               maps={maps}

@@ -3,6 +3,7 @@ import { TUNNEL_STATUS_META } from '../../lib/tunnels/display_status';
 import { uptime_clock } from '../../lib/tunnels/uptime';
 import { Icon } from '../../ui/Icon';
 import { StatusDot } from '../../ui/StatusDot';
+import { PendingRestartTag } from '../../ui/PendingRestartTag';
 import { CutText } from '../../ui/Tip';
 import { ProtoChip } from '../../dialogs/tunnel/ProtoChip';
 import { NoMatch } from './NoMatch';
@@ -35,6 +36,7 @@ function TunnelCard({ row, now, fresh, onOpen }: CardProps) {
         </div>
         <span className="tn-card-status" style={{ color: meta.color }}>
           {meta.label}
+          {row.pendingRestart && <PendingRestartTag nextNode={row.pendingRestart.nextNode} />}
         </span>
       </div>
       <div className="tn-card-route">

@@ -13,6 +13,7 @@ import { use_stored_state } from '../../lib/hooks/use_stored_state';
 import { AppRoutes, tunnel_path } from '../../lib/routes';
 import { useShownData } from '../../lib/shown_data';
 import { toast } from '../../lib/toast';
+import { usePendingRestarts } from '../../lib/tunnels/pending_restart';
 import { useNow } from '../../lib/tunnels/uptime';
 import { fetch_user_info_shared } from '../../lib/user_info';
 import { Icon } from '../../ui/Icon';
@@ -70,7 +71,8 @@ export function TunnelListScreen() {
   const gating = useBusyGuard();
   const keep = useDropLate();
 
-  const rows = to_list_rows(data.tunnels, snapshot, inShell(), data.localOs);
+  const pending = usePendingRestarts();
+  const rows = to_list_rows(data.tunnels, snapshot, inShell(), data.localOs, pending);
   const counts = count_rows(rows);
   const shown = filter_rows(rows, filter, query);
   const now = useNow(view === 'cards' && shown.some((r) => r.startedAt !== null));

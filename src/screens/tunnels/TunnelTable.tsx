@@ -2,6 +2,7 @@
 import { TUNNEL_STATUS_META } from '../../lib/tunnels/display_status';
 import { Icon } from '../../ui/Icon';
 import { StatusDot } from '../../ui/StatusDot';
+import { PendingRestartTag } from '../../ui/PendingRestartTag';
 import { CutText, Tip } from '../../ui/Tip';
 import { ProtoChip } from '../../dialogs/tunnel/ProtoChip';
 import { NoMatch } from './NoMatch';
@@ -53,6 +54,7 @@ export function TunnelTable({ rows, total, fresh, onOpen }: Props) {
               </span>
               <span role="cell" className="tn-cell-status" style={{ color: meta.color }}>
                 {meta.short}
+                {r.pendingRestart && <PendingRestartTag nextNode={r.pendingRestart.nextNode} />}
               </span>
               <span role="cell">
                 <Tip title="查看详情">

@@ -1,6 +1,7 @@
 // The tunnel list's rows: each tunnel with its status on this machine, filtered and searched.
 import type { TunnelHostStatus } from '../../lib/host/commands';
 import { is_live_status, tunnel_display_status, type TunnelDisplayStatus } from '../../lib/tunnels/display_status';
+import { awaiting_restart, node_changes, type PendingRestarts } from '../../lib/tunnels/pending_restart';
 import type { PortMapView, TunnelView } from '../../lib/view_models';
 
 /** The host's status and start time of each tunnel it knows, by tunnel id. */
@@ -17,6 +18,8 @@ export interface TunnelListRow extends Omit<TunnelView, 'uptimeText'> {
   os: string;
   /** The local start time while the tunnel is connected here (the uptime clock counts from it), else null. */
   startedAt: number | null;
+  /** A change waits for the restart (the row shows what runs here); `nextNode` is the node it moves to then. */
+  pendingRestart: { nextNode: string | null } | null;
 }
 
 export type TunnelFilter = 'all' | 'online' | 'offline';
@@ -28,13 +31,24 @@ const RUNS_HERE = new Set<TunnelDisplayStatus>(['connected', 'connecting', 'erro
  * Rows for the tunnels. Outside the shell there is no local status: an online tunnel counts as
  * running here, any other as stopped. The uptime shown is the one of the tunnel's run on this
  * machine, as on the detail screen, not the service's (`uptimeText` is left out of the row's type).
+ * A tunnel whose change waits for its restart shows the node and mappings its frpc runs.
  */
-export function to_list_rows(tunnels: TunnelView[], snapshot: LocalSnapshot, shell: boolean, localOs: string): TunnelListRow[] {
+export function to_list_rows(
+  tunnels: TunnelView[],
+  snapshot: LocalSnapshot,
+  shell: boolean,
+  localOs: string,
+  pending: PendingRestarts = new Map(),
+): TunnelListRow[] {
   return tunnels.map((t) => {
     const local = shell ? snapshot.status.get(t.id) : t.online ? 'running' : 'stopped';
     const ds = tunnel_display_status(t.locked, local, t.online);
+    const applied = t.locked ? null : awaiting_restart(pending, t.id, local);
+    const runs = applied ? { node: applied.node, ip: applied.ip, maps: applied.maps, protos: applied.protos } : {};
     return {
       ...t,
+      ...runs,
+      pendingRestart: applied && { nextNode: node_changes(applied, t) ? t.node : null },
       ds,
       os: RUNS_HERE.has(ds) ? localOs : t.online ? t.os : '—',
       startedAt: ds === 'connected' ? (snapshot.startedAt.get(t.id) ?? null) : null,
