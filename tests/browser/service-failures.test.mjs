@@ -400,6 +400,58 @@ test('a first load that fails with nothing known shows the error, and the tunnel
   }
 });
 
+test('node lists that cannot be loaded say so, with "重试", never "暂无可用节点"; nothing is created before the nodes are known', async (t) => {
+  const { host, page, errors } = await open(t, { hash: '#/tunnels' });
+  const dialog = page.locator('.ant-modal .mx-dlg.tn-create');
+  const failed = dialog.locator('.tn-node-failed', { hasText: '节点信息加载失败' });
+  const create = dialog.getByRole('button', { name: '创建', exact: true });
+  for (const [kind, bad] of Object.entries(BAD_ANSWERS)) {
+    await answer('/user/node/able', bad);
+    await page.reload();
+    await page.getByRole('button', { name: '新建隧道' }).click();
+    // The list's own load failed; the dialog's own load fails as well.
+    await failed.waitFor();
+    assert.equal(await dialog.getByText('暂无可用节点').count(), 0, kind);
+    assert.equal(await create.isDisabled(), true, kind);
+    await dialog.getByLabel('隧道名称').fill('相机');
+    await dialog.getByLabel('本地端口').fill('22');
+    await create.click({ force: true });
+    assert.equal(host.calls_of('api_request').filter((c) => c.args.method === 'POST').length, 0, kind);
+    if (kind === 'HTTP 500') {
+      for (const theme of ['light', 'dark']) {
+        await page.evaluate((mode) => localStorage.setItem('mx-theme', mode), theme);
+        await page.evaluate(() => window.dispatchEvent(new StorageEvent('storage', { key: 'mx-theme' })));
+        await page.waitForTimeout(400);
+        await page.screenshot({ path: path.join(ARTIFACTS, `failures-create-nodes-${theme}.png`) });
+      }
+    }
+    await assert_truthful(page, errors, kind);
+  }
+  // "重试" while the service still fails keeps the failure; once it answers, the nodes come.
+  await failed.getByRole('button', { name: '重试' }).click();
+  await failed.waitFor();
+  await answer('/user/node/able', null);
+  await failed.getByRole('button', { name: '重试' }).click();
+  await dialog.locator('.tn-node', { hasText: '杭州 2' }).waitFor();
+  assert.equal(await create.isDisabled(), false);
+  await dialog.locator('.tn-node', { hasText: '杭州 2' }).click();
+  await create.click();
+  await toast(page, '隧道创建成功').waitFor();
+
+  // The migration dialog says the same.
+  await answer('/user/node/able', BAD_ANSWERS['HTTP 500']);
+  await page.evaluate(() => (location.hash = '#/tunnels/tn-dev'));
+  await page.getByLabel('隧道设置').click();
+  await page.locator('.tsd [data-row="node"]').click();
+  const migrate = page.locator('.ant-modal .mx-dlg.tn-migrate-dlg');
+  await migrate.locator('.tn-node-failed', { hasText: '节点信息加载失败' }).waitFor();
+  assert.equal(await migrate.getByText('暂无可用节点').count(), 0);
+  await answer('/user/node/able', null);
+  await migrate.getByRole('button', { name: '重试' }).click();
+  await migrate.getByRole('radio', { name: '杭州 2' }).waitFor();
+  assert.deepEqual(errors, []);
+});
+
 test('a check-in refused with a message that is no text shows the fallback; a long one stays in its toast', async (t) => {
   const { page, errors } = await open(t, { hash: '#/' });
   await page.locator('[data-screen="overview"]').waitFor();

@@ -1,5 +1,4 @@
 // Moving a tunnel to another access node.
-import { Spin } from 'antd';
 import { useState } from 'react';
 import { migrate_tunnel } from '../../lib/api/endpoints';
 import { useOpening } from '../../lib/hooks/use_opening';
@@ -9,7 +8,7 @@ import { LoadBar } from '../../ui/LoadBar';
 import { TierChip } from '../../ui/TierChip';
 import { DialogActions, DialogFrame } from '../DialogFrame';
 import { useDialogRequest } from '../use_dialog_request';
-import { NodeGroups, NodeSearch } from './NodeGroups';
+import { NodeGroups, NodeSearch, NodesNotLoaded } from './NodeGroups';
 import { reply_outcome, report_failure } from './outcome';
 import { use_able_nodes } from './service_lists';
 import './tunnel_dialogs.css';
@@ -25,8 +24,10 @@ export interface MigrateNodeDialogProps {
 
 export function MigrateNodeDialog(props: MigrateNodeDialogProps) {
   const opening = useOpening(props.open);
-  const { nodes, loading } = use_able_nodes(props.open);
-  return <MigrateForm key={opening} {...props} nodes={nodes} loading={loading} />;
+  const { nodes, loading, loaded, failed, reload } = use_able_nodes(props.open);
+  // An earlier opening's nodes stay when this one's load fails; without any, the failure shows.
+  const unknown = loading || (!loaded && nodes.length === 0);
+  return <MigrateForm key={opening} {...props} nodes={nodes} unknown={unknown} loading={!failed} onRetry={reload} />;
 }
 
 /** Whether the node can be chosen as the target: online, and not the one the tunnel is on. */
@@ -70,8 +71,10 @@ function MigrateForm({
   onClose,
   onDone,
   nodes,
+  unknown,
   loading,
-}: MigrateNodeDialogProps & { nodes: NodeOption[]; loading: boolean }) {
+  onRetry,
+}: MigrateNodeDialogProps & { nodes: NodeOption[]; unknown: boolean; loading: boolean; onRetry: () => void }) {
   const [chosenId, setChosenId] = useState<number | null>(null);
   const [search, setSearch] = useState('');
   const { busy, send } = useDialogRequest();
@@ -110,10 +113,8 @@ function MigrateForm({
     >
       <NodeSearch value={search} onChange={setSearch} />
       <div className="tn-node-list tn-migrate-list" role="radiogroup" aria-label="目标节点">
-        {loading ? (
-          <div className="tn-node-empty">
-            <Spin />
-          </div>
+        {unknown ? (
+          <NodesNotLoaded loading={loading} onRetry={onRetry} />
         ) : (
           <NodeGroups
             nodes={nodes}

@@ -1,4 +1,5 @@
 // The node list of the node pickers: the nodes that match the search, under a line per area.
+import { Button, Spin } from 'antd';
 import { Fragment, type ReactNode } from 'react';
 import type { NodeOption } from '../../lib/view_models';
 import { SearchInput } from '../../ui/SearchInput';
@@ -6,6 +7,24 @@ import { group_nodes_by_area } from './nodes';
 
 export function NodeSearch({ value, onChange }: { value: string; onChange: (text: string) => void }) {
   return <SearchInput className="tn-node-search" value={value} onChange={onChange} placeholder="搜索城市 / 节点…" aria-label="搜索节点" />;
+}
+
+/** In place of the node list while the nodes are not known: a spinner while they load, else the failure and "重试". */
+export function NodesNotLoaded({ loading, onRetry }: { loading: boolean; onRetry: () => void }) {
+  return (
+    <div className="tn-node-empty" role="status">
+      {loading ? (
+        <Spin />
+      ) : (
+        <div className="tn-node-failed">
+          节点信息加载失败
+          <Button size="small" onClick={onRetry}>
+            重试
+          </Button>
+        </div>
+      )}
+    </div>
+  );
 }
 
 export function NodeGroups({ nodes, search, row }: { nodes: NodeOption[]; search: string; row: (node: NodeOption) => ReactNode }) {

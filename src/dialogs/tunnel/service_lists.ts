@@ -8,7 +8,11 @@ import { to_node_options, type NodeOption } from '../../lib/view_models';
 const NO_DOMAINS: DomainRecord[] = [];
 const NO_NODES: NodeOption[] = [];
 const to_domains = (data: unknown) => adapt_domains(data) ?? NO_DOMAINS;
-const to_nodes = (data: unknown) => to_node_options(adapt_node_areas(data));
+/** Nodes, or null for data of another shape (a failure, never an empty list). */
+const to_nodes = (data: unknown) => {
+  const areas = adapt_node_areas(data);
+  return areas && to_node_options(areas);
+};
 
 // The hooks carry their names as exported bindings; the functions' own names mark them as hooks.
 
@@ -18,8 +22,17 @@ export const use_user_domains = function useUserDomains(enabled: boolean): { dom
   return { domains: value, loading };
 };
 
-/** The access nodes the account may use, loaded each time `enabled` turns true. */
-export const use_able_nodes = function useAbleNodes(enabled: boolean): { nodes: NodeOption[]; loading: boolean } {
-  const { value, loading } = useServiceData(enabled, get_able_nodes, to_nodes, NO_NODES);
-  return { nodes: value, loading };
+/**
+ * The access nodes the account may use, loaded each time `enabled` turns true and on `reload`.
+ * `loaded`: this opening's load gave them; `failed`: it did not (the nodes are an earlier load's).
+ */
+export const use_able_nodes = function useAbleNodes(enabled: boolean): {
+  nodes: NodeOption[];
+  loading: boolean;
+  loaded: boolean;
+  failed: boolean;
+  reload: () => void;
+} {
+  const { value, ...state } = useServiceData(enabled, get_able_nodes, to_nodes, NO_NODES);
+  return { nodes: value, ...state };
 };

@@ -155,6 +155,7 @@ export function TunnelListScreen() {
       <CreateTunnelDialog
         open={creating !== null}
         nodes={data.nodes}
+        nodesFailed={data.failed.includes('nodes')}
         hasActivePlan={creating?.hasActivePlan === true}
         hasVerifiedIdentity={creating?.hasVerifiedIdentity === true}
         onClose={() => setCreating(null)}

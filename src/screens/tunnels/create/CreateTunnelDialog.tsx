@@ -13,7 +13,7 @@ import { useMappingEntries } from '../../../dialogs/tunnel/mapping_entries';
 import { load_percent } from '../../../dialogs/tunnel/nodes';
 import { reply_outcome, report_failure } from '../../../dialogs/tunnel/outcome';
 import { mentions_realname } from '../../../dialogs/tunnel/rules';
-import { use_user_domains } from '../../../dialogs/tunnel/service_lists';
+import { use_able_nodes, use_user_domains } from '../../../dialogs/tunnel/service_lists';
 import { useDialogRequest } from '../../../dialogs/use_dialog_request';
 import { NodePicker, type NodeChoice } from './NodePicker';
 import { PortMappingList } from './PortMappingList';
@@ -22,9 +22,13 @@ import '../../../dialogs/tunnel/tunnel_dialogs.css';
 
 export const CREATE_DIALOG_WIDTH = 900;
 
+const NO_NODES: NodeOption[] = [];
+
 export interface CreateTunnelDialogProps {
   open: boolean;
   nodes: NodeOption[];
+  /** The opener could not load the nodes: the dialog loads them itself, and creates nothing until it has. */
+  nodesFailed?: boolean;
   hasActivePlan: boolean;
   hasVerifiedIdentity: boolean;
   /** The service asked for real-name verification: the opener closes this dialog and shows its gate. */
@@ -37,7 +41,19 @@ export interface CreateTunnelDialogProps {
 export function CreateTunnelDialog(props: CreateTunnelDialogProps) {
   const opening = useOpening(props.open);
   const { domains, loading } = use_user_domains(props.open && props.hasActivePlan && props.hasVerifiedIdentity);
-  return <CreateTunnelForm key={opening} {...props} domains={domains} domainsLoading={loading} />;
+  const own = use_able_nodes(props.open && !!props.nodesFailed);
+  const nodes = props.nodesFailed ? (own.loaded ? own.nodes : null) : props.nodes;
+  return (
+    <CreateTunnelForm
+      key={opening}
+      {...props}
+      nodes={nodes}
+      nodesLoading={!own.failed}
+      onRetryNodes={own.reload}
+      domains={domains}
+      domainsLoading={loading}
+    />
+  );
 }
 
 const PickSummary = memo(function PickSummary({ choice, nodes }: { choice: NodeChoice; nodes: NodeOption[] }) {
@@ -72,7 +88,9 @@ const PickSummary = memo(function PickSummary({ choice, nodes }: { choice: NodeC
 // changes.
 function CreateTunnelForm({
   open,
-  nodes,
+  nodes: known,
+  nodesLoading,
+  onRetryNodes,
   hasActivePlan,
   hasVerifiedIdentity,
   onNeedRealname,
@@ -80,7 +98,15 @@ function CreateTunnelForm({
   onDone,
   domains,
   domainsLoading,
-}: CreateTunnelDialogProps & { domains: DomainRecord[]; domainsLoading: boolean }) {
+}: Omit<CreateTunnelDialogProps, 'nodes'> & {
+  /** null until the nodes are known. */
+  nodes: NodeOption[] | null;
+  nodesLoading: boolean;
+  onRetryNodes: () => void;
+  domains: DomainRecord[];
+  domainsLoading: boolean;
+}) {
+  const nodes = known ?? NO_NODES;
   const [choice, setChoice] = useState<NodeChoice>('auto');
   const nameField = useRef<TunnelNameCheck>(null);
   const mappings = useMappingEntries();
@@ -88,8 +114,9 @@ function CreateTunnelForm({
   const node = choice === 'auto' ? null : (nodes.find((n) => n.nodeID === choice) ?? null);
 
   // The checks run before the request, so that a refused form never flashes the busy state; a
-  // press while the request runs is ignored.
+  // press while the request runs is ignored. Nothing is created before the nodes are known.
   const submit = () => {
+    if (known === null) return;
     if (!hasActivePlan) {
       toast().warning('请先购买订阅后再创建隧道');
       return;
@@ -132,10 +159,10 @@ function CreateTunnelForm({
       busy={busy}
       onClose={onClose}
       footerStart={<PickSummary choice={choice} nodes={nodes} />}
-      footer={<DialogActions onCancel={onClose} confirmText="创建" onConfirm={submit} busy={busy} />}
+      footer={<DialogActions onCancel={onClose} confirmText="创建" onConfirm={submit} busy={busy} disabled={known === null} />}
     >
       <div className="tn-create-body">
-        <NodePicker nodes={nodes} choice={choice} onChoose={setChoice} />
+        <NodePicker nodes={known} loading={nodesLoading} onRetry={onRetryNodes} choice={choice} onChoose={setChoice} />
         <div className="tn-create-form">
           <TunnelNameField ref={nameField} />
           <div className="tn-col-title tn-section-title">

@@ -6,12 +6,15 @@ import type { NodeOption } from '../../../lib/view_models';
 import { Icon } from '../../../ui/Icon';
 import { LoadBar } from '../../../ui/LoadBar';
 import { TierChip } from '../../../ui/TierChip';
-import { NodeGroups, NodeSearch } from '../../../dialogs/tunnel/NodeGroups';
+import { NodeGroups, NodeSearch, NodesNotLoaded } from '../../../dialogs/tunnel/NodeGroups';
 
 export type NodeChoice = 'auto' | number;
 
 interface Props {
-  nodes: NodeOption[];
+  /** null while the nodes are not known: loading, or their load failed. */
+  nodes: NodeOption[] | null;
+  loading: boolean;
+  onRetry: () => void;
   choice: NodeChoice;
   /** The same function between renders. */
   onChoose: (choice: NodeChoice) => void;
@@ -50,7 +53,7 @@ const NodeRow = memo(function NodeRow({
   );
 });
 
-export const NodePicker = memo(function NodePicker({ nodes, choice, onChoose }: Props) {
+export const NodePicker = memo(function NodePicker({ nodes, loading, onRetry, choice, onChoose }: Props) {
   const [search, setSearch] = useState('');
   return (
     <div className="tn-create-nodes">
@@ -72,7 +75,11 @@ export const NodePicker = memo(function NodePicker({ nodes, choice, onChoose }: 
             <span className="tn-node-line">按负载与在线择优</span>
           </span>
         </button>
-        <NodeGroups nodes={nodes} search={search} row={(n) => <NodeRow node={n} chosen={choice === n.nodeID} onChoose={onChoose} />} />
+        {nodes === null ? (
+          <NodesNotLoaded loading={loading} onRetry={onRetry} />
+        ) : (
+          <NodeGroups nodes={nodes} search={search} row={(n) => <NodeRow node={n} chosen={choice === n.nodeID} onChoose={onChoose} />} />
+        )}
       </div>
     </div>
   );
