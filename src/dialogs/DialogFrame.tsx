@@ -1,11 +1,15 @@
 // The frame of the console's dialogs: its own header (title, optional subtitle, close button),
 // the body, and a footer row with an optional start part and the actions at the end.
 //
+// From the keyboard: the body's first field takes the focus as the dialog opens (the one marked
+// `data-autofocus`, else the first text field), Enter in a text field does the dialog's `onSubmit`,
+// and Escape closes it when closing is allowed.
+//
 // A dialog that sends a request passes `busy` while it runs: the frame then cannot be closed (its
 // close button, "取消", the backdrop and Escape do nothing), so the answer is always shown in the
 // dialog that asked, and a closed dialog never leaves a request behind.
 import { Button } from 'antd';
-import { createContext, useContext, type ReactNode } from 'react';
+import { createContext, useContext, useEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { ModalShell } from './ModalShell';
 
 export const DIALOG_WIDTH = 440;
@@ -27,7 +31,35 @@ export interface DialogFrameProps {
   onClose: () => void;
   /** Once the dialog has opened, e.g. to focus its first field. */
   afterOpen?: () => void;
+  /** Enter in a text field of the body: the dialog's primary action. */
+  onSubmit?: () => void;
   children?: ReactNode;
+}
+
+const FIELDS = 'input:not([type="hidden"]):not([disabled]):not([readonly]), textarea:not([disabled]):not([readonly])';
+
+/** Focuses the field marked `data-autofocus`, else the first text field, with the caret after its text. */
+function focus_first_field(body: HTMLElement | null): void {
+  const field = body?.querySelector<HTMLElement>('[data-autofocus]') ?? body?.querySelector<HTMLElement>(FIELDS);
+  if (!field) return;
+  field.focus();
+  if (field instanceof HTMLInputElement || field instanceof HTMLTextAreaElement) {
+    try {
+      field.setSelectionRange(field.value.length, field.value.length);
+    } catch {
+      // A number field has no caret to place.
+    }
+  }
+}
+
+// Inputs in which Enter submits: text fields, not a select's search or a search box (role), nor a text area.
+const SUBMITTING_TYPES = new Set(['text', 'number', 'password', 'email', 'url', 'tel']);
+
+function submits(e: KeyboardEvent<HTMLElement>): boolean {
+  // Enter that ends a composition (an input method's candidate) is the input method's.
+  if (e.key !== 'Enter' || e.nativeEvent.isComposing || e.keyCode === 229 || e.defaultPrevented) return false;
+  const target = e.target;
+  return target instanceof HTMLInputElement && SUBMITTING_TYPES.has(target.type) && !target.hasAttribute('role');
 }
 
 /** True inside a frame whose request runs. */
@@ -97,8 +129,22 @@ export function DialogFrame({
   busy = false,
   onClose,
   afterOpen,
+  onSubmit,
   children,
 }: DialogFrameProps) {
+  const body = useRef<HTMLDivElement>(null);
+  // After the modal has placed its own focus.
+  useEffect(() => {
+    if (!open) return;
+    const timer = setTimeout(() => focus_first_field(body.current), 0);
+    return () => clearTimeout(timer);
+  }, [open]);
+  const enter = (e: KeyboardEvent<HTMLDivElement>) => {
+    if (!onSubmit || !submits(e)) return;
+    e.preventDefault();
+    if (!busy) onSubmit();
+  };
+
   return (
     <ModalShell open={open} width={width} onClose={onClose} locked={busy} className={className} afterOpen={afterOpen}>
       <FrameBusy.Provider value={busy}>
@@ -109,7 +155,11 @@ export function DialogFrame({
           </div>
           {!hideClose && <CloseButton onClick={onClose} disabled={busy} />}
         </header>
-        {children !== undefined && <div className="mx-dlg-body">{children}</div>}
+        {children !== undefined && (
+          <div className="mx-dlg-body" ref={body} onKeyDown={enter}>
+            {children}
+          </div>
+        )}
         {(footer || footerStart) && (
           <footer className="mx-dlg-foot">
             <div className="mx-dlg-foot-start">{footerStart}</div>

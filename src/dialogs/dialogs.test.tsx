@@ -71,6 +71,44 @@ describe('DialogFrame', () => {
     await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText('名称')));
   });
 
+  test('Enter submits from a text field only: not while an input method composes, in a text area, a select or search box, or while busy', async () => {
+    const onSubmit = vi.fn();
+    const frame_of = (busy: boolean) => (
+      <DialogFrame open title="添加域名" busy={busy} onClose={() => {}} onSubmit={onSubmit}>
+        <input aria-label="备注" />
+        <input aria-label="域名" data-autofocus="" />
+        <input type="number" aria-label="端口" />
+        <textarea aria-label="记录值" />
+        <input role="combobox" aria-label="顶级域名" />
+        <input role="searchbox" aria-label="搜索" />
+        <button type="button">浏览</button>
+      </DialogFrame>
+    );
+    const { rerender } = render(frame_of(false), { wrapper: TestRoot });
+    // The marked field takes the focus as it opens.
+    await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText('域名')));
+    const cases: [string, object, number][] = [
+      ['域名', {}, 1],
+      ['端口', {}, 1],
+      ['域名', { isComposing: true }, 0],
+      ['域名', { keyCode: 229 }, 0],
+      ['记录值', {}, 0],
+      ['顶级域名', {}, 0],
+      ['搜索', {}, 0],
+      ['浏览', {}, 0],
+    ];
+    for (const [label, init, calls] of cases) {
+      onSubmit.mockClear();
+      const target = label === '浏览' ? screen.getByText('浏览') : screen.getByLabelText(label);
+      fireEvent.keyDown(target, { key: 'Enter', ...init });
+      expect(onSubmit, `${label} ${JSON.stringify(init)}`).toHaveBeenCalledTimes(calls);
+    }
+    onSubmit.mockClear();
+    rerender(frame_of(true));
+    fireEvent.keyDown(screen.getByLabelText('域名'), { key: 'Enter' });
+    expect(onSubmit).not.toHaveBeenCalled();
+  });
+
   test('while busy none of the close button, "取消", Escape and the backdrop closes it; afterwards each does', () => {
     const onClose = vi.fn();
     const frame_of = (busy: boolean) => (

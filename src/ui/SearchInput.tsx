@@ -19,6 +19,7 @@ export function SearchInput({ className, value, onChange, placeholder, 'aria-lab
       placeholder={placeholder}
       prefix={<Icon name="search" size={15} />}
       allowClear
+      role="searchbox"
       aria-label={label}
     />
   );

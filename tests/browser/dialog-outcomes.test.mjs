@@ -182,6 +182,87 @@ describe('a request in flight keeps its dialog; the answer shows', () => {
   }
 });
 
+// Each dialog with a form: how it opens, the field that has the focus then, what else it needs,
+// and the request that Enter in that field sends (none for a search box).
+const KEYBOARD = [
+  {
+    name: 'add mappings',
+    hash: '#/tunnels/tn-dev',
+    open: (page) => page.getByRole('button', { name: '添加映射' }).click(),
+    first: '本地 IP',
+    fill: { 本地端口: '9100' },
+    request: 'POST /user/tunnel/port/add',
+  },
+  {
+    name: 'edit a mapping',
+    hash: '#/tunnels/tn-dev',
+    open: (page) => row(page, 'Web 开发').getByLabel('编辑映射').click(),
+    first: '本地 IP',
+    request: 'PATCH /user/tunnel/port/patch',
+  },
+  { name: 'migrate', hash: '#/tunnels/tn-dev', open: (page) => drawer_row(page, 'node'), first: '搜索节点', request: null },
+  {
+    name: 'rename',
+    hash: '#/tunnels/tn-dev',
+    open: (page) => drawer_row(page, 'rename'),
+    first: '隧道名称',
+    request: 'PATCH /user/tunnel',
+  },
+  {
+    name: 'add a domain',
+    hash: '#/domains',
+    open: (page) => page.getByRole('button', { name: '添加域名' }).first().click(),
+    first: '已 ICP 备案根域名',
+    fill: { '已 ICP 备案根域名': 'new.test' },
+    request: 'POST /user/domain/add',
+  },
+  {
+    name: 'verify a domain',
+    hash: '#/domains',
+    open: (page) => page.getByRole('button', { name: '验证 DNS' }).click(),
+    first: '主机记录',
+    fill: { 主机记录: '_acme', 记录值: 'token' },
+    request: 'POST /user/domain/verify',
+  },
+];
+
+describe('from the keyboard: the first field has the focus, Escape closes, Enter in a field submits', () => {
+  for (const d of KEYBOARD) {
+    test(d.name, async (t) => {
+      const { host, page } = await open_console(fx, t, { hash: d.hash });
+      await page.locator('[data-screen]').first().waitFor();
+      const focus_on = (label) => page.waitForFunction((l) => document.activeElement?.getAttribute('aria-label') === l, label);
+      await d.open(page);
+      await focus_on(d.first);
+      await page.keyboard.press('Escape');
+      await modal(page).waitFor({ state: 'detached' });
+      // A dialog opened over the settings drawer leaves it open: a second Escape closes it.
+      if (await page.locator('.tsd-head').isVisible()) {
+        await page.keyboard.press('Escape');
+        await page.locator('.tsd-head').waitFor({ state: 'hidden' });
+      }
+
+      await d.open(page);
+      await focus_on(d.first);
+      for (const [label, value] of Object.entries(d.fill ?? {})) await modal(page).getByLabel(label).fill(value);
+      const [method, pathname] = (d.request ?? ' ').split(' ');
+      const requests = () =>
+        host.calls_of('api_request').filter((c) => c.args.method === method && new URL(c.args.url).pathname === pathname);
+      await modal(page).getByLabel(d.first).press('Enter');
+      if (d.request) {
+        for (const end = Date.now() + 5000; requests().length === 0; await page.waitForTimeout(25))
+          assert.ok(Date.now() < end, 'no request');
+        await modal(page).waitFor({ state: 'detached' });
+      } else {
+        await page.waitForTimeout(300);
+        assert.equal(await modal(page).count(), 1);
+      }
+      assert.equal(requests().length, d.request ? 1 : 0);
+      assert.deepEqual(await violations(page), []);
+    });
+  }
+});
+
 describe('a change to a tunnel that runs here', () => {
   const state = (page, name) => row(page, name).locator('.td-state').textContent();
   const restart_button = (page) => page.locator('.td-actions').getByRole('button', { name: '重启隧道' });

@@ -138,6 +138,68 @@ describe('creation', () => {
     await toast(page, '<b>节点</b>已满').waitFor();
     assert.equal(await create_dialog(page).count(), 1);
   });
+
+  test('by keyboard alone: open, type, choose a node, submit; every control shows its focus; Escape closes', async (t) => {
+    const { host, page } = await open_list(t, { theme: 'dark' });
+    const dialog = create_dialog(page);
+    // What has the focus: its label or text, whether it is a text field, and whether its focus shows.
+    const focused = () =>
+      page.evaluate(() => {
+        const e = document.activeElement;
+        const style = getComputedStyle(e);
+        return {
+          name: e.getAttribute('aria-label') || e.textContent.trim(),
+          field: e.matches('input, textarea'),
+          inDialog: !!e.closest('.mx-dlg'),
+          ring: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0,
+        };
+      });
+    /** Presses `key` until the focus is on what `found` accepts; every control of the dialog on the way shows its focus. */
+    async function press_to(found, key = 'Tab') {
+      for (let i = 0; i < 80; i++) {
+        await page.keyboard.press(key);
+        const f = await focused();
+        if (f.inDialog && !f.field) assert.ok(f.ring, `no focus shown on "${f.name}"`);
+        if (found(f)) return f;
+      }
+      throw new Error(`${key} never reached it`);
+    }
+
+    await press_to((f) => f.name === '新建隧道');
+    await page.keyboard.press('Enter');
+    await dialog.waitFor();
+    await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === '隧道名称');
+    await page.keyboard.type('相机');
+    await press_to((f) => f.name === '本地端口');
+    await page.keyboard.type('22');
+    // Back to the node list, over the fields and the cards, to an online node; Space chooses it.
+    await press_to((f) => f.name.includes('杭州 2'), 'Shift+Tab');
+    await settled(page);
+    await page.screenshot({ path: path.join(ARTIFACTS, 'tunnels-create-keyboard-dark.png') });
+    await page.keyboard.press('Space');
+    await dialog.locator('.mx-dlg-foot-start', { hasText: '杭州 2' }).waitFor();
+    // An offline node takes the focus but not the choice.
+    await press_to((f) => f.name.includes('广州 1'));
+    await page.keyboard.press('Enter');
+    assert.match(await dialog.locator('.mx-dlg-foot-start').textContent(), /杭州 2/);
+    // Enter in a field submits.
+    await press_to((f) => f.name === '备注');
+    await page.keyboard.press('Enter');
+    await toast(page, '隧道创建成功').waitFor();
+    await dialog.waitFor({ state: 'detached' });
+    assert.deepEqual(sent(host, '/user/tunnel/add'), [
+      { tunnel_name: '相机', node_id: 12, port_relation: [{ protocol: 'tcp', local_ip: '127.0.0.1', local_port: 22 }] },
+    ]);
+    await page.locator('.tn-row', { hasText: '相机' }).waitFor();
+
+    // The focus is back on "新建隧道": Enter opens the dialog again, Escape closes it.
+    assert.equal((await focused()).name, '新建隧道');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label') === '隧道名称');
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+    assert.deepEqual(await violations(page), []);
+  });
 });
 
 describe('gates and the empty account', () => {

@@ -100,6 +100,7 @@ function MigrateForm({
       className="tn-migrate-dlg"
       busy={busy}
       onClose={onClose}
+      onSubmit={submit}
       footerStart={
         chosen ? (
           <span className="tn-pick">

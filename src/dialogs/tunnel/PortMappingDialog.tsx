@@ -112,6 +112,7 @@ function AddMappings({
       className="tn-mapping-dlg"
       busy={busy}
       onClose={onClose}
+      onSubmit={submit}
       footerStart={<PendingCount store={mappings} />}
       footer={<DialogActions onCancel={onClose} confirmText="确定添加" onConfirm={submit} busy={busy} />}
     >
@@ -216,6 +217,7 @@ function EditMapping({ open, edit, onClose, onDone }: PortMappingDialogProps & {
       className="tn-mapping-dlg"
       busy={busy}
       onClose={onClose}
+      onSubmit={asked ? undefined : save}
       footerStart={
         asked ? (
           <span className="tn-danger-note">删除该映射后不可恢复</span>

@@ -1,6 +1,6 @@
 // Renaming a tunnel: only its shown name changes.
-import { Input, type InputRef } from 'antd';
-import { useEffect, useRef, useState } from 'react';
+import { Input } from 'antd';
+import { useState } from 'react';
 import { rename_tunnel } from '../../lib/api/endpoints';
 import { useOpening } from '../../lib/hooks/use_opening';
 import { toast } from '../../lib/toast';
@@ -30,14 +30,6 @@ function RenameForm({ open, tunnelId, current, onClose, onDone }: RenameTunnelDi
   const [name, setName] = useState(current);
   const [error, setError] = useState<string | null>(null);
   const { busy, send } = useDialogRequest();
-  const input = useRef<InputRef>(null);
-
-  useEffect(() => {
-    if (!open) return;
-    // After the modal has placed its own focus.
-    const t = setTimeout(() => input.current?.focus({ cursor: 'end' }), 0);
-    return () => clearTimeout(t);
-  }, [open]);
 
   const submit = () => {
     const trimmed = name.trim();
@@ -61,18 +53,17 @@ function RenameForm({ open, tunnelId, current, onClose, onDone }: RenameTunnelDi
       width={420}
       busy={busy}
       onClose={onClose}
+      onSubmit={submit}
       footer={<DialogActions onCancel={onClose} confirmText="确定" onConfirm={submit} busy={busy} />}
     >
       <Field label="隧道名称" required error={error} hint="公网地址与端口映射不受影响，仅修改显示名称。最多 12 字。">
         <Input
-          ref={input}
           value={name}
           onChange={(e) => {
             setName(e.target.value);
             setError(null);
           }}
           placeholder="隧道名称"
-          onPressEnter={submit}
           status={error ? 'error' : undefined}
           aria-label="隧道名称"
         />

@@ -1,6 +1,5 @@
 // Adds one of the user's ICP-filed root domains, with an optional short note.
-import { Input, type InputRef } from 'antd';
-import { useRef } from 'react';
+import { Input } from 'antd';
 import { DialogActions, DialogFrame } from '../../dialogs/DialogFrame';
 import { Field } from '../../dialogs/tunnel/Field';
 import { add_domain } from '../../lib/api/endpoints';
@@ -29,7 +28,6 @@ export function AddDomainDialog(props: Props) {
 
 function AddDomainForm({ open, onClose, onDone }: Props) {
   const fields = useDialogFields(FIELDS);
-  const first = useRef<InputRef>(null);
   const { busy, send } = useDialogRequest();
 
   const submit = () =>
@@ -51,12 +49,12 @@ function AddDomainForm({ open, onClose, onDone }: Props) {
       subtitle="添加你已 ICP 备案的根域名，后续可用于绑定 HTTP/HTTPS 端口的公网子域名；备案校验时间较长，请耐心等待。"
       busy={busy}
       onClose={onClose}
-      afterOpen={() => first.current?.focus()}
+      onSubmit={() => void submit()}
       footer={<DialogActions onCancel={onClose} confirmText="确定" onConfirm={submit} busy={busy} />}
     >
       <div className="tn-fields">
         <Field label="已 ICP 备案根域名" required error={fields.error('url')}>
-          <Input ref={first} placeholder="如 example.com" aria-label="已 ICP 备案根域名" {...fields.input('url')} />
+          <Input placeholder="如 example.com" aria-label="已 ICP 备案根域名" {...fields.input('url')} />
         </Field>
         <Field label="域名备注" optional error={fields.error('note')}>
           <Input placeholder="便于识别，最多 8 字" aria-label="域名备注" {...fields.input('note')} />

@@ -57,6 +57,7 @@ function VerifyDomainForm({ target, onClose, onDone }: Props) {
       width={480}
       busy={busy}
       onClose={onClose}
+      onSubmit={submit}
       footer={<DialogActions onCancel={onClose} confirmText="确定" onConfirm={submit} busy={busy} />}
     >
       <div className="mx-dom-warn" role="note">

@@ -158,6 +158,7 @@ function CreateTunnelForm({
       className="tn-create"
       busy={busy}
       onClose={onClose}
+      onSubmit={submit}
       footerStart={<PickSummary choice={choice} nodes={nodes} />}
       footer={<DialogActions onCancel={onClose} confirmText="创建" onConfirm={submit} busy={busy} disabled={known === null} />}
     >

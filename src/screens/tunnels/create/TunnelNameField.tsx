@@ -31,6 +31,7 @@ export function TunnelNameField({ ref }: { ref: Ref<TunnelNameCheck> }) {
         placeholder="如 homelab"
         status={error ? 'error' : undefined}
         aria-label="隧道名称"
+        data-autofocus=""
       />
     </Field>
   );
