@@ -84,6 +84,7 @@ export function TunnelDetailScreen() {
       <div className="mx-screen" data-screen="tunnel-detail">
         <ScreenHeader crumb={<BackCrumb />} title="隧道详情" />
         <div className="mx-screen-body">
+          <StaleNotice data={data} />
           <p className="td-missing">隧道不存在或已被删除。</p>
         </div>
       </div>
