@@ -119,7 +119,11 @@ export function NodesTunnelsCard({ tunnels, nodes, local, pending = new Map(), c
         </span>
       </header>
       <div className="ov-list-body">
-        {view === 'tunnels' ? <TunnelRows tunnels={tunnels} local={local} pending={pending} /> : <NodeRows nodes={nodes} failed={nodesFailed} />}
+        {view === 'tunnels' ? (
+          <TunnelRows tunnels={tunnels} local={local} pending={pending} />
+        ) : (
+          <NodeRows nodes={nodes} failed={nodesFailed} />
+        )}
       </div>
       <footer className="ov-list-foot">
         {view === 'tunnels' ? `共 ${all} 条隧道 · ${online} 在线` : `共 ${all} 个节点 · ${online} 在线`}
