@@ -334,12 +334,16 @@ test('in an outage the screens shown before keep their data, marked, with "重�
     );
     assert.deepEqual(await tunnels_shown(), shown[screen], screen);
     assert.ok(shown[screen].length > 2, screen);
+    await page.mouse.move(0, 0);
+    await page.screenshot({ path: path.join(ARTIFACTS, `failures-kept-${screen}-light.png`) });
     await assert_truthful(page, errors, `${screen} in an outage`);
   }
   for (const theme of ['light', 'dark']) {
     await page.evaluate((mode) => localStorage.setItem('mx-theme', mode), theme);
     await page.evaluate(() => window.dispatchEvent(new StorageEvent('storage', { key: 'mx-theme' })));
     await page.mouse.move(0, 0);
+    // The kit's controls fade to the new colours: the shot waits for those transitions to end.
+    await page.waitForFunction(() => !document.getAnimations().some((a) => a instanceof CSSTransition && a.playState === 'running'));
     await page.screenshot({ path: path.join(ARTIFACTS, `failures-kept-tunnels-${theme}.png`) });
   }
   // "重试" loads again at once, and the mark stays while the service is away.
