@@ -417,6 +417,7 @@ test('node lists that cannot be loaded say so, with "重试", never "暂无可�
     await failed.waitFor();
     assert.equal(await dialog.getByText('暂无可用节点').count(), 0, kind);
     assert.equal(await create.isDisabled(), true, kind);
+    assert.equal(await dialog.locator('.mx-dlg-foot-start').textContent(), '节点信息加载失败', kind);
     await dialog.getByLabel('隧道名称').fill('相机');
     await dialog.getByLabel('本地端口').fill('22');
     await create.click({ force: true });
@@ -453,6 +454,34 @@ test('node lists that cannot be loaded say so, with "重试", never "暂无可�
   await answer('/user/node/able', null);
   await migrate.getByRole('button', { name: '重试' }).click();
   await migrate.getByRole('radio', { name: '杭州 2' }).waitFor();
+  assert.deepEqual(errors, []);
+});
+
+test('a domain list that cannot be loaded says so in the mapping fields, with "重试", never that the account has no domains', async (t) => {
+  const { page, errors } = await open(t, { hash: '#/tunnels/tn-dev' });
+  const dialog = page.locator('.ant-modal .mx-dlg');
+  const failed = dialog.locator('.tn-domain-failed', { hasText: '域名列表加载失败' });
+  const http = dialog.locator('.tn-map-card.open .tn-fields > .seg-slide').getByRole('tab', { name: 'HTTP', exact: true });
+  for (const [kind, bad] of Object.entries(BAD_ANSWERS)) {
+    await answer('/user/domain/list', bad);
+    await page.getByRole('button', { name: '添加映射' }).click();
+    await http.click();
+    await failed.waitFor();
+    assert.equal(await dialog.getByText('请先到控制台添加域名').count(), 0, kind);
+    if (kind === 'HTTP 500') await page.screenshot({ path: path.join(ARTIFACTS, 'failures-mapping-domains-light.png') });
+    await assert_truthful(page, errors, kind);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'hidden' });
+  }
+  // "重试" once the service answers brings the account's domains.
+  await page.getByRole('button', { name: '添加映射' }).click();
+  await http.click();
+  await failed.waitFor();
+  await answer('/user/domain/list', null);
+  await failed.getByRole('button', { name: '重试' }).click();
+  await failed.waitFor({ state: 'detached' });
+  await dialog.getByLabel('顶级域名').click();
+  await page.locator('.ant-select-item-option', { hasText: 'example.test' }).first().waitFor();
   assert.deepEqual(errors, []);
 });
 

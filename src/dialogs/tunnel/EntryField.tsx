@@ -2,7 +2,7 @@
 // in one field of a card renders that field and the card's summary line, not its other fields.
 import { Input } from 'antd';
 import { memo, type ReactNode } from 'react';
-import type { DomainRecord } from '../../lib/api/records';
+import type { DomainChoices } from './service_lists';
 import type { MappingProtocol, PortMappingInput } from '../../lib/api/port_relation';
 import { SegmentedControl } from '../../ui/SegmentedControl';
 import { CertPathInput } from './CertPathInput';
@@ -80,13 +80,11 @@ export const EntryDomain = memo(function EntryDomain({
   error,
   onChange,
   domains,
-  domainsLoading,
 }: {
   value: PortMappingInput['domain_id'];
   error: string | undefined;
   onChange: EntryFieldsProps['onChange'];
-  domains: DomainRecord[];
-  domainsLoading: boolean;
+  domains: DomainChoices;
 }) {
   return (
     <Field label="顶级域名" required error={error}>
@@ -94,7 +92,6 @@ export const EntryDomain = memo(function EntryDomain({
         value={value}
         onChange={(domain_id) => onChange({ domain_id }, 'domain_id')}
         domains={domains}
-        loading={domainsLoading}
         status={error ? 'error' : undefined}
       />
     </Field>

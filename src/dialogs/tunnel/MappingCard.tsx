@@ -2,7 +2,7 @@
 // entry's fields while it is open. The card follows its own entry in the form's entries, so it
 // renders when that entry, its messages or its open state change, and not otherwise.
 import { memo, useCallback, type ReactNode } from 'react';
-import type { DomainRecord } from '../../lib/api/records';
+import type { DomainChoices } from './service_lists';
 import type { MappingProtocol, PortMappingInput } from '../../lib/api/port_relation';
 import { Icon } from '../../ui/Icon';
 import { SegmentedControl, type SegOption } from '../../ui/SegmentedControl';
@@ -21,8 +21,7 @@ export interface EntryFieldsProps {
   entry: MappingEntry;
   errors: MappingErrors;
   onChange: (patch: Partial<PortMappingInput>, field?: MappingField) => void;
-  domains: DomainRecord[];
-  domainsLoading: boolean;
+  domains: DomainChoices;
 }
 
 /** The fields of an open card; keep the function the same between renders (useCallback). */

@@ -3,7 +3,6 @@ import { Button, Input } from 'antd';
 import { useCallback, useState } from 'react';
 import { add_port_mappings, delete_port_mapping, patch_port_mapping } from '../../lib/api/endpoints';
 import { build_port_relation, is_web_protocol, type MappingProtocol } from '../../lib/api/port_relation';
-import type { DomainRecord } from '../../lib/api/records';
 import { useOpening } from '../../lib/hooks/use_opening';
 import { toast } from '../../lib/toast';
 import { DialogActions, DialogFrame } from '../DialogFrame';
@@ -16,7 +15,7 @@ import { reply_outcome, report_failure } from './outcome';
 import { PortInput } from './PortInput';
 import { PortMappingFields } from './PortMappingFields';
 import { has_errors, validate_mapping_edit, type MappingEditErrors, type MappingEditFields } from './rules';
-import { use_able_nodes, use_user_domains } from './service_lists';
+import { use_able_nodes, use_user_domains, type DomainChoices } from './service_lists';
 import './tunnel_dialogs.css';
 
 export const MAPPING_DIALOG_WIDTH = 560;
@@ -50,11 +49,11 @@ export interface PortMappingDialogProps {
 export function PortMappingDialog(props: PortMappingDialogProps) {
   const opening = useOpening(props.open);
   const adding = !props.edit;
-  const { domains, loading } = use_user_domains(props.open && adding);
+  const domains = use_user_domains(props.open && adding);
   const { nodes } = use_able_nodes(props.open && adding && !!props.node);
   const udpDisabled = !!nodes.find((n) => n.name === props.node)?.disabledUdp;
   if (props.edit) return <EditMapping key={opening} {...props} edit={props.edit} />;
-  return <AddMappings key={opening} {...props} domains={domains} domainsLoading={loading} udpDisabled={udpDisabled} />;
+  return <AddMappings key={opening} {...props} domains={domains} udpDisabled={udpDisabled} />;
 }
 
 /** The footer's count of entries to add. */
@@ -73,9 +72,8 @@ function AddMappings({
   onClose,
   onDone,
   domains,
-  domainsLoading,
   udpDisabled,
-}: PortMappingDialogProps & { domains: DomainRecord[]; domainsLoading: boolean; udpDisabled: boolean }) {
+}: PortMappingDialogProps & { domains: DomainChoices; udpDisabled: boolean }) {
   const mappings = useMappingEntries();
   const { busy, send } = useDialogRequest();
 
@@ -99,8 +97,8 @@ function AddMappings({
   // Removing a card opens the first.
   const remove = useCallback((key: number) => mappings.remove(key, true), [mappings]);
   const fields = useCallback<EntryFields>(
-    (own) => <PortMappingFields {...own} domains={domains} domainsLoading={domainsLoading} udpDisabled={udpDisabled} />,
-    [domains, domainsLoading, udpDisabled],
+    (own) => <PortMappingFields {...own} domains={domains} udpDisabled={udpDisabled} />,
+    [domains, udpDisabled],
   );
 
   return (

@@ -20,13 +20,7 @@ export function DomainFields(props: EntryFieldsProps) {
   return (
     <FieldRow>
       <EntryText {...entry_text(props, 'sub_domain')} texts={SUB_DOMAIN} required />
-      <EntryDomain
-        value={props.entry.domain_id}
-        error={props.errors.domain_id}
-        onChange={props.onChange}
-        domains={props.domains}
-        domainsLoading={props.domainsLoading}
-      />
+      <EntryDomain value={props.entry.domain_id} error={props.errors.domain_id} onChange={props.onChange} domains={props.domains} />
     </FieldRow>
   );
 }

@@ -1,4 +1,5 @@
 // The service lists that the tunnel dialogs load while they are open.
+import { useMemo } from 'react';
 import { adapt_domains, adapt_node_areas } from '../../lib/api/adapters';
 import { get_able_nodes, get_domains } from '../../lib/api/endpoints';
 import type { DomainRecord } from '../../lib/api/records';
@@ -7,7 +8,6 @@ import { to_node_options, type NodeOption } from '../../lib/view_models';
 
 const NO_DOMAINS: DomainRecord[] = [];
 const NO_NODES: NodeOption[] = [];
-const to_domains = (data: unknown) => adapt_domains(data) ?? NO_DOMAINS;
 /** Nodes, or null for data of another shape (a failure, never an empty list). */
 const to_nodes = (data: unknown) => {
   const areas = adapt_node_areas(data);
@@ -16,10 +16,19 @@ const to_nodes = (data: unknown) => {
 
 // The hooks carry their names as exported bindings; the functions' own names mark them as hooks.
 
-/** The account's root domains, loaded each time `enabled` turns true. */
-export const use_user_domains = function useUserDomains(enabled: boolean): { domains: DomainRecord[]; loading: boolean } {
-  const { value, loading } = useServiceData(enabled, get_domains, to_domains, NO_DOMAINS);
-  return { domains: value, loading };
+/** The account's root domains as the mapping fields offer them. */
+export interface DomainChoices {
+  list: DomainRecord[];
+  loading: boolean;
+  /** The last load failed (an error, a body that is not JSON, data of another shape, a time-out). */
+  failed: boolean;
+  reload: () => void;
+}
+
+/** The account's root domains, loaded each time `enabled` turns true and on `reload`. */
+export const use_user_domains = function useUserDomains(enabled: boolean): DomainChoices {
+  const { value, loading, failed, reload } = useServiceData(enabled, get_domains, adapt_domains, NO_DOMAINS);
+  return useMemo(() => ({ list: value, loading, failed, reload }), [value, loading, failed, reload]);
 };
 
 /**

@@ -3,7 +3,6 @@ import { memo, useRef, useState } from 'react';
 import { add_tunnel } from '../../../lib/api/endpoints';
 import { build_port_relation } from '../../../lib/api/port_relation';
 import { useOpening } from '../../../lib/hooks/use_opening';
-import type { DomainRecord } from '../../../lib/api/records';
 import { toast } from '../../../lib/toast';
 import type { NodeOption } from '../../../lib/view_models';
 import { Icon } from '../../../ui/Icon';
@@ -13,7 +12,7 @@ import { useMappingEntries } from '../../../dialogs/tunnel/mapping_entries';
 import { load_percent } from '../../../dialogs/tunnel/nodes';
 import { reply_outcome, report_failure } from '../../../dialogs/tunnel/outcome';
 import { mentions_realname } from '../../../dialogs/tunnel/rules';
-import { use_able_nodes, use_user_domains } from '../../../dialogs/tunnel/service_lists';
+import { use_able_nodes, use_user_domains, type DomainChoices } from '../../../dialogs/tunnel/service_lists';
 import { useDialogRequest } from '../../../dialogs/use_dialog_request';
 import { NodePicker, type NodeChoice } from './NodePicker';
 import { PortMappingList } from './PortMappingList';
@@ -40,20 +39,10 @@ export interface CreateTunnelDialogProps {
 
 export function CreateTunnelDialog(props: CreateTunnelDialogProps) {
   const opening = useOpening(props.open);
-  const { domains, loading } = use_user_domains(props.open && props.hasActivePlan && props.hasVerifiedIdentity);
+  const domains = use_user_domains(props.open && props.hasActivePlan && props.hasVerifiedIdentity);
   const own = use_able_nodes(props.open && !!props.nodesFailed);
   const nodes = props.nodesFailed ? (own.loaded ? own.nodes : null) : props.nodes;
-  return (
-    <CreateTunnelForm
-      key={opening}
-      {...props}
-      nodes={nodes}
-      nodesLoading={!own.failed}
-      onRetryNodes={own.reload}
-      domains={domains}
-      domainsLoading={loading}
-    />
-  );
+  return <CreateTunnelForm key={opening} {...props} nodes={nodes} nodesLoading={!own.failed} onRetryNodes={own.reload} domains={domains} />;
 }
 
 const PickSummary = memo(function PickSummary({ choice, nodes }: { choice: NodeChoice; nodes: NodeOption[] }) {
@@ -97,14 +86,12 @@ function CreateTunnelForm({
   onClose,
   onDone,
   domains,
-  domainsLoading,
 }: Omit<CreateTunnelDialogProps, 'nodes'> & {
   /** null until the nodes are known. */
   nodes: NodeOption[] | null;
   nodesLoading: boolean;
   onRetryNodes: () => void;
-  domains: DomainRecord[];
-  domainsLoading: boolean;
+  domains: DomainChoices;
 }) {
   const nodes = known ?? NO_NODES;
   const [choice, setChoice] = useState<NodeChoice>('auto');
@@ -159,7 +146,14 @@ function CreateTunnelForm({
       busy={busy}
       onClose={onClose}
       onSubmit={submit}
-      footerStart={<PickSummary choice={choice} nodes={nodes} />}
+      footerStart={
+        known === null ? (
+          // No node is offered before the nodes are known, not even the automatic choice.
+          <span className="tn-pick">{nodesLoading ? '正在加载节点…' : '节点信息加载失败'}</span>
+        ) : (
+          <PickSummary choice={choice} nodes={nodes} />
+        )
+      }
       footer={<DialogActions onCancel={onClose} confirmText="创建" onConfirm={submit} busy={busy} disabled={known === null} />}
     >
       <div className="tn-create-body">
@@ -169,7 +163,7 @@ function CreateTunnelForm({
           <div className="tn-col-title tn-section-title">
             端口映射<span className="tn-req">*</span>
           </div>
-          <PortMappingList mappings={mappings} udpDisabled={!!node?.disabledUdp} domains={domains} domainsLoading={domainsLoading} />
+          <PortMappingList mappings={mappings} udpDisabled={!!node?.disabledUdp} domains={domains} />
         </div>
       </div>
     </DialogFrame>

@@ -1,6 +1,6 @@
 // The creation dialog's mappings: one card per mapping, then the button that adds one.
 import { memo, useCallback } from 'react';
-import type { DomainRecord } from '../../../lib/api/records';
+import type { DomainChoices } from '../../../dialogs/tunnel/service_lists';
 import type { EntryFields } from '../../../dialogs/tunnel/MappingCard';
 import { MappingCardList } from '../../../dialogs/tunnel/MappingCardList';
 import type { MappingEntries } from '../../../dialogs/tunnel/mapping_entries';
@@ -12,8 +12,7 @@ export const MAPPING_CEILING = 20;
 interface Props {
   mappings: MappingEntries;
   udpDisabled: boolean;
-  domains: DomainRecord[];
-  domainsLoading: boolean;
+  domains: DomainChoices;
 }
 
 const add_label = (count: number) => (
@@ -25,11 +24,11 @@ const add_label = (count: number) => (
   </>
 );
 
-export const PortMappingList = memo(function PortMappingList({ mappings, udpDisabled, domains, domainsLoading }: Props) {
+export const PortMappingList = memo(function PortMappingList({ mappings, udpDisabled, domains }: Props) {
   const remove = useCallback((key: number) => mappings.remove(key), [mappings]);
   const fields = useCallback<EntryFields>(
-    (own) => <CreateMappingFields {...own} domains={domains} domainsLoading={domainsLoading} udpDisabled={udpDisabled} />,
-    [domains, domainsLoading, udpDisabled],
+    (own) => <CreateMappingFields {...own} domains={domains} udpDisabled={udpDisabled} />,
+    [domains, udpDisabled],
   );
   return <MappingCardList store={mappings} onRemove={remove} lastRemove="hidden" fields={fields} addLabel={add_label} />;
 });
