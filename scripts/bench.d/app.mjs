@@ -14,6 +14,7 @@ import zlib from 'node:zlib';
 
 import * as h from '../../tests/app/harness.mjs';
 import * as browser from '../../tests/browser/harness.mjs';
+import { comm, cpuMs, descendants, median, quantile, stats, table } from './figures.mjs';
 
 const RUNS = Number(process.env.BENCH_RUNS || 5);
 const FLOOD = Number(process.env.FLOOD_LINES || 100000);
@@ -22,21 +23,7 @@ const RELEASE = path.join(h.ROOT, 'build/release/bin/murvex');
 const DIST = path.join(h.ROOT, 'dist-dev');
 const KEY = 'sk-bench-7c41d0e29a5b';
 
-// ---- processes and memory ----
-
-function descendants(pid) {
-  const out = [pid];
-  for (let i = 0; i < out.length; i++) out.push(...h.children(out[i]));
-  return out;
-}
-
-const comm = (pid) => {
-  try {
-    return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-  } catch {
-    return '?';
-  }
-};
+// ---- memory ----
 
 /** PSS and private memory (USS) of one process, in KiB. */
 function memoryKiB(pid) {
@@ -73,28 +60,7 @@ function treePss(pid) {
   return { total: total / 1024, uss: uss / 1024, by };
 }
 
-/** User plus system CPU time of one process (all its threads), in ms. */
-function cpuMs(pid) {
-  const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-  const ticks = Number(fields[11]) + Number(fields[12]);
-  return (ticks * 1000) / Number(spawnSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).stdout.trim() || 100);
-}
-
-// ---- statistics and printing ----
-
-const sorted = (xs) => [...xs].sort((a, b) => a - b);
-const median = (xs) => {
-  const s = sorted(xs);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
-const quantile = (xs, q) => sorted(xs)[Math.min(xs.length - 1, Math.floor(q * xs.length))];
-const stats = (xs, digits = 0) => `${median(xs).toFixed(digits)} (${Math.min(...xs).toFixed(digits)}–${Math.max(...xs).toFixed(digits)})`;
 const mib = (x) => `${x.toFixed(1)} MiB`;
-
-function table(rows) {
-  const widths = rows[0].map((_, i) => Math.max(...rows.map((r) => String(r[i]).length)));
-  for (const r of rows) console.log('  ' + r.map((c, i) => String(c).padEnd(widths[i])).join('  '));
-}
 
 // ---- start-up: first window mapped and PSS 10 s after start ----
 
@@ -142,7 +108,9 @@ async function startOnce(program, { secret = false } = {}) {
     let stderr = '';
     child.stderr.on('data', (d) => (stderr += d));
     const { ns, role } = await mapped.catch((e) => {
-      throw new Error(`${program.name}: ${e.message}; exit ${child.exitCode ?? child.signalCode ?? 'none'}; stderr: ${stderr.slice(-2000)}`);
+      throw new Error(
+        `${program.name}: ${e.message}; exit ${child.exitCode ?? child.signalCode ?? 'none'}; stderr: ${stderr.slice(-2000)}`,
+      );
     });
     const mappedMs = Number(ns - t0) / 1e6;
     await sleep(Math.max(0, 10000 - Number(process.hrtime.bigint() - t0) / 1e6));
@@ -266,7 +234,12 @@ function phases(name, runs) {
     const of = runs.map((r) => r.marks[phase]).filter(Boolean);
     const begin = phase === 'process-start' ? 0 : med(of.map((m) => m.begin).filter((x) => x !== undefined));
     const end = med(of.map((m) => m.end).filter((x) => x !== undefined));
-    const length = med(of.filter((m) => m.end !== undefined).map((m) => m.end - (phase === 'process-start' ? 0 : (m.begin ?? NaN))).filter((x) => !Number.isNaN(x)));
+    const length = med(
+      of
+        .filter((m) => m.end !== undefined)
+        .map((m) => m.end - (phase === 'process-start' ? 0 : (m.begin ?? NaN)))
+        .filter((x) => !Number.isNaN(x)),
+    );
     return { phase, begin, end, length };
   });
   rows.push({ phase: 'first window mapped', begin: undefined, end: median(runs.map((r) => r.mappedMs)), length: undefined });
@@ -279,7 +252,8 @@ function phases(name, runs) {
 async function consoleMemory(base) {
   console.log('memory 10 s after start with a stored key (console window shown, signed in to the development service):');
   const runs = [];
-  for (let run = 0; run < Math.min(RUNS, 3); run++) runs.push(await startOnce({ name: 'murvex (dev)', exe: h.EXE, args: [] }, { secret: true }));
+  for (let run = 0; run < Math.min(RUNS, 3); run++)
+    runs.push(await startOnce({ name: 'murvex (dev)', exe: h.EXE, args: [] }, { secret: true }));
   const pss = runs.map((x) => x.pss.total);
   const uss = runs.map((x) => x.pss.uss);
   const roles = [...new Set(runs.map((x) => x.role))].join(', ');
