@@ -9,21 +9,37 @@ deps:
 	@scripts/install-deps.sh
 	@if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then npm ci --no-audit --no-fund; fi
 
-page: deps
+# The built page is remade only when one of its inputs is newer than its index.html: the sources,
+# index.html, public/, the package lists, the TypeScript and Vite configurations and the mode's
+# environment files. Folders count as inputs too, so a file added, removed or renamed in them does.
+PAGE_INPUTS := $(shell find src public) index.html package.json package-lock.json tsconfig.json vite.config.ts $(wildcard .env .env.local)
+
+page: dist/index.html
+page-dev: dist-dev/index.html
+
+dist/index.html: $(PAGE_INPUTS) $(wildcard .env.production .env.production.local) | deps
 	npm run --silent build
 
-page-dev: deps
+dist-dev/index.html: $(PAGE_INPUTS) $(wildcard .env.devservice .env.devservice.local) | deps
 	npm run --silent build:dev
+
+# A build that fails leaves no index.html behind that would pass for an up-to-date page.
+.DELETE_ON_ERROR:
 
 # The development build and its sanitizer and fuzzing builds (host/CMakePresets.json): asan is
 # AddressSanitizer with UndefinedBehaviorSanitizer, tsan ThreadSanitizer, fuzz the libFuzzer targets.
-host-dev host-asan host-tsan host-fuzz: page-dev
-	cd host && cmake --preset $(@:host-%=%) >/dev/null
-	cd host && cmake --build --preset $(@:host-%=%) -j $(JOBS)
+host-dev host-asan host-tsan host-fuzz: host-%: page-dev build/%/build.ninja
+	cd host && cmake --build --preset $* -j $(JOBS)
 
-host-release: page
-	cd host && cmake --preset release >/dev/null
+host-release: page build/release/build.ninja
 	cd host && cmake --build --preset release -j $(JOBS)
+
+# A build folder is configured from its preset when it has no build files yet or the presets changed;
+# after that its build files run CMake again by themselves when a CMakeLists.txt or a globbed folder
+# changes.
+build/%/build.ninja: host/CMakePresets.json
+	cd host && cmake --preset $* >/dev/null
+	touch $@
 
 # C++ formatting of the host and eslint on the page and the Node suites.
 lint: deps

@@ -13,9 +13,11 @@ packages=(
   fonts-noto-cjk
   nodejs npm
 )
+# One question to dpkg for all of them (it names each installed package; unknown ones only on stderr).
+mapfile -t installed < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/ ok installed$/ { print $1 }' || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  [[ " ${installed[*]} " == *" $p "* ]] || missing+=("$p")
 done
 # Node comes with the machine (not from Debian); keep it if present.
 if command -v node >/dev/null 2>&1; then
