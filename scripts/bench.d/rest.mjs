@@ -8,17 +8,18 @@
 // begins is not what the window costs at rest), over REST_WINDOW_S seconds, REST_ROUNDS times
 // (median, min–max). The machine's busy cores over the same windows tell how loaded it was.
 //
-//   REST_SETTLE_S  seconds on a screen before it is measured (default 5)
+//   REST_SETTLE_S  seconds on a screen before it is measured (default 8: past the longest motion a
+//                  state begins with, a live dot's three pulses of 2.2 s)
 //   REST_WINDOW_S  seconds of one measurement (default 6)
 //   REST_ROUNDS    measurements per screen and window state (default 3)
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import * as h from '../../tests/app/harness.mjs';
 import { comm, cpuMs, descendants, median, quantile, stats, table } from './figures.mjs';
 
-const SETTLE = Number(process.env.REST_SETTLE_S || 5) * 1000;
+const SETTLE = Number(process.env.REST_SETTLE_S || 8) * 1000;
 const WINDOW = Number(process.env.REST_WINDOW_S || 6) * 1000;
 const ROUNDS = Number(process.env.REST_ROUNDS || 3);
 const KEY = 'sk-bench-rest-5d2e8b';
@@ -68,30 +69,6 @@ function xServer() {
   return 0;
 }
 
-/** A small window of another program that takes the focus from ours. */
-function otherWindow() {
-  const child = spawn('xmessage', ['-geometry', '+0+0', '-title', 'murvex-bench-focus', 'focus'], { stdio: 'ignore' });
-  return {
-    child,
-    async activate() {
-      const id = await h.waitFor(
-        () => {
-          try {
-            return execFileSync('xdotool', ['search', '--name', '^murvex-bench-focus$'], { encoding: 'utf8' })
-              .split('\n')
-              .filter(Boolean)[0];
-          } catch {
-            return null;
-          }
-        },
-        10000,
-        'the other window',
-      );
-      execFileSync('xdotool', ['windowactivate', '--sync', id]);
-    },
-  };
-}
-
 const STATES = ['focused', 'unfocused', 'minimised'];
 
 /** Puts the window in the state; answers once the window manager has done it. */
@@ -100,7 +77,7 @@ async function enter(state, win, other) {
     execFileSync('xdotool', ['windowactivate', '--sync', win.id]);
   } else if (state === 'unfocused') {
     execFileSync('xdotool', ['windowactivate', '--sync', win.id]);
-    await other.activate();
+    execFileSync('xdotool', ['windowactivate', '--sync', await other.id()]);
   } else {
     execFileSync('xdotool', ['windowminimize', '--sync', win.id]);
     await h.waitFor(() => h.wmState(win.id) === 'Iconic', 10000, 'the window minimised');
@@ -168,13 +145,8 @@ async function go(s, hash, screen) {
 
 async function loginWindow(xserver, other) {
   const home = h.isolatedHome('bench-rest-login');
-  h.clearStoredKey(home);
-  const s = await h.webdriverSession(home);
+  const { s, pid, win } = await h.loginSession(home);
   try {
-    const pid = h.childPid(s.driver.pid, h.EXE);
-    const win = await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
-    await s.switchTo((await h.windowsByLabel(s)).login);
-    await h.waitFor(() => s.execute('return document.body.innerText.includes("授权登录")'), 20000, 'the login screen');
     return await measureScreen(pid, win, other, xserver);
   } finally {
     await s.close();
@@ -226,7 +198,7 @@ async function consoleScreens(xserver, other) {
 }
 
 const xserver = xServer();
-const other = otherWindow();
+const other = h.otherWindow('murvex-bench-focus');
 const load = () => fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 try {
   console.log(

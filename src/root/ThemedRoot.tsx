@@ -2,7 +2,7 @@
 import { App, ConfigProvider, theme } from 'antd';
 import zhCN from 'antd/locale/zh_CN';
 import { useEffect, type ReactNode } from 'react';
-import { MotionConfig } from 'motion/react';
+import { MotionConfig, useReducedMotion } from 'motion/react';
 import { useIsDark } from '../lib/theme';
 import { set_toast_api } from '../lib/toast';
 import { TipHost } from '../ui/Tip';
@@ -18,11 +18,14 @@ function ToastBridge() {
 
 export function ThemedRoot({ children }: { children: ReactNode }) {
   const dark = useIsDark();
+  // With reduced motion asked for, the kit's dialogs, drawers and toasts come and go without motion.
+  const reduced = useReducedMotion() === true;
   const token = {
     colorPrimary: '#1677FF',
     fontFamily: 'var(--mx-font)',
     fontFamilyCode: 'var(--mx-mono)',
     lineWidthFocus: 0,
+    ...(reduced ? { motion: false } : {}),
     ...(dark
       ? { colorBgElevated: '#171b24', colorBgContainer: '#171b24', colorBgLayout: '#0f131b', colorBorder: '#2b313d', colorBorderSecondary: '#20242e' }
       : {}),

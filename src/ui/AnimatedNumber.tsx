@@ -1,8 +1,9 @@
-// A number that counts from its previous value to a new one; with reduced motion requested it
-// changes at once. The first value shows as it is.
+// A number that counts from its previous value to a new one; with reduced motion requested, or in a
+// still window (hidden, minimised or not focused), it changes at once. The first value shows as it is.
 import { animate } from 'motion';
 import { useReducedMotion } from 'motion/react';
 import { useEffect, useRef } from 'react';
+import { is_still } from '../lib/suspend';
 
 const decimals_of = (text: string) => (text.includes('.') ? text.length - text.indexOf('.') - 1 : 0);
 
@@ -15,7 +16,7 @@ export function AnimatedNumber({ value, className }: { value: string; className?
   useEffect(() => {
     const span = el.current;
     const to = Number(value);
-    if (!span || !Number.isFinite(to) || !Number.isFinite(shown.current) || reduced) {
+    if (!span || !Number.isFinite(to) || !Number.isFinite(shown.current) || reduced || is_still()) {
       shown.current = to;
       if (span) span.textContent = value;
       return;

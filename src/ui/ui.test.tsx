@@ -48,19 +48,32 @@ test.each([
   expect(dashboard_address(path)).toBe(url);
 });
 
-test('the suspended attribute follows the document visibility', () => {
+test('the root is suspended while the document is hidden, and still while it is hidden or its window is not focused', () => {
   let state: DocumentVisibilityState = 'hidden';
+  let focused = true;
   Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
+  const hasFocus = vi.spyOn(document, 'hasFocus').mockImplementation(() => focused);
   const stop = track_suspended();
-  const attr = () => document.documentElement.hasAttribute('data-mx-suspended');
-  expect(attr()).toBe(true);
-  state = 'visible';
-  document.dispatchEvent(new Event('visibilitychange'));
-  expect(attr()).toBe(false);
-  state = 'hidden';
-  document.dispatchEvent(new Event('visibilitychange'));
-  expect(attr()).toBe(true);
+  const marks = () => ['data-mx-suspended', 'data-mx-still'].filter((a) => document.documentElement.hasAttribute(a));
+  expect(marks()).toEqual(['data-mx-suspended', 'data-mx-still']);
+  const steps: [DocumentVisibilityState, boolean, string, string[]][] = [
+    ['visible', true, 'visibilitychange', []],
+    ['visible', false, 'blur', ['data-mx-still']],
+    ['visible', true, 'focus', []],
+    ['hidden', false, 'visibilitychange', ['data-mx-suspended', 'data-mx-still']],
+    ['visible', false, 'visibilitychange', ['data-mx-still']],
+  ];
+  for (const [visibility, focus, event, expected] of steps) {
+    state = visibility;
+    focused = focus;
+    (event === 'visibilitychange' ? document : window).dispatchEvent(new Event(event));
+    expect(marks(), `${visibility}, focused ${focus}`).toEqual(expected);
+  }
   stop();
+  focused = true;
+  window.dispatchEvent(new Event('focus'));
+  expect(marks()).toEqual(['data-mx-still']);
+  hasFocus.mockRestore();
   delete (document as { visibilityState?: unknown }).visibilityState;
 });
 

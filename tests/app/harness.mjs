@@ -553,6 +553,51 @@ export async function consoleSession(home, key) {
 }
 
 /**
+ * The app started signed out: a WebDriver session launches it and waits until its login window shows
+ * the login screen. Answers the session switched to that window, the app's pid and the window; the
+ * caller closes the session.
+ */
+export async function loginSession(home) {
+  clearStoredKey(home);
+  const s = await webdriverSession(home);
+  try {
+    const pid = childPid(s.driver.pid, EXE);
+    const win = await waitFor(() => mappedWindow(pid, 'login'), 30000, 'login window');
+    await s.switchTo((await windowsByLabel(s)).login);
+    await waitFor(() => s.execute('return document.body.innerText.includes("授权登录")'), 20000, 'the login screen');
+    return { s, pid, win };
+  } catch (e) {
+    await s.close();
+    throw e;
+  }
+}
+
+/**
+ * A small window of another program (xmessage) titled `title`, to take the focus from the app's:
+ * { child, id() } where id() waits for its X window; the caller ends the child.
+ */
+export function otherWindow(title) {
+  const child = spawn('xmessage', ['-geometry', '+0+0', '-title', title, title], { stdio: 'ignore' });
+  const id = () =>
+    waitFor(
+      () => {
+        try {
+          return (
+            execFileSync('xdotool', ['search', '--name', `^${title}$`], { encoding: 'utf8' })
+              .trim()
+              .split('\n')[0] || null
+          );
+        } catch {
+          return null;
+        }
+      },
+      10000,
+      `the window ${title}`,
+    );
+  return { child, id };
+}
+
+/**
  * Runs fn({ s, pid, win, home }) in the console of the app signed in with `key` (consoleSession)
  * against the development service (with the account of `scenario`), in a fresh home named after `name`; afterwards the session
  * ends, the key is removed and the home and the service are stopped, whatever happened.

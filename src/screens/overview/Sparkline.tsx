@@ -1,6 +1,8 @@
-// The week's traffic as a small line: drawn in, with a pulsing dot at its end, once there is traffic.
+// The week's traffic as a small line: drawn in, with a dot at its end that pulses a few times, once
+// there is traffic; drawn at once in a still window (hidden, minimised or not focused).
 import { motion } from 'motion/react';
-import { useId } from 'react';
+import { useId, useState } from 'react';
+import { is_still } from '../../lib/suspend';
 import { BlueGradient } from './BlueGradient';
 
 const W = 220;
@@ -16,6 +18,7 @@ export function spark_points(series: number[]): [number, number][] {
 
 export function Sparkline({ series, live }: { series: number[]; live: boolean }) {
   const id = useId();
+  const [drawIn] = useState(() => !is_still());
   const points = spark_points(series);
   const line = points.map(([x, y], i) => `${i ? 'L' : 'M'}${x.toFixed(1)} ${y.toFixed(1)}`).join(' ');
   const [endX, endY] = points[points.length - 1];
@@ -31,7 +34,7 @@ export function Sparkline({ series, live }: { series: number[]; live: boolean })
             strokeWidth={2}
             strokeLinecap="round"
             strokeLinejoin="round"
-            initial={{ pathLength: 0 }}
+            initial={drawIn ? { pathLength: 0 } : false}
             animate={{ pathLength: 1 }}
             transition={{ duration: 0.85, ease: 'easeOut' }}
           />

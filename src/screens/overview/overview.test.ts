@@ -5,6 +5,7 @@ import { filter_nodes } from './NodesTunnelsCard';
 import type { NoticeView, OverviewNode, OverviewTunnel } from './loader';
 import { NOTICE_READ_KEY, useNoticeReadStore } from './notice_read_store';
 import { header_subtitle, overview_counts } from './summary';
+import { useCountUp } from './use_count_up';
 import type { TunnelHostStatus } from '../../lib/host/commands';
 
 const statuses = (entries: Record<string, TunnelHostStatus>) => new Map(Object.entries(entries));
@@ -168,4 +169,18 @@ describe('notice read marks', () => {
     expect(result.current.unreadMessages.map((n) => n.id)).toEqual([2]);
     expect(stored()).toBeNull();
   });
+});
+
+test.each([
+  [true, [0, 0]],
+  [false, [512, 2048]],
+])('figures count up in a focused window (%s); in one that is not they show at once: %j', (focused, first) => {
+  const hasFocus = vi.spyOn(document, 'hasFocus').mockReturnValue(focused);
+  const { result, rerender, unmount } = renderHook(({ target }) => useCountUp(target), { initialProps: { target: 512 } });
+  const shown = [result.current];
+  rerender({ target: 2048 });
+  shown.push(result.current);
+  unmount();
+  hasFocus.mockRestore();
+  expect(shown).toEqual(first);
 });

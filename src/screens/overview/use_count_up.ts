@@ -1,7 +1,8 @@
 // A number that counts up from 0 to each new target with a cubic ease-out, or shows it at once when
-// the system asks for reduced motion.
+// the system asks for reduced motion or the window is still (hidden, minimised or not focused).
 import { animate, useReducedMotion } from 'motion/react';
 import { useEffect, useState } from 'react';
+import { is_still } from '../../lib/suspend';
 
 export const COUNT_UP_MS = 850;
 
@@ -9,10 +10,10 @@ export const ease_out_cubic = (t: number) => 1 - (1 - t) ** 3;
 
 export function useCountUp(target: number, durationMs = COUNT_UP_MS): number {
   const reduced = useReducedMotion();
-  const [value, setValue] = useState(reduced ? target : 0);
+  const [value, setValue] = useState(() => (reduced || is_still() ? target : 0));
 
   useEffect(() => {
-    if (reduced) {
+    if (reduced || is_still()) {
       setValue(target);
       return;
     }

@@ -7,10 +7,10 @@ import { format_compact_count, format_grouped_count } from './detail_format';
 import { flows, TONE_COLOURS, type ChainCell, type ChainTone, type LinkChainState } from './link_chain';
 import type { NodeLatency } from './node_latency';
 
-function Badge({ tone }: { tone: ChainTone }) {
+function Badge({ tone, busy }: { tone: ChainTone; busy: boolean }) {
   const mark =
     tone === 'connecting' ? (
-      <Icon name="spinner" size={10} stroke={2.6} className="td-spin" />
+      <Icon name="spinner" size={10} stroke={2.6} className={busy ? 'td-spin' : undefined} />
     ) : tone === 'fault' ? (
       '!'
     ) : tone === 'on' ? (
@@ -29,11 +29,12 @@ interface CellProps {
   icon: IconName;
   head: string;
   cell: ChainCell;
+  busy: boolean;
   under: string;
   onCopy?: () => void;
 }
 
-function Cell({ icon, head, cell, under, onCopy }: CellProps) {
+function Cell({ icon, head, cell, busy, under, onCopy }: CellProps) {
   const key = (e: KeyboardEvent) => {
     if (e.key !== 'Enter' && e.key !== ' ') return;
     e.preventDefault();
@@ -49,7 +50,7 @@ function Cell({ icon, head, cell, under, onCopy }: CellProps) {
     <div className={onCopy ? 'td-cell copy' : 'td-cell'} data-tone={cell.tone}>
       <span className="td-cell-icon" style={{ color: TONE_COLOURS[cell.tone] }}>
         <Icon name={icon} size={20} />
-        <Badge tone={cell.tone} />
+        <Badge tone={cell.tone} busy={busy} />
       </span>
       <span className="td-cell-label">
         {head} · <b style={{ color: TONE_COLOURS[cell.tone] }}>{cell.label}</b>
@@ -70,7 +71,7 @@ function Segment({ tone }: { tone: ChainTone }) {
         stroke={TONE_COLOURS[tone]}
         strokeWidth="2"
         strokeDasharray={flows(tone) ? '6 4' : tone === 'off' ? '2 4' : undefined}
-        className={flows(tone) ? 'tp-flow' : undefined}
+        className={tone === 'connecting' ? 'tp-busy' : flows(tone) ? 'tp-flow' : undefined}
         vectorEffect="non-scaling-stroke"
       />
     </svg>
@@ -98,11 +99,11 @@ export function LinkChainCard({ chain, localOs, node, ip, online, latency, uptim
   return (
     <section className="td-card td-chain" data-card="chain">
       <div className="td-chain-row">
-        <Cell icon="monitor" head="本机" cell={chain.local} under={localOs} />
+        <Cell icon="monitor" head="本机" cell={chain.local} busy={chain.busy} under={localOs} />
         <Segment tone={chain.segments[0]} />
-        <Cell icon="server" head="节点" cell={chain.node} under={node} />
+        <Cell icon="server" head="节点" cell={chain.node} busy={chain.busy} under={node} />
         <Segment tone={chain.segments[1]} />
-        <Cell icon="globe" head="公网" cell={chain.net} under={ip || '—'} onCopy={ip ? onCopyIp : undefined} />
+        <Cell icon="globe" head="公网" cell={chain.net} busy={chain.busy} under={ip || '—'} onCopy={ip ? onCopyIp : undefined} />
       </div>
       {nextNode !== undefined && (
         <div className="td-chain-next" data-testid="next-node">

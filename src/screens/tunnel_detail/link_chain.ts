@@ -14,23 +14,29 @@ export interface LinkChainState {
   node: ChainCell;
   net: ChainCell;
   segments: [ChainTone, ChainTone];
+  /** The link is being made: its connecting cells' spinners turn for as long as that lasts. */
+  busy: boolean;
 }
 
-const chain = (local: ChainCell, node: ChainCell, net: ChainCell, segments: [ChainTone, ChainTone]): LinkChainState => ({
+const chain = (local: ChainCell, node: ChainCell, net: ChainCell, segments: [ChainTone, ChainTone], busy = false): LinkChainState => ({
   local,
   node,
   net,
   segments,
+  busy,
 });
 
 const OFFLINE = chain({ label: '离线', tone: 'off' }, { label: '未连', tone: 'off' }, { label: '不达', tone: 'off' }, ['off', 'off']);
 
 export const LINK_CHAIN_STATES: Record<TunnelDisplayStatus, LinkChainState> = {
   connected: chain({ label: '活跃', tone: 'on' }, { label: '在线', tone: 'on' }, { label: '可达', tone: 'on' }, ['on', 'on']),
-  connecting: chain({ label: '连接', tone: 'connecting' }, { label: '连接', tone: 'connecting' }, { label: '待连', tone: 'off' }, [
-    'connecting',
-    'off',
-  ]),
+  connecting: chain(
+    { label: '连接', tone: 'connecting' },
+    { label: '连接', tone: 'connecting' },
+    { label: '待连', tone: 'off' },
+    ['connecting', 'off'],
+    true,
+  ),
   errored: chain({ label: '重连', tone: 'connecting' }, { label: '故障', tone: 'fault' }, { label: '中断', tone: 'off' }, ['fault', 'off']),
   otherDevice: OFFLINE,
   stopped: OFFLINE,
@@ -53,5 +59,5 @@ export const TONE_COLOURS: Record<ChainTone, string> = {
   off: 'var(--mx-faint)',
 };
 
-/** Segments in these tones show moving dashes. */
+/** Segments in these tones are drawn with dashes: flowing for as long as a link is made, briefly once it is made. */
 export const flows = (tone: ChainTone) => tone === 'on' || tone === 'connecting';
