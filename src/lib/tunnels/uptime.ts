@@ -1,8 +1,9 @@
 // How long a tunnel has been running on this machine: one clock text for every screen that shows
 // it, from the host's start time of the tunnel, and a "now" that moves on every second while
-// such a clock is on screen.
+// such a clock is on screen in a focused window.
 import { useEffect, useState } from 'react';
 import { duration_parts } from '../format';
+import { is_still, on_still_change } from '../suspend';
 
 /** "HH:MM:SS", or "<days>天 HH:MM" from one day on; "00:00:00" for values not above 0. */
 export function format_clock_duration(ms: number): string {
@@ -18,21 +19,28 @@ export function uptime_clock(startedAt: number | null | undefined, now: number, 
 
 export const CLOCK_TICK_MS = 1000;
 
-/** The current time, refreshed every second and when the window shows again, while `ticking`. */
+/**
+ * The current time while `ticking`: refreshed every second while the window is shown and focused,
+ * and at once when it is again; the clock of a hidden, minimised or unfocused window stands still.
+ */
 export function useNow(ticking: boolean): number {
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
     if (!ticking) return;
+    let timer: ReturnType<typeof setInterval> | undefined;
     const tick = () => setNow(Date.now());
-    const shown = () => {
-      if (document.visibilityState === 'visible') tick();
+    const follow = () => {
+      clearInterval(timer);
+      timer = undefined;
+      if (is_still()) return;
+      tick();
+      timer = setInterval(tick, CLOCK_TICK_MS);
     };
-    tick();
-    const timer = setInterval(tick, CLOCK_TICK_MS);
-    document.addEventListener('visibilitychange', shown);
+    follow();
+    const stop_following = on_still_change(follow);
     return () => {
       clearInterval(timer);
-      document.removeEventListener('visibilitychange', shown);
+      stop_following();
     };
   }, [ticking]);
   return now;

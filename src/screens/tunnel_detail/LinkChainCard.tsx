@@ -1,5 +1,5 @@
 // The link chain "本机 → 节点 → 公网" with its three figures: node latency, uptime and active connections.
-import type { KeyboardEvent } from 'react';
+import type { KeyboardEvent, ReactNode } from 'react';
 import { Icon } from '../../ui/Icon';
 import type { IconName } from '../../ui/icons';
 import { CutText, Tip } from '../../ui/Tip';
@@ -85,7 +85,8 @@ interface Props {
   ip: string;
   online: boolean;
   latency: NodeLatency;
-  uptime: string;
+  /** The uptime clock ("00:00:00" while the tunnel is not online here). */
+  uptime: ReactNode;
   /** null when the connections could not be loaded. */
   connections: number | null;
   /** The node the tunnel moves to at its restart; `node` and `ip` are those its frpc is connected to. */
@@ -131,7 +132,7 @@ export function LinkChainCard({ chain, localOs, node, ip, online, latency, uptim
         </div>
         <div className="td-fig" data-fig="uptime">
           <span className="td-fig-label">运行时长</span>
-          <b className="td-fig-value">{online ? uptime : '00:00:00'}</b>
+          <b className="td-fig-value">{uptime}</b>
         </div>
         <div className="td-fig" data-fig="conns">
           <span className="td-fig-label">活跃连接</span>

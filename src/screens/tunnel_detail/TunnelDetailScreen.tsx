@@ -48,7 +48,7 @@ import { mapping_edit_record, mapping_online, openable_address } from './port_ma
 import { PortMappingsCard } from './PortMappingsCard';
 import { TrafficCard } from './TrafficCard';
 import { useTunnelProxies } from './use_tunnel_proxies';
-import { useTunnelUptime } from './use_tunnel_uptime';
+import { TunnelUptime } from './use_tunnel_uptime';
 import './tunnel_detail.css';
 
 /** A change of the local status re-runs the loaders this long after the last change. */
@@ -134,7 +134,6 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   const status = tunnel_display_status(tunnel.locked, phase, otherDevice);
   const meta = TUNNEL_STATUS_META[status];
 
-  const uptime = useTunnelUptime(id, phase, data.startedSeed);
   const latency = useNodeLatency(runs.ip, online);
 
   const [dialog, setDialog] = useState<Dialog>('none');
@@ -326,7 +325,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
               nextNode={applied && node_changes(applied, tunnel) ? tunnel.node : undefined}
               online={online}
               latency={latency}
-              uptime={uptime}
+              uptime={<TunnelUptime tunnelId={id} phase={phase} startedSeed={data.startedSeed} online={online} />}
               connections={data.failed.includes('conns') ? null : data.conns.latest}
               onCopyIp={() => void copyAddress(runs.ip)}
             />

@@ -1,6 +1,6 @@
 // The tunnel list as cards: status, the first mapping's way in and out, and three figures.
 import { TUNNEL_STATUS_META } from '../../lib/tunnels/display_status';
-import { uptime_clock } from '../../lib/tunnels/uptime';
+import { uptime_clock, useNow } from '../../lib/tunnels/uptime';
 import { Icon } from '../../ui/Icon';
 import { StatusDot } from '../../ui/StatusDot';
 import { PendingRestartTag } from '../../ui/PendingRestartTag';
@@ -11,15 +11,15 @@ import type { TunnelListRow } from './rows';
 
 interface CardProps {
   row: TunnelListRow;
-  now: number;
   fresh: boolean;
   onOpen: (id: string) => void;
 }
 
-function TunnelCard({ row, now, fresh, onOpen }: CardProps) {
+function TunnelCard({ row, fresh, onOpen }: CardProps) {
   const meta = TUNNEL_STATUS_META[row.ds];
   const first = row.maps[0];
-  const uptime = uptime_clock(row.startedAt, now, '—');
+  // Each card keeps its own clock: a tick renders the card, not the list around it.
+  const uptime = uptime_clock(row.startedAt, useNow(row.startedAt !== null), '—');
   const classes = ['tn-card', row.ds === 'stopped' && 'stopped', fresh && 'tn-fresh'].filter(Boolean).join(' ');
   return (
     <div className={classes} data-tunnel={row.id}>
@@ -77,19 +77,17 @@ function TunnelCard({ row, now, fresh, onOpen }: CardProps) {
 
 interface Props {
   rows: TunnelListRow[];
-  /** The time the uptime clocks count to. */
-  now: number;
   /** The tunnel just created, marked for a moment. */
   fresh: string | null;
   onOpen: (id: string) => void;
 }
 
-export function TunnelCards({ rows, now, fresh, onOpen }: Props) {
+export function TunnelCards({ rows, fresh, onOpen }: Props) {
   if (rows.length === 0) return <NoMatch />;
   return (
     <div className="tn-cards">
       {rows.map((r) => (
-        <TunnelCard key={r.id} row={r} now={now} fresh={r.id === fresh} onOpen={onOpen} />
+        <TunnelCard key={r.id} row={r} fresh={r.id === fresh} onOpen={onOpen} />
       ))}
     </div>
   );

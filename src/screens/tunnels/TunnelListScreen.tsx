@@ -14,7 +14,6 @@ import { AppRoutes, tunnel_path } from '../../lib/routes';
 import { useShownData } from '../../lib/shown_data';
 import { toast } from '../../lib/toast';
 import { usePendingRestarts } from '../../lib/tunnels/pending_restart';
-import { useNow } from '../../lib/tunnels/uptime';
 import { fetch_user_info_shared } from '../../lib/user_info';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
@@ -75,7 +74,6 @@ export function TunnelListScreen() {
   const rows = to_list_rows(data.tunnels, snapshot, inShell(), data.localOs, pending);
   const counts = count_rows(rows);
   const shown = filter_rows(rows, filter, query);
-  const now = useNow(view === 'cards' && shown.some((r) => r.startedAt !== null));
   const open_detail = (id: string) => {
     keep_place(body.current, id);
     navigate(tunnel_path(id));
@@ -145,7 +143,7 @@ export function TunnelListScreen() {
               </Button>
             </div>
             {view === 'cards' ? (
-              <TunnelCards rows={shown} now={now} fresh={created.fresh} onOpen={open_detail} />
+              <TunnelCards rows={shown} fresh={created.fresh} onOpen={open_detail} />
             ) : (
               <TunnelTable rows={shown} total={rows.length} fresh={created.fresh} onOpen={open_detail} />
             )}
