@@ -143,57 +143,63 @@ async function go(s, hash, screen) {
   await onScreen(s, screen);
 }
 
-async function loginWindow(xserver, other) {
-  const home = h.isolatedHome('bench-rest-login');
-  const { s, pid, win } = await h.loginSession(home);
+/** Runs fn(session) in a session that open(home) starts in a fresh home; then ends both, whatever happened. */
+async function inSession(name, open, fn) {
+  const home = h.isolatedHome(name);
   try {
-    return await measureScreen(pid, win, other, xserver);
+    const session = await open(home);
+    try {
+      return await fn(session);
+    } finally {
+      await session.s.close();
+    }
   } finally {
-    await s.close();
+    h.clearStoredKey(home);
     await home.cleanup();
   }
 }
 
+const loginWindow = (xserver, other) =>
+  inSession('bench-rest-login', h.loginSession, ({ pid, win }) => measureScreen(pid, win, other, xserver));
+
 async function consoleScreens(xserver, other) {
   const results = [];
   const trips = [];
-  const home = h.isolatedHome('bench-rest');
-  const { s, pid, win } = await h.consoleSession(home, KEY);
-  try {
-    await onScreen(s, 'overview');
-    // One tunnel running, started from its detail screen as a user does.
-    await go(s, `#/tunnels/${encodeURIComponent(TUNNEL)}`, 'tunnel-detail');
-    await s.execute(
-      'const b = [...document.querySelectorAll(".td-actions button")].find((x) => x.textContent.includes("隧道启动")); if (!b) throw new Error("no start button"); b.click();',
-    );
-    await h.waitFor(
-      () => s.execute('return document.querySelector("[data-screen=tunnel-detail]")?.dataset.status === "connected"'),
-      30000,
-      'the tunnel connected',
-    );
-    const screens = [
-      ['首页', '#/', 'overview'],
-      ['隧道', '#/tunnels', 'tunnels'],
-      ['隧道 detail (running)', `#/tunnels/${encodeURIComponent(TUNNEL)}`, 'tunnel-detail'],
-      ['域名', '#/domains', 'domains'],
-      ['商店', '#/store', 'store'],
-      ['设置', '#/settings', 'settings'],
-    ];
-    for (const [name, hash, screen] of screens) {
-      await go(s, hash, screen);
-      results.push([name, await measureScreen(pid, win, other, xserver)]);
-      if (screen === 'overview' || screen === 'domains') {
-        await sleep(SETTLE);
-        const runs = [];
-        for (let r = 0; r < ROUNDS; r++) runs.push(await roundTrips(s));
-        trips.push([name, runs]);
+  await inSession(
+    'bench-rest',
+    (home) => h.consoleSession(home, KEY),
+    async ({ s, pid, win }) => {
+      await onScreen(s, 'overview');
+      // One tunnel running, started from its detail screen as a user does.
+      await go(s, `#/tunnels/${encodeURIComponent(TUNNEL)}`, 'tunnel-detail');
+      await s.execute(
+        'const b = [...document.querySelectorAll(".td-actions button")].find((x) => x.textContent.includes("隧道启动")); if (!b) throw new Error("no start button"); b.click();',
+      );
+      await h.waitFor(
+        () => s.execute('return document.querySelector("[data-screen=tunnel-detail]")?.dataset.status === "connected"'),
+        30000,
+        'the tunnel connected',
+      );
+      const screens = [
+        ['首页', '#/', 'overview'],
+        ['隧道', '#/tunnels', 'tunnels'],
+        ['隧道 detail (running)', `#/tunnels/${encodeURIComponent(TUNNEL)}`, 'tunnel-detail'],
+        ['域名', '#/domains', 'domains'],
+        ['商店', '#/store', 'store'],
+        ['设置', '#/settings', 'settings'],
+      ];
+      for (const [name, hash, screen] of screens) {
+        await go(s, hash, screen);
+        results.push([name, await measureScreen(pid, win, other, xserver)]);
+        if (screen === 'overview' || screen === 'domains') {
+          await sleep(SETTLE);
+          const runs = [];
+          for (let r = 0; r < ROUNDS; r++) runs.push(await roundTrips(s));
+          trips.push([name, runs]);
+        }
       }
-    }
-  } finally {
-    await s.close();
-    h.clearStoredKey(home);
-    await home.cleanup();
-  }
+    },
+  );
   return { results, trips };
 }
 
