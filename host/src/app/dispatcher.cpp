@@ -23,7 +23,7 @@ using args::Decoder;
 using Body = std::function<Result<Json>(shell::App&, const Decoder&)>;
 
 // AtOnce: within the call. Task: on the async runtime's blocking pool, answering when it ends. Every
-// task waits on something slow (an HTTP request, a child process); on the blocking pool they never
+// task waits on something slow (an HTTP request, a child process, the keyring); on the blocking pool they never
 // hold up the runtime's workers, which keep the timers (back-off reconnections) on time.
 enum class Runs { AtOnce, Task };
 
@@ -87,7 +87,8 @@ const std::vector<std::pair<std::string_view, Command>>& table() {
          MURVEX_TRY_VALUE(session, d.state<auth::Session>("session"));
          return auth::has_session(*session);
        }}},
-      {"logout", {Runs::AtOnce, [](shell::App& app, const Decoder& d) -> Result<Json> {
+      // A task: the keyring may take the bus's whole time-out to answer, and the window must not wait.
+      {"logout", {Runs::Task, [](shell::App& app, const Decoder& d) -> Result<Json> {
          MURVEX_TRY_VALUE(session, d.state<auth::Session>("session"));
          return logout(app, *session);
        }}},

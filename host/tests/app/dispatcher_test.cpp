@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <set>
 
 #include "app/app_states.hpp"
@@ -135,6 +136,26 @@ TEST_F(DispatcherTest, TaskCommandsAnswerFromTheRuntimeWhileOthersAreServed) {
   auto [ok, value] = answer.get();
   EXPECT_FALSE(ok);
   EXPECT_NE(value.get<std::string>().find("host"), std::string::npos);
+}
+
+TEST_F(DispatcherTest, LogoutWaitsForTheKeyringOffTheCallersThread) {
+  // A keyring that does not answer: its store is held until the test lets it go.
+  std::unique_lock keyring(app.credentials_fake.mutex);
+  auto responder = std::make_shared<RecordingResponder>();
+  auto answer = responder->answer();
+  auto dispatched = std::async(std::launch::async, [&] {
+    return invoke_handler_dispatch(app, {"logout", Json::object(), "console", responder});
+  });
+  const bool returned = dispatched.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  const bool others_served = returned && call(app, "app_platform", Json::object()).ok;
+  const bool waited = answer.wait_for(std::chrono::milliseconds(200)) == std::future_status::timeout;
+  keyring.unlock();
+  EXPECT_TRUE(returned) << "the call waited for the keyring";
+  EXPECT_TRUE(others_served);
+  EXPECT_TRUE(waited) << "logout answered before the keyring did";
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  auto [ok, value] = answer.get();
+  EXPECT_TRUE(ok) << value.dump();
 }
 
 TEST_F(DispatcherTest, HostileArgumentsAreAnsweredAndNeverNameAPathOrAnAddress) {
