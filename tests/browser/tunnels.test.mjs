@@ -142,7 +142,8 @@ describe('creation', () => {
   test('by keyboard alone: open, type, choose a node, submit; every control shows its focus; Escape closes', async (t) => {
     const { host, page } = await open_list(t, { theme: 'dark' });
     const dialog = create_dialog(page);
-    // What has the focus: its label or text, whether it is a text field, and whether its focus shows.
+    // What has the focus: its label or text, whether it is a text field or a node card, and whether
+    // its focus shows. (The dialog itself can hold the focus too, and its text holds every node's name.)
     const focused = () =>
       page.evaluate(() => {
         const e = document.activeElement;
@@ -150,6 +151,7 @@ describe('creation', () => {
         return {
           name: e.getAttribute('aria-label') || e.textContent.trim(),
           field: e.matches('input, textarea'),
+          node: e.matches('.tn-node'),
           inDialog: !!e.closest('.mx-dlg'),
           ring: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) > 0,
         };
@@ -173,13 +175,13 @@ describe('creation', () => {
     await press_to((f) => f.name === '本地端口');
     await page.keyboard.type('22');
     // Back to the node list, over the fields and the cards, to an online node; Space chooses it.
-    await press_to((f) => f.name.includes('杭州 2'), 'Shift+Tab');
+    await press_to((f) => f.node && f.name.includes('杭州 2'), 'Shift+Tab');
     await settled(page);
     await page.screenshot({ path: path.join(ARTIFACTS, 'tunnels-create-keyboard-dark.png') });
     await page.keyboard.press('Space');
     await dialog.locator('.mx-dlg-foot-start', { hasText: '杭州 2' }).waitFor();
     // An offline node takes the focus but not the choice.
-    await press_to((f) => f.name.includes('广州 1'));
+    await press_to((f) => f.node && f.name.includes('广州 1'));
     await page.keyboard.press('Enter');
     assert.match(await dialog.locator('.mx-dlg-foot-start').textContent(), /杭州 2/);
     // Enter in a field submits.
