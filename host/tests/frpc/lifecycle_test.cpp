@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "frpc/registry_commands.hpp"
 #include "frpc/tunnel_log.hpp"
 #include "frpc_test_support.hpp"
@@ -218,15 +220,23 @@ TEST_F(Lifecycle, StopAllOnExitKillsSilentlyAndKeepsEntries) {
 }
 
 // A process that writes a flood of lines before its start has stored its handle: the start handles
-// the one line that came before it, the runner's reader waiting meanwhile, and returns; the reader
-// handles the rest, every line in order. (The reader used to go on reading into a queue without limit
-// while the starting thread handled the whole flood.)
+// at most the one line that came before it, the runner's reader waiting meanwhile, and returns; the
+// reader handles the rest, every line in order. (The reader used to go on reading into a queue without
+// limit while the starting thread handled the whole flood.)
 TEST_F(Lifecycle, AFloodBeforeTheStartIsDoneWaitsForItsLines) {
+  // The spawn returns only once the process's first line has reached the reader, however slow the
+  // machine, so the flood has begun before the start stores its handle. Whether that line is queued
+  // for the start or handled by the reader once the start is done depends on the scheduler.
   struct LateStore : BinDirRunner {
     Result<std::shared_ptr<shell::Child>> spawn(const std::filesystem::path& p, const std::vector<std::string>& a,
                                                 std::function<void(shell::ChildEvent)> cb) override {
-      auto child = BinDirRunner::spawn(p, a, std::move(cb));
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the process writes meanwhile
+      auto first_line = std::make_shared<std::promise<void>>();
+      auto arrived = first_line->get_future();
+      auto child = BinDirRunner::spawn(p, a, [first_line, cb = std::move(cb)](shell::ChildEvent e) mutable {
+        if (first_line) std::exchange(first_line, nullptr)->set_value();
+        cb(std::move(e));
+      });
+      if (child) arrived.wait_for(std::chrono::seconds(60));
       return child;
     }
   } runner;
@@ -239,12 +249,12 @@ TEST_F(Lifecycle, AFloodBeforeTheStartIsDoneWaitsForItsLines) {
   };
   write_script(app, "t1", "#! flood 20000 line\n#! exit 1\n");
   ASSERT_TRUE(frpc::frpc_start(app, "t1"));
-  EXPECT_EQ(on_starter, 1);
+  EXPECT_LE(on_starter, 1);
   ASSERT_TRUE(runner.wait_all_ended(std::chrono::seconds(60)));
   auto logs = app.events_named("frpc://log");
   ASSERT_EQ(logs.size(), 20001u);
   for (int i = 0; i < 20000; ++i) ASSERT_EQ(logs[i].payload["m"], "line " + std::to_string(i));
-  EXPECT_EQ(on_starter, 1);
+  EXPECT_LE(on_starter, 1);
 }
 
 // A process that closes its output and goes on running is still running, and a stop ends it.
