@@ -136,14 +136,17 @@ void respond_redirect(int fd, std::string_view location) {
 }
 
 // The result page ends the sign-in: it may take its time to reach the browser. The page of an ended
-// sign-in leaves the current one waiting, and so is written without waiting.
+// sign-in leaves the current one waiting, and so is written without waiting. The browser keeps none
+// of it: not in its cache, whose entry would be named by the callback's address with its code, nor
+// that address as the referrer of the copy the page moves its tab to.
 void respond_page(int fd, ResultPage page) {
   const std::string body = render_result_page(page);
   const bool ended = page == ResultPage::Expired;
   write_answer(fd,
                fmt::format("HTTP/1.1 {}\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\n"
+                           "Content-Security-Policy: {}\r\nReferrer-Policy: no-referrer\r\nCache-Control: no-store\r\n"
                            "Connection: close\r\n\r\n{}",
-                           ended ? "410 Gone" : "200 OK", body.size(), body),
+                           ended ? "410 Gone" : "200 OK", body.size(), result_page_policy(), body),
                ended ? std::chrono::milliseconds(0) : std::chrono::milliseconds(2000));
 }
 

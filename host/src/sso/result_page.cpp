@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "common/crypto.hpp"
+#include "common/encoding.hpp"
 #include "common/result.hpp"
 
 namespace murvex::sso {
@@ -10,7 +12,7 @@ namespace {
 // The logo mark, also inlined as the favicon so that the browser asks the sign-in port for nothing.
 #define MURVEX_LOGO_PATH "M4 26V8l10 10L24 8v18h-4V17l-6 6-6-6v9z"
 
-constexpr std::string_view kTemplate = R"HTML(<!doctype html>
+constexpr std::string_view kHead = R"HTML(<!doctype html>
 <html lang="zh-CN" class="state-{{STATE}}">
 <head>
 <meta charset="utf-8">
@@ -18,8 +20,10 @@ constexpr std::string_view kTemplate = R"HTML(<!doctype html>
 <meta name="color-scheme" content="light dark">
 <title>Murvex · {{TITLE}}</title>
 <link rel="icon" href="data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 28 34'%3E%3Cpath fill='%2312a150' d=')HTML" MURVEX_LOGO_PATH
-                                       R"HTML('/%3E%3C/svg%3E">
-<style>
+                                   R"HTML('/%3E%3C/svg%3E">
+<style>)HTML";
+
+constexpr std::string_view kStyle = R"CSS(
 :root{--accent:#12a150;--badge:#e7f7ee;--bg:#f5f6f8;--card:#ffffff;--text:#1f2328;--muted:#656d76}
 .state-fail{--accent:#e5484d;--badge:#fdecec}
 .state-expired{--accent:#c27803;--badge:#fdf3e1}
@@ -50,7 +54,9 @@ footer svg{width:1.1em;height:1.1em;fill:var(--accent)}
 @keyframes fade{from{opacity:0}to{opacity:1}}
 @keyframes halo{from{opacity:.6;transform:scale(1)}to{opacity:0;transform:scale(1.6)}}
 @media (prefers-reduced-motion: reduce){*{animation:none!important}}
-</style>
+)CSS";
+
+constexpr std::string_view kBody = R"HTML(</style>
 </head>
 <body>
 <main class="card">
@@ -62,19 +68,41 @@ footer svg{width:1.1em;height:1.1em;fill:var(--accent)}
 <h1>{{TITLE}}</h1>
 <p id="tip">{{TIP}}</p>
 <footer><svg viewBox="0 0 28 34"><path d=")HTML" MURVEX_LOGO_PATH
-                                       R"HTML("/></svg><b>Murvex</b><span>·</span><span>穆维内网穿透</span></footer>
+                                   R"HTML("/></svg><b>Murvex</b><span>·</span><span>穆维内网穿透</span></footer>
 </main>
-<script>
-if (document.documentElement.classList.contains('state-ok')) {
-  setTimeout(function () {
-    window.close();
+<script>)HTML";
+
+// The page's one script. The page's address leads to the sign-in port, which another local user may
+// bind once the application has ended, and a browser asks that address again on a reload, a step back
+// or forward and a restored session. So the page first moves its tab, in place of its own history
+// entry, to a copy of itself that has no network address: a blob: document of its own markup
+// (browsers refuse a page's navigation to a data: document). The copy holds the page's fixed texts
+// only, never the callback's query, and a later reload of it finds nothing, since a blob lives only
+// as long as the page that made it. Then, after a success, it tries to close the tab; a browser
+// refuses that silently for a tab with more history than this one entry, and the tip then says so. A
+// browser that refuses the copy leaves the page where it is, doing the same.
+constexpr std::string_view kScript = R"JS(
+(function () {
+  var root = document.documentElement;
+  if (location.protocol !== 'blob:') {
+    try {
+      var copy = new Blob(['<!doctype html>' + root.outerHTML], { type: 'text/html;charset=utf-8' });
+      location.replace(URL.createObjectURL(copy));
+    } catch (e) {}
+  }
+  if (root.classList.contains('state-ok')) {
     setTimeout(function () {
-      var tip = document.getElementById('tip');
-      if (tip) tip.textContent = '客户端将自动进入控制台，您可以关闭此页面';
-    }, 400);
-  }, 1800);
-}
-</script>
+      window.close();
+      setTimeout(function () {
+        var tip = document.getElementById('tip');
+        if (tip) tip.textContent = '客户端将自动进入控制台，您可以关闭此页面';
+      }, 400);
+    }, 1800);
+  }
+})();
+)JS";
+
+constexpr std::string_view kEnd = R"HTML(</script>
 </body>
 </html>
 )HTML";
@@ -83,6 +111,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   for (size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
     text.replace(pos, from.size(), to);
 }
+
+// A policy's source expression for an inline element with exactly this text.
+std::string source_digest(std::string_view text) { return "'sha256-" + base64_encode(sha256(text)) + "'"; }
 
 struct Texts {
   std::string_view state, title, tip;
@@ -104,11 +135,24 @@ Texts texts_of(ResultPage kind) {
 
 std::string render_result_page(ResultPage kind) {
   const Texts texts = texts_of(kind);
-  std::string page(kTemplate);
-  replace_all(page, "{{STATE}}", texts.state);
-  replace_all(page, "{{TITLE}}", texts.title);
-  replace_all(page, "{{TIP}}", texts.tip);
+  // Style and script go in as they are, so that their digests in the policy are those of what is sent.
+  auto fill = [&](std::string_view part) {
+    std::string text(part);
+    replace_all(text, "{{STATE}}", texts.state);
+    replace_all(text, "{{TITLE}}", texts.title);
+    replace_all(text, "{{TIP}}", texts.tip);
+    return text;
+  };
+  std::string page = fill(kHead);
+  page.append(kStyle).append(fill(kBody)).append(kScript).append(kEnd);
   return page;
+}
+
+const std::string& result_page_policy() {
+  static const std::string policy = "default-src 'none'; script-src " + source_digest(kScript) + "; style-src " +
+                                    source_digest(kStyle) +
+                                    "; img-src data:; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+  return policy;
 }
 
 }  // namespace murvex::sso

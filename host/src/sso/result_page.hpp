@@ -12,4 +12,9 @@ enum class ResultPage {
 
 std::string render_result_page(ResultPage page);
 
+// The content security policy the pages are sent with: their one script and their style by digest,
+// their icon as a data: image, nothing else. The copy of itself that a page moves its tab to keeps
+// this policy.
+const std::string& result_page_policy();
+
 }  // namespace murvex::sso

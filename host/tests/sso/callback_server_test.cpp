@@ -11,6 +11,8 @@
 #include "app/states.hpp"
 #include "auth/fake_service.hpp"
 #include "auth/session.hpp"
+#include "common/crypto.hpp"
+#include "common/encoding.hpp"
 #include "sso/sso_helpers.hpp"
 #include "sso/sso_state.hpp"
 
@@ -207,6 +209,49 @@ TEST(CallbackServer, OnlyItsOwnPendingSignInIsCleared) {
   auto pending = flow.app.states.get<SsoState>().get();
   ASSERT_TRUE(pending.has_value());
   EXPECT_EQ(pending->cancelled, newer);
+}
+
+// The value of a header of an answer; empty when it has none.
+std::string header_of(const std::string& answer, const std::string& name) {
+  const auto head_end = answer.find("\r\n\r\n");
+  const auto at = answer.find("\r\n" + name + ": ");
+  if (at == std::string::npos || at > head_end) return "";
+  const auto from = at + name.size() + 4;
+  return answer.substr(from, answer.find("\r\n", from) - from);
+}
+
+// The one element of a page with this tag: its text; empty when there is not exactly one.
+std::string only_element(const std::string& page, const std::string& tag) {
+  const auto open = page.find("<" + tag + ">");
+  if (open == std::string::npos || page.find("<" + tag, open + 1) != std::string::npos) return "";
+  const auto from = open + tag.size() + 2;
+  return page.substr(from, page.find("</" + tag + ">", from) - from);
+}
+
+std::string digest_source(const std::string& text) { return "'sha256-" + base64_encode(sha256(text)) + "'"; }
+
+// Every page the port serves runs only its own script and style, and the browser keeps neither the
+// page in its cache (the entry would be named by the callback's address) nor that address as the
+// referrer of the copy the page moves its tab to.
+TEST(CallbackServer, PagesCarryTheirPolicyAndAreNotKept) {
+  Flow flow;
+  const std::pair<const char*, std::string> answers[] = {
+      {"failure", flow.callback("state=wrong&code=c")},
+      {"expired start address", flow.get(kStartPath)},
+      {"expired callback", flow.callback("state=" + kState + "&code=c")},
+      {"success", Flow().callback("state=" + kState + "&code=c")},
+  };
+  for (const auto& [name, answer] : answers) {
+    const std::string script = only_element(answer, "script"), style = only_element(answer, "style");
+    ASSERT_FALSE(script.empty()) << name;
+    ASSERT_FALSE(style.empty()) << name;
+    EXPECT_EQ(header_of(answer, "Content-Security-Policy"),
+              "default-src 'none'; script-src " + digest_source(script) + "; style-src " + digest_source(style) +
+                  "; img-src data:; base-uri 'none'; form-action 'none'; frame-ancestors 'none'")
+        << name;
+    EXPECT_EQ(header_of(answer, "Referrer-Policy"), "no-referrer") << name;
+    EXPECT_EQ(header_of(answer, "Cache-Control"), "no-store") << name;
+  }
 }
 
 // A later sign-in on the same port: what came for the one before ends nothing and leads nowhere.
