@@ -157,6 +157,16 @@ std::string error_code_for(const std::string& error) {
 
 bool cancelled(const SignInFlow& flow) { return flow.cancel->load(std::memory_order_acquire); }
 
+// Ends a connection that did not deliver its request line. One that sent nothing at all is closed
+// without an answer: browsers open connections ahead of a request they expect, set aside one that the
+// server has closed, but send their next request on one that holds an answer already and show that
+// answer (a 400) in place of the page, here the callback of a user who took their time on the login
+// page.
+void refuse(const Pending& p) {
+  if (!p.buffer.empty()) respond_status(p.fd, 400, "Bad Request");
+  ::close(p.fd);
+}
+
 struct Socket {
   int fd = -1;
   ~Socket() {
@@ -193,15 +203,14 @@ class Connections {
       }
       if (pending_.size() >= kMaxPending) {
         // The oldest has had the longest to speak.
-        respond_status(pending_.front().fd, 400, "Bad Request");
-        ::close(pending_.front().fd);
+        refuse(pending_.front());
         pending_.erase(pending_.begin());
       }
       pending_.push_back(Pending{fd, Clock::now() + request_wait_, {}});
     }
   }
 
-  // Reads what has arrived and has every complete request line answered by `handle`; answers those
+  // Reads what has arrived and has every complete request line answered by `handle`; refuses those
   // that failed or whose time is up. Stops early once `stopping` is raised.
   template <class Handle>
   void serve(const Handle& handle, const std::atomic<bool>& stopping) {
@@ -212,14 +221,16 @@ class Connections {
         ++i;
         continue;
       }
-      const int fd = p.fd;
-      std::string line = std::move(p.buffer);
-      pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
-      if (arrival == Arrival::Line)
+      if (arrival == Arrival::Line) {
+        const int fd = p.fd;
+        std::string line = std::move(p.buffer);
+        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
         handle(fd, line);
-      else
-        respond_status(fd, 400, "Bad Request");
-      ::close(fd);
+        ::close(fd);
+      } else {
+        refuse(p);
+        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
+      }
       if (stopping.load(std::memory_order_acquire)) return;
     }
   }

@@ -113,8 +113,9 @@ TEST(CallbackServer, RequestsThatDoNotEndTheFlow) {
   for (const auto& c : cases) {
     EXPECT_EQ(testing::exchange_raw(flow.port, c.parts, 150ms), c.expected) << c.name;
   }
-  // A connection that sends nothing is answered 400 after the bounded wait.
-  EXPECT_EQ(testing::exchange_raw(flow.port, {}), k400);
+  // A connection that sends nothing is closed unanswered after the bounded wait: a browser would send
+  // its next request on it and show a 400 kept there.
+  EXPECT_EQ(testing::exchange_raw(flow.port, {}), "");
   // A start address that is not the current one is never sent on.
   EXPECT_TRUE(testing::is_expired_page(flow.get("/login/start-token_012")));
   EXPECT_TRUE(flow.sso_errors().empty());
