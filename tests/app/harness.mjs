@@ -499,9 +499,10 @@ export async function startDevService({ scenario = 'default' } = {}) {
 
 /**
  * Registers the stand-in browser (./stand-in-browser.mjs) as the default handler of http and https
- * URLs for this home; it appends what it saw to logFile.
+ * URLs for this home; it appends what it saw to logFile. With `follow: false` it only records each
+ * URL it is given, for the test to open in a real browser.
  */
-export function registerStandInBrowser(home, logFile) {
+export function registerStandInBrowser(home, logFile, { follow = true } = {}) {
   const apps = path.join(home.env.XDG_DATA_HOME, 'applications');
   fs.mkdirSync(apps, { recursive: true });
   fs.writeFileSync(
@@ -510,7 +511,7 @@ export function registerStandInBrowser(home, logFile) {
       '[Desktop Entry]',
       'Type=Application',
       'Name=Stand-in browser',
-      `Exec=env MURVEX_DEV_CA=${path.join(DEV_CA, 'root.pem')} MURVEX_BROWSER_LOG=${logFile} ${process.execPath} ${path.join(ROOT, 'tests/app/stand-in-browser.mjs')} %u`,
+      `Exec=env MURVEX_DEV_CA=${path.join(DEV_CA, 'root.pem')} MURVEX_BROWSER_LOG=${logFile} MURVEX_BROWSER_FOLLOW=${follow ? 1 : 0} ${process.execPath} ${path.join(ROOT, 'tests/app/stand-in-browser.mjs')} %u`,
       'MimeType=x-scheme-handler/https;x-scheme-handler/http;',
       'NoDisplay=true',
       '',

@@ -3,14 +3,17 @@
 // which redirects it to the dashboard's login page of the development service, and follows that
 // page's redirect to the loopback callback; the key lands in the Secret Service, the console comes
 // up and "session-restored" reaches the page. A restart goes straight to the console, and logout
-// removes the item.
+// removes the item. The result page, opened in Chromium, leaves nothing in its tab that reaches the
+// loopback port once the app has ended.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
 import { test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
+import * as browser from '../browser/harness.mjs';
 import * as h from './harness.mjs';
 
 const KEY = 'sk-whole-app-5d1c9e0b7a2f4e38';
@@ -21,6 +24,13 @@ function storedKey(home) {
   const r = spawnSync('secret-tool', ['lookup', 'service', 'com.murvex.client', 'account', 'secret_key'], { env: home.env, encoding: 'utf8' });
   return r.status === 0 ? r.stdout : null;
 }
+
+// The states of the connections to the port, as seen from their other end (the browser's).
+const browserConnections = (port) =>
+  spawnSync('ss', ['-tanH', 'dst', `127.0.0.1:${port}`], { encoding: 'utf8' })
+    .stdout.split('\n')
+    .filter(Boolean)
+    .map((line) => line.split(/\s+/)[0]);
 
 const invoke = (s, cmd, payload) =>
   s.executeAsync(
@@ -107,6 +117,140 @@ test('browser sign-in stores the key, shows the console, survives a restart and 
       await s.close();
     }
   } finally {
+    h.clearStoredKey(home);
+    await home.cleanup();
+    await service.stop();
+  }
+});
+
+// The tab ends on the result page with history before it, so that the page cannot close it: the
+// browser is opened at the start address in a tab that showed another page, and the dashboard waits
+// for a click, which comes after the browser's connections opened ahead to the port have been closed.
+// Then the app ends, another program takes the port, and the tab is reloaded, sent back and forth, and
+// brought back by the browser's session restore.
+test('once the app has ended, the result tab sends nothing to whoever holds the port', async (t) => {
+  if (!process.env.DBUS_SESSION_BUS_ADDRESS) return t.skip('needs the session bus of scripts/with-desktop.sh');
+  const home = h.isolatedHome('signin-tab');
+  const service = await h.startDevService();
+  const profile = path.join(home.base, 'chromium');
+  // Without the back-forward cache every step back or forward loads its entry again.
+  const launch = (args = []) =>
+    browser.launch_profile(profile, { ignoreHTTPSErrors: true, args: ['--disable-features=BackForwardCache', ...args] });
+  let context;
+  let taker;
+  try {
+    h.clearStoredKey(home);
+    await service.control('account', { key: KEY, login: { mode: 'page' } });
+    const browserLog = path.join(home.base, 'browser.log');
+    h.registerStandInBrowser(home, browserLog, { follow: false });
+    context = await launch();
+    const page = context.pages()[0] ?? (await context.newPage());
+    await page.goto(`${API}/__health`);
+
+    let port;
+    let code;
+    const s = await h.webdriverSession(home);
+    try {
+      await s.setTimeouts({ script: 30000 });
+      const pid = h.childPid(s.driver.pid, h.EXE);
+      await h.waitFor(() => h.mappedWindow(pid, 'login'), 30000, 'login window');
+      await s.executeAsync(
+        'const done = arguments[arguments.length - 1]; window.__restored = [];' +
+          'window.__MURVEX_IPC__.listen("session-restored", (e) => window.__restored.push(e.payload)).then(() => done(null));',
+      );
+      assert.deepEqual(await invoke(s, 'sso_begin', { dashboardUrl: DASHBOARD, apiUrl: API }), { value: null });
+      const opened = () => fs.existsSync(browserLog) && JSON.parse(fs.readFileSync(browserLog, 'utf8').split('\n')[0]).url;
+      const start = await h.waitFor(opened, 30000, 'the browser to be opened');
+      port = Number(new URL(start).port);
+      await page.goto(start);
+      const callback = new URL(await page.getAttribute('#continue', 'href'));
+      assert.equal(callback.host, `127.0.0.1:${port}`);
+      code = callback.searchParams.get('code');
+      // The user takes their time on the dashboard: the browser's connections opened ahead to the
+      // port have all been closed by the app, which has waited for a request on them long enough.
+      await h.waitFor(
+        () => {
+          const states = browserConnections(port);
+          return states.includes('CLOSE-WAIT') && !states.includes('ESTAB');
+        },
+        30000,
+        "the app closing the browser's idle connections",
+      );
+      await page.click('#continue');
+      await h.waitFor(async () => (await s.execute('return window.__restored.length')) > 0, 30000, '"session-restored" in the page');
+      assert.equal(storedKey(home), KEY);
+
+      // The user reads the result, styled; the page tries to close its tab, is refused and says so.
+      const tab = await browser.tab_driver(context, page);
+      const shown = () =>
+        tab.evaluate('[document.title, document.querySelector("h1")?.textContent, document.getElementById("tip")?.textContent, getComputedStyle(document.body).display]');
+      const refused = ['Murvex · 登录成功', '登录成功', '客户端将自动进入控制台，您可以关闭此页面', 'flex'];
+      await h.waitFor(async () => (await shown().catch(() => []))[2] === refused[2], 30000, 'the result page giving up closing its tab');
+      assert.deepEqual(await shown(), refused);
+      await tab.detach();
+    } finally {
+      await s.close();
+    }
+    await h.waitFor(() => h.appProcesses(home).length === 0, 15000, 'the app to end');
+
+    // Another local user's program takes the port as soon as it can (Node binds with SO_REUSEADDR)
+    // and records the request line of whatever is sent to it.
+    const seen = [];
+    taker = net.createServer((socket) => {
+      let head = '';
+      socket.on('data', (d) => {
+        if (head.includes('\n')) return;
+        head += d.toString('latin1');
+        if (!head.includes('\n')) return;
+        seen.push(head.split('\r\n')[0]);
+        socket.end('HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 27\r\nConnection: close\r\n\r\n<!doctype html><title>taken');
+      });
+      socket.on('error', () => {});
+    });
+    await h.waitFor(
+      () =>
+        new Promise((resolve) => {
+          const failed = () => resolve(false);
+          taker.once('error', failed);
+          taker.listen(port, '127.0.0.1', () => {
+            taker.off('error', failed);
+            resolve(true);
+          });
+        }),
+      30000,
+      'the port to be free',
+    );
+
+    // The tab's own record of what it sent counts too: the browser may send a request on a connection
+    // it opened to the app before, which never reaches the new holder of the port.
+    let tab = await browser.tab_driver(context, page);
+    const before = await tab.history();
+    await tab.reload();
+    await tab.go(-1);
+    await tab.go(-1);
+    await tab.go(1);
+    await tab.go(1);
+    assert.equal((await tab.history()).index, before.index, 'the steps ended where they began');
+    const toPort = (url) => url.startsWith(`http://127.0.0.1:${port}/`);
+    assert.deepEqual(tab.requests().filter(toPort), [], 'the tab sent nothing to the port');
+
+    // The browser ends and, started again, restores its tab.
+    await context.close();
+    context = await launch(['--restore-last-session']);
+    const restored = await h.waitFor(() => context.pages().find((p) => p.url() !== 'about:blank'), 30000, 'the restored tab');
+    tab = await browser.tab_driver(context, restored);
+    await h.waitFor(async () => (await tab.evaluate('document.readyState').catch(() => '')) === 'complete', 30000, 'the restored tab to load');
+    const after = await tab.history();
+    assert.deepEqual(after.entries.map((e) => e.url), before.entries.map((e) => e.url), 'the tab came back with its history');
+
+    assert.deepEqual(seen, [], 'nothing reached the port');
+    // Nothing the tab keeps leads to the port or holds the code.
+    for (const url of after.entries.flatMap((e) => [e.url, e.referrerUrl ?? ''])) {
+      assert.ok(!toPort(url) && !url.includes(code), url);
+    }
+  } finally {
+    await context?.close().catch(() => {});
+    taker?.close();
     h.clearStoredKey(home);
     await home.cleanup();
     await service.stop();

@@ -2,9 +2,12 @@
 // A stand-in for the system browser in whole-app tests, registered as the default https handler:
 // loads the URL it is given (trusting the development root), follows redirects to the end and
 // appends one JSON line per opened URL to $MURVEX_BROWSER_LOG, with the final status and body and the
-// web engine settings the application makes for itself, should they have reached the browser.
+// web engine settings the application makes for itself, should they have reached the browser. With
+// MURVEX_BROWSER_FOLLOW=0 it loads nothing and appends only {url}, for a test that opens the URL in a
+// real browser itself.
 //
-//   stand-in-browser.mjs URL     environment: MURVEX_DEV_CA (root.pem), MURVEX_BROWSER_LOG (file)
+//   stand-in-browser.mjs URL     environment: MURVEX_DEV_CA (root.pem), MURVEX_BROWSER_LOG (file),
+//                                MURVEX_BROWSER_FOLLOW (0: record only)
 import fs from 'node:fs';
 import http from 'node:http';
 import https from 'node:https';
@@ -32,6 +35,10 @@ function get(url) {
 }
 
 const start = process.argv[2];
+if (process.env.MURVEX_BROWSER_FOLLOW === '0') {
+  fs.appendFileSync(process.env.MURVEX_BROWSER_LOG, `${JSON.stringify({ url: start })}\n`);
+  process.exit(0);
+}
 const engineSettings = ['WEBKIT_DISABLE_DMABUF_RENDERER', 'JSC_useFTLJIT'].filter((name) => name in process.env);
 const visited = [];
 let result;

@@ -84,15 +84,94 @@ export async function serve_test_page(folder) {
 
 export { start_service };
 
+const CHROMIUM = '/usr/bin/chromium';
+const CHROMIUM_ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
 /**
  * One Chromium for a test file; each open_context() is a fresh, isolated context in it (its own
  * storage, cookies and permissions), far cheaper than a browser per test.
  */
 export async function launch_browser() {
-  const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
+  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
   const open_context = (options = {}) => browser.newContext({ viewport: { width: 1180, height: 720 }, ...options });
   return { open_context, cleanup: () => browser.close() };
+}
+
+/**
+ * Chromium with a profile of its own in `dir`, kept between launches as a user's is (a later launch
+ * with --restore-last-session among `args` brings back the tabs of the one before): answers its
+ * context, whose close() ends the browser as its user would.
+ */
+export function launch_profile(dir, { args = [], ...options } = {}) {
+  return chromium.launchPersistentContext(dir, { executablePath: CHROMIUM, headless: true, args: [...CHROMIUM_ARGS, ...args], ...options });
+}
+
+/**
+ * The tab of `page`, driven through the browser's DevTools protocol on a session of its own: the page
+ * object stops answering once its tab shows one of the browser's error pages, this keeps working.
+ * history() answers {index, entries: [{url, referrerUrl}]}; reload() and go(±n) return once the tab
+ * has loaded a new document; evaluate(expression) answers the expression's value in the tab;
+ * requests() lists the URLs of the requests the tab has sent since (a request sent on a connection
+ * that the server had already closed included).
+ */
+export async function tab_driver(context, page) {
+  const own = await context.newCDPSession(page);
+  const { targetInfo } = await own.send('Target.getTargetInfo');
+  await own.detach();
+  const browser = await context.browser().newBrowserCDPSession();
+  const { sessionId } = await browser.send('Target.attachToTarget', { targetId: targetInfo.targetId, flatten: false });
+  const waiting = new Map();
+  let next = 1;
+  const requests = [];
+  browser.on('Target.receivedMessageFromTarget', (e) => {
+    if (e.sessionId !== sessionId) return;
+    const message = JSON.parse(e.message);
+    if (message.method === 'Network.requestWillBeSent') requests.push(message.params.request.url);
+    waiting.get(message.id)?.(message);
+    waiting.delete(message.id);
+  });
+  const send = (method, params = {}) =>
+    new Promise((resolve, reject) => {
+      const id = next++;
+      waiting.set(id, (m) => (m.error ? reject(new Error(`${method}: ${m.error.message}`)) : resolve(m.result)));
+      browser.send('Target.sendMessageToTarget', { sessionId, message: JSON.stringify({ id, method, params }) }).catch(reject);
+    });
+  const evaluate = async (expression) => {
+    const { result, exceptionDetails } = await send('Runtime.evaluate', { expression, returnByValue: true });
+    if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.exception?.description ?? exceptionDetails.text}`);
+    return result.value;
+  };
+  const history = async () => {
+    const { currentIndex, entries } = await send('Page.getNavigationHistory');
+    return { index: currentIndex, entries: entries.map((e) => ({ id: e.id, url: e.url, referrerUrl: e.referrerUrl })) };
+  };
+  // A mark left in the document before the step is gone from the one the step loads.
+  const step = async (what, act) => {
+    const mark = `${Date.now()}-${Math.random()}`;
+    await evaluate(`window.__tabDriverMark = ${JSON.stringify(mark)}`);
+    await act();
+    const end = Date.now() + 60000;
+    for (;;) {
+      const loaded = await evaluate(`window.__tabDriverMark !== ${JSON.stringify(mark)} && document.readyState === 'complete'`).catch(() => false);
+      if (loaded) return;
+      if (Date.now() > end) throw new Error(`the tab did not load a new document after ${what}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  };
+  await send('Network.enable');
+  return {
+    history,
+    evaluate,
+    requests: () => [...requests],
+    reload: () => step('reload', () => send('Page.reload')),
+    go: (delta) =>
+      step(`go(${delta})`, async () => {
+        const { index, entries } = await history();
+        if (!entries[index + delta]) throw new Error(`no history entry at ${delta} from ${index}`);
+        await send('Page.navigateToHistoryEntry', { entryId: entries[index + delta].id });
+      }),
+    detach: () => browser.detach(),
+  };
 }
 
 // The bridge that the shell injects, mocked: calls go to the test's host() through a binding,

@@ -69,11 +69,21 @@ test('the exchange hands out the key only for the verifier of the challenge', as
   assert.notEqual(JSON.parse(again.body).code, 10000, 'a code is good for one exchange');
 });
 
-test('the login page can be told to answer an error or a wrong state', async () => {
+test('the login page can be told to answer an error, a wrong state or a page to click through', async () => {
   await request('POST', '/__control/account', { login: { mode: 'error', error: 'banned' } });
   const err = await login('c');
   assert.equal(err.searchParams.get('error'), 'banned');
   assert.equal(err.searchParams.get('code'), null);
   await request('POST', '/__control/account', { login: { mode: 'wrong_state' } });
   assert.notEqual((await login('c', 'st')).searchParams.get('state'), 'st');
+
+  await request('POST', '/__control/account', { login: { mode: 'page' } });
+  const q = new URLSearchParams({ app_callback: 'http://127.0.0.1:5555/callback', state: 's"t', code_challenge: 'c', code_challenge_method: 'S256' });
+  const page = await request('GET', `/login?${q}`);
+  assert.equal(page.status, 200);
+  const href = /<a id="continue" href="([^"]*)">/.exec(page.body)[1].replaceAll('&quot;', '"').replaceAll('&amp;', '&');
+  const back = new URL(href);
+  assert.equal(back.origin + back.pathname, 'http://127.0.0.1:5555/callback');
+  assert.equal(back.searchParams.get('state'), 's"t');
+  assert.match(back.searchParams.get('code'), /^[0-9a-f]{32}$/);
 });

@@ -2,7 +2,10 @@
 // loopback callback, and the API's "/public/oidc/exchange", which trades the code for a secret key
 // when the PKCE verifier matches the challenge the login page saw.
 //
-// control({login}) sets how "/login" answers: {mode: 'ok' | 'error' | 'wrong_state' | 'no_code', error}.
+// control({login}) sets how "/login" answers: {mode: 'ok' | 'error' | 'wrong_state' | 'no_code' | 'page',
+//   error}; every mode but 'page' redirects to the callback at once, as a dashboard where the user is
+//   signed in and has approved the client before; 'page' answers a page whose link "#continue" leads
+//   to the callback, as a dashboard that waits for the user's click.
 // control({exchange}) sets how the exchange answers: {mode: 'ok' | 'code' | 'raw', code, msg, data,
 //   status, body}; 'code' answers {code, msg, data}, 'raw' answers the body text as it is.
 // control({key}) sets the secret key handed out on success.
@@ -72,6 +75,15 @@ function login(req, res) {
     default:
       target.searchParams.set('code', code);
       target.searchParams.set('state', state);
+  }
+  if (loginMode.mode === 'page') {
+    const href = target.href.replaceAll('&', '&amp;').replaceAll('"', '&quot;');
+    const body = Buffer.from(
+      `<!doctype html><meta charset="utf-8"><title>Murvex 控制台</title><a id="continue" href="${href}">授权登录</a>`,
+    );
+    res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Length': body.length });
+    res.end(body);
+    return true;
   }
   res.writeHead(302, { Location: target.href, 'Content-Length': 0 });
   res.end();
