@@ -126,8 +126,9 @@ test('browser sign-in stores the key, shows the console, survives a restart and 
 // The tab ends on the result page with history before it, so that the page cannot close it: the
 // browser is opened at the start address in a tab that showed another page, and the dashboard waits
 // for a click, which comes after the browser's connections opened ahead to the port have been closed.
-// Then the app ends, another program takes the port, and the tab is reloaded, sent back and forth, and
-// brought back by the browser's session restore.
+// (A second sign-in, in a tab of its own, shows that the page still closes a tab that holds nothing
+// else.) Then the app ends, another program takes the port, and the first tab is reloaded, sent back
+// and forth, and brought back by the browser's session restore.
 test('once the app has ended, the result tab sends nothing to whoever holds the port', async (t) => {
   if (!process.env.DBUS_SESSION_BUS_ADDRESS) return t.skip('needs the session bus of scripts/with-desktop.sh');
   const home = h.isolatedHome('signin-tab');
@@ -159,8 +160,11 @@ test('once the app has ended, the result tab sends nothing to whoever holds the 
           'window.__MURVEX_IPC__.listen("session-restored", (e) => window.__restored.push(e.payload)).then(() => done(null));',
       );
       assert.deepEqual(await invoke(s, 'sso_begin', { dashboardUrl: DASHBOARD, apiUrl: API }), { value: null });
-      const opened = () => fs.existsSync(browserLog) && JSON.parse(fs.readFileSync(browserLog, 'utf8').split('\n')[0]).url;
-      const start = await h.waitFor(opened, 30000, 'the browser to be opened');
+      const opened = (n) => () => {
+        const lines = fs.existsSync(browserLog) ? fs.readFileSync(browserLog, 'utf8').split('\n').filter(Boolean) : [];
+        return lines.length > n && JSON.parse(lines[n]).url;
+      };
+      const start = await h.waitFor(opened(0), 30000, 'the browser to be opened');
       port = Number(new URL(start).port);
       await page.goto(start);
       const callback = new URL(await page.getAttribute('#continue', 'href'));
@@ -188,6 +192,20 @@ test('once the app has ended, the result tab sends nothing to whoever holds the 
       await h.waitFor(async () => (await shown().catch(() => []))[2] === refused[2], 30000, 'the result page giving up closing its tab');
       assert.deepEqual(await shown(), refused);
       await tab.detach();
+
+      // A sign-in in a tab of its own, as a browser opens the address it is given, through a
+      // dashboard that sends it straight on: the result page is all the tab holds, and closes it.
+      await service.control('account', { login: { mode: 'ok' } });
+      assert.deepEqual(await invoke(s, 'sso_begin', { dashboardUrl: DASHBOARD, apiUrl: API }), { value: null });
+      const second = await h.waitFor(opened(1), 30000, 'the browser to be opened again');
+      const opening = context.waitForEvent('page');
+      await (await context.browser().newBrowserCDPSession()).send('Target.createTarget', { url: second });
+      const alone = await opening;
+      if (!alone.isClosed()) await alone.waitForEvent('close', { timeout: 30000 });
+      await h.waitFor(async () => (await s.execute('return window.__restored.length')) > 1, 30000, 'the second "session-restored"');
+      // A dashboard that sent the browser straight on when it comes back to the first tab's login
+      // page would send it to the port: that is the dashboard's to prevent, and it waits for a click.
+      await service.control('account', { login: { mode: 'page' } });
     } finally {
       await s.close();
     }
