@@ -6,7 +6,9 @@
 // are served on it with their own start address, state and challenge. A start address stands on the
 // browser's command line, which every local user can read: were the port let go when a sign-in
 // ended, another user could bind it and answer a browser that comes late with a login page of its
-// own, whose code would then come back to it.
+// own, whose code would then come back to it. Once the application has ended the port is anyone's:
+// the pages it serves move their tab to a copy of themselves that has no network address
+// (result_page.cpp), so that nothing the browser keeps of them asks the port again.
 #pragma once
 #include <atomic>
 #include <chrono>
