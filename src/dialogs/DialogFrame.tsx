@@ -29,8 +29,6 @@ export interface DialogFrameProps {
   busy?: boolean;
   /** Close button, backdrop and Escape. */
   onClose: () => void;
-  /** Once the dialog has opened, e.g. to focus its first field. */
-  afterOpen?: () => void;
   /** Enter in a text field of the body: the dialog's primary action. */
   onSubmit?: () => void;
   children?: ReactNode;
@@ -128,7 +126,6 @@ export function DialogFrame({
   hideClose = false,
   busy = false,
   onClose,
-  afterOpen,
   onSubmit,
   children,
 }: DialogFrameProps) {
@@ -146,7 +143,7 @@ export function DialogFrame({
   };
 
   return (
-    <ModalShell open={open} width={width} onClose={onClose} locked={busy} className={className} afterOpen={afterOpen}>
+    <ModalShell open={open} width={width} onClose={onClose} locked={busy} className={className}>
       <FrameBusy.Provider value={busy}>
         <header className="mx-dlg-head">
           <div className="mx-dlg-titles">

@@ -15,12 +15,10 @@ export interface ModalShellProps {
   /** While true, the backdrop and Escape do not close the dialog. */
   locked?: boolean;
   className?: string;
-  /** Once the dialog has opened (after its opening animation), e.g. to focus its first field. */
-  afterOpen?: () => void;
   children: ReactNode;
 }
 
-export function ModalShell({ open, width, onClose, locked = false, className, afterOpen, children }: ModalShellProps) {
+export function ModalShell({ open, width, onClose, locked = false, className, children }: ModalShellProps) {
   // Null while centred; once open, the offset at which it was centred.
   const [top, setTop] = useState<number | null>(null);
   const marker = useRef<HTMLSpanElement>(null);
@@ -33,7 +31,6 @@ export function ModalShell({ open, width, onClose, locked = false, className, af
     }
     const modal = marker.current?.closest<HTMLElement>('.ant-modal');
     if (modal) setTop(modal.offsetTop);
-    afterOpen?.();
   };
 
   return (

@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { useRef, useState } from 'react';
+import { useState } from 'react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { TestRoot } from '../test/TestRoot';
 import { ConfirmDialog, ConfirmSheet } from './ConfirmDialog';
@@ -56,19 +56,6 @@ describe('DialogFrame', () => {
     fireEvent.mouseUp(backdrop);
     fireEvent.click(backdrop);
     await waitFor(() => expect(screen.queryByLabelText('搜索')).toBeNull());
-  });
-
-  test('afterOpen runs once it has opened, so a field can take the focus from the frame', async () => {
-    function Focused() {
-      const field = useRef<HTMLInputElement>(null);
-      return (
-        <DialogFrame open title="重命名隧道" onClose={() => {}} afterOpen={() => field.current?.focus()}>
-          <input ref={field} aria-label="名称" />
-        </DialogFrame>
-      );
-    }
-    render(<Focused />, { wrapper: TestRoot });
-    await waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText('名称')));
   });
 
   test('Enter submits from a text field only: not while an input method composes, in a text area, a select or search box, or while busy', async () => {
