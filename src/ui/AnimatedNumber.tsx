@@ -3,7 +3,7 @@
 import { animate } from 'motion';
 import { useReducedMotion } from 'motion/react';
 import { useEffect, useRef } from 'react';
-import { is_still } from '../lib/suspend';
+import { is_still } from '../lib/stillness';
 
 const decimals_of = (text: string) => (text.includes('.') ? text.length - text.indexOf('.') - 1 : 0);
 

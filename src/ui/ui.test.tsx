@@ -3,7 +3,7 @@ import { Drawer, Modal } from 'antd';
 import { useState } from 'react';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 import { dashboard_address } from '../lib/dashboard';
-import { track_suspended } from '../lib/suspend';
+import { mark_stillness_on_root } from '../lib/stillness';
 import { Icon } from './Icon';
 import { ICON_PATHS, type IconName } from './icons';
 import { LoadBar } from './LoadBar';
@@ -53,7 +53,7 @@ test('the root is suspended while the document is hidden, and still while it is 
   let focused = true;
   Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => state });
   const hasFocus = vi.spyOn(document, 'hasFocus').mockImplementation(() => focused);
-  const stop = track_suspended();
+  const stop = mark_stillness_on_root();
   const marks = () => ['data-mx-suspended', 'data-mx-still'].filter((a) => document.documentElement.hasAttribute(a));
   expect(marks()).toEqual(['data-mx-suspended', 'data-mx-still']);
   const steps: [DocumentVisibilityState, boolean, string, string[]][] = [

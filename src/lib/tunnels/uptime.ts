@@ -3,7 +3,7 @@
 // such a clock is on screen in a focused window.
 import { useEffect, useState } from 'react';
 import { duration_parts } from '../format';
-import { is_still, on_still_change } from '../suspend';
+import { is_still, on_still_change } from '../stillness';
 
 /** "HH:MM:SS", or "<days>天 HH:MM" from one day on; "00:00:00" for values not above 0. */
 export function format_clock_duration(ms: number): string {

@@ -2,7 +2,7 @@
 // there is traffic; drawn at once in a still window (hidden, minimised or not focused).
 import { motion } from 'motion/react';
 import { useId, useState } from 'react';
-import { is_still } from '../../lib/suspend';
+import { is_still } from '../../lib/stillness';
 import { BlueGradient } from './BlueGradient';
 
 const W = 220;

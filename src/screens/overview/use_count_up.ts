@@ -2,7 +2,7 @@
 // the system asks for reduced motion or the window is still (hidden, minimised or not focused).
 import { animate, useReducedMotion } from 'motion/react';
 import { useEffect, useState } from 'react';
-import { is_still } from '../../lib/suspend';
+import { is_still } from '../../lib/stillness';
 
 export const COUNT_UP_MS = 850;
 

@@ -48,7 +48,7 @@ import { mapping_edit_record, mapping_online, openable_address } from './port_ma
 import { PortMappingsCard } from './PortMappingsCard';
 import { TrafficCard } from './TrafficCard';
 import { useTunnelProxies } from './use_tunnel_proxies';
-import { TunnelUptime } from './use_tunnel_uptime';
+import { TunnelUptime } from './TunnelUptime';
 import './tunnel_detail.css';
 
 /** A change of the local status re-runs the loaders this long after the last change. */

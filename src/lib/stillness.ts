@@ -21,7 +21,8 @@ export function on_still_change(changed: () => void, doc: Document = document): 
   };
 }
 
-export function track_suspended(doc: Document = document): () => void {
+/** Keeps the root element's data-mx-suspended and data-mx-still in step with the window; answers the unsubscribe. */
+export function mark_stillness_on_root(doc: Document = document): () => void {
   const mark = () => {
     doc.documentElement.toggleAttribute('data-mx-suspended', doc.visibilityState === 'hidden');
     doc.documentElement.toggleAttribute('data-mx-still', is_still(doc));
