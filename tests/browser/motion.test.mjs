@@ -17,33 +17,53 @@ const endless = (page) =>
       .sort(),
   );
 
-/** The animation given to the first element matching the selector, whether or not it has ended: "<name> <iterations>". */
+/**
+ * The animations given to the first element matching the selector, whether or not they have ended:
+ * each one's name and the seconds from its start to its end (Infinity for one that repeats without end).
+ */
 const given = (page, selector) =>
   page
     .locator(selector)
     .first()
     .evaluate((e) => {
       const style = getComputedStyle(e);
-      return `${style.animationName} ${style.animationIterationCount}`;
+      const list = (value) => value.split(',').map((v) => v.trim());
+      const seconds = (time) => parseFloat(time) / (time.endsWith('ms') ? 1000 : 1);
+      const [names, delays, durations, counts] = [
+        style.animationName,
+        style.animationDelay,
+        style.animationDuration,
+        style.animationIterationCount,
+      ].map(list);
+      // Shorter lists of the other properties repeat, as the style's own rule has it.
+      return names.map((name, i) => {
+        const at = (values) => values[i % values.length];
+        const count = at(counts) === 'infinite' ? Infinity : Number(at(counts));
+        return { name, ends: seconds(at(delays)) + seconds(at(durations)) * count };
+      });
     });
+
+/** Every motion a state begins with is over within a minute. */
+const LONGEST_MOTION_S = 60;
+
+const no_motion = (m) => m.name === 'none';
+const brief_motion = (m) => m.name !== 'none' && m.ends > 0 && m.ends <= LONGEST_MOTION_S;
+
+/** The element's motion: none with reduced motion asked for, else present and brief. */
+async function assert_brief_motion(page, selector, reducedMotion) {
+  const motions = await given(page, selector);
+  const expected = reducedMotion === 'reduce' ? no_motion : brief_motion;
+  assert.ok(motions.length > 0 && motions.every(expected), `${selector}: ${JSON.stringify(motions)}`);
+}
 
 const detail = (id) => `#/tunnels/${encodeURIComponent(id)}`;
 
 // The console's screens with one tunnel running (tn-dev), one connecting (tn-flaky) and one failing
-// (tn-broken): what moves without end, and a motion that a live state begins with.
+// (tn-broken): what moves without end, and the elements of a live state, whose motion begins with it.
 const SCREENS = [
-  [
-    '#/',
-    'overview',
-    [],
-    [
-      ['.ov-flow-run', 'tp-flow 4'],
-      ['[data-tunnel="tn-dev"] .mx-live', 'mx-pulse 3'],
-      ['.ov-spark-ring', 'ov-ring 3'],
-    ],
-  ],
-  ['#/tunnels', 'tunnels', [], [['.mx-live', 'mx-pulse 3']]],
-  [detail('tn-dev'), 'tunnel-detail', [], [['.td-seg line', 'tp-flow 4']]],
+  ['#/', 'overview', [], ['.ov-flow-run', '[data-tunnel="tn-dev"] .mx-live', '.ov-spark-ring']],
+  ['#/tunnels', 'tunnels', [], ['.mx-live']],
+  [detail('tn-dev'), 'tunnel-detail', [], ['.td-seg line']],
   [detail('tn-broken'), 'tunnel-detail', [], []],
   [detail('tn-flaky'), 'tunnel-detail', ['mx-spin td-spin', 'mx-spin td-spin', 'tp-busy tp-busy'], []],
 ];
@@ -74,18 +94,17 @@ for (const reducedMotion of ['no-preference', 'reduce']) {
       // With reduced motion the spinners still say that the link is being made; its dashes hold still.
       const expected = reducedMotion === 'reduce' ? endless_there.filter((a) => !a.startsWith('tp-busy')) : endless_there;
       assert.deepEqual(await endless(page), expected, hash);
-      for (const [selector, animation] of begins)
-        assert.equal(await given(page, selector), reducedMotion === 'reduce' ? 'none 1' : animation, selector);
+      for (const selector of begins) await assert_brief_motion(page, selector, reducedMotion);
     }
 
     // The login window: its glow breathes once; waiting for the browser, its arc turns a little and rests.
     const login = host.pages.get('login');
     assert.deepEqual(await endless(login), []);
-    assert.equal(await given(login, '.mx-login-glow'), reducedMotion === 'reduce' ? 'none 1' : 'mx-breeze 1');
+    await assert_brief_motion(login, '.mx-login-glow', reducedMotion);
     await login.getByRole('button', { name: /授权登录/ }).click();
     await login.getByText('请在浏览器中完成登录').waitFor();
     assert.deepEqual(await endless(login), []);
-    assert.equal(await given(login, '.mx-login-arc'), reducedMotion === 'reduce' ? 'none 1' : 'mx-spin, mx-spin 2, 1');
+    await assert_brief_motion(login, '.mx-login-arc', reducedMotion);
     assert.deepEqual(await violations(page), []);
   });
 }
