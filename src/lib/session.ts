@@ -38,11 +38,8 @@ export function mark_session_expired(): void {
 const account_changes = new Set<() => void>();
 let watching_account = false;
 
-/**
- * Runs `fn` each time the signed-in account may change: its session expired, a logout, a sign-in.
- * For what the page keeps of an account beyond a screen's life; inside the shell only.
- */
-export function on_account_change(fn: () => void): void {
+/** Runs `fn` each time the signed-in account may change: its session expired, a logout, a sign-in. Inside the shell only. */
+function on_account_change(fn: () => void): void {
   account_changes.add(fn);
   if (watching_account || !inShell()) return;
   watching_account = true;
@@ -51,6 +48,15 @@ export function on_account_change(fn: () => void): void {
       for (const changed of account_changes) changed();
     }).catch(() => {});
   }
+}
+
+/**
+ * For a store that keeps something of the signed-in account beyond a screen's life: answers the
+ * call the store makes whenever it keeps something, from which on `forget` runs each time the
+ * account may change. Calling it again costs nothing.
+ */
+export function forgets_with_account(forget: () => void): () => void {
+  return () => on_account_change(forget);
 }
 
 async function has_session(): Promise<boolean> {

@@ -6,7 +6,7 @@
 import { useEffect } from 'react';
 import { load_failure_text } from './api/failure_text';
 import type { PartialData } from './api/load';
-import { on_account_change } from './session';
+import { forgets_with_account } from './session';
 
 const shown = new Map<string, PartialData>();
 
@@ -15,24 +15,19 @@ export function forget_shown_data(): void {
   shown.clear();
 }
 
-let watching = false;
-function forget_with_account(): void {
-  if (watching) return;
-  watching = true;
-  on_account_change(forget_shown_data);
-}
+const watch_account = forgets_with_account(forget_shown_data);
 
 /** Registers the data the calling screen shows under `key`, kept after the screen goes. */
 export function useShownData(key: string, data: PartialData): void {
   useEffect(() => {
-    forget_with_account();
+    watch_account();
     shown.set(key, data);
   }, [key, data]);
 }
 
 /** Runs `load`; when it fails and data were shown under `key`, that data again, marked stale. */
 export async function load_keeping_shown<T extends PartialData>(key: string, load: () => Promise<T>): Promise<T> {
-  forget_with_account();
+  watch_account();
   try {
     return await load();
   } catch (e) {

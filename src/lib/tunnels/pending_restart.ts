@@ -7,7 +7,7 @@
 // live as long as the page, whichever screen shows, and are forgotten when the account may change.
 import { useSyncExternalStore } from 'react';
 import { on_frpc_status, type TunnelHostStatus } from '../host/commands';
-import { on_account_change } from '../session';
+import { forgets_with_account } from '../session';
 import type { PortMapView, TunnelView } from '../view_models';
 
 export type PendingRestarts = ReadonlyMap<string, TunnelView>;
@@ -27,16 +27,18 @@ function forget(id: string): void {
   replace(next);
 }
 
+const watch_account = forgets_with_account(() => {
+  if (records.size) replace(new Map());
+});
+
 let watching = false;
 function watch(): void {
+  watch_account();
   if (watching) return;
   watching = true;
   on_frpc_status((p) => {
     if (p?.status === 'starting' || p?.status === 'stopped') forget(p.tunnelId);
   }).catch(() => {});
-  on_account_change(() => {
-    if (records.size) replace(new Map());
-  });
 }
 
 /**
