@@ -3,7 +3,7 @@ import { createMemoryRouter, RouterProvider, type RouteObject } from 'react-rout
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { tunnel_path } from '../lib/routes';
 import type { TunnelDetailData } from '../screens/tunnel_detail/loader';
-import { api_handler, ok, refused, requests, type Routes } from '../test/fake_api';
+import { api_handler, ok, refused, requests, type HostReply, type Routes } from '../test/fake_api';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../test/fake_ipc';
 import { TestRoot } from '../test/TestRoot';
 import { warm_console_modules_before_all } from '../test/warm_modules';
@@ -77,7 +77,10 @@ describe('error views', { timeout: 30_000 }, () => {
       throw new Error('render failed');
     };
     const table = [
-      { ...console_routes[0], children: children.map((r): RouteObject => (r.index ? { ...r, lazy: undefined, Component: Broken } : r)) } as RouteObject,
+      {
+        ...console_routes[0],
+        children: children.map((r): RouteObject => (r.index ? { ...r, lazy: undefined, Component: Broken } : r)),
+      } as RouteObject,
     ];
     mount(table, '/');
     expect(await screen.findByTestId('screen-error', {}, SLOW)).toBeTruthy();
@@ -114,7 +117,10 @@ describe('error views', { timeout: 30_000 }, () => {
     ['a body that is not JSON', () => ({ status: 200, body: '<html>维护中</html>' })],
     ['another code', () => refused('服务繁忙')()],
     ['data that is a list', () => ok([1, 2])()],
-    ['texts as numbers and objects', () => ok({ personal_info: { phone_number: 138, avatar: {} }, plan_info: { plan_name: { a: 1 }, expire_date: 'never' } })()],
+    [
+      'texts as numbers and objects',
+      () => ok({ personal_info: { phone_number: 138, avatar: {} }, plan_info: { plan_name: { a: 1 }, expire_date: 'never' } })(),
+    ],
   ])('an account record with %s leaves the sidebar and the settings in place', async (_, reply) => {
     routes['/user/userInfo'] = reply as never;
     mount(console_routes, '/settings');
@@ -130,5 +136,70 @@ describe('error views', { timeout: 30_000 }, () => {
     mount(console_routes, '/');
     expect(await screen.findByTestId('window-spinner', {}, SLOW)).toBeTruthy();
     expect(document.querySelector('.mx-sidebar')).toBeNull();
+  });
+});
+
+describe('kept data', { timeout: 40_000 }, () => {
+  const DOMAINS = [{ id: 1, domain: 'example.test', type: 1 }];
+  const down = () => Promise.reject('请求失败：offline');
+
+  function mount(path: string) {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const router = createMemoryRouter(console_routes, { initialEntries: [path] });
+    render(<RouterProvider router={router} />, { wrapper: TestRoot });
+    return router;
+  }
+  const notice = () => screen.queryByTestId('stale-notice');
+  const calls = (path: string) => requests(ipc, path).length;
+
+  // The frame's own data (the account in the sidebar) are marked on the screen as a screen's are,
+  // and one retry serves the window: with the account and the screen both stale, one load at a time.
+  test('a stale account is marked on the screen; the frame retries whichever data are stale, one load per failure', async () => {
+    routes['/user/domain/list'] = ok(DOMAINS);
+    const router = mount('/domains');
+    expect(await screen.findByText('example.test', {}, SLOW)).toBeTruthy();
+
+    routes['/user/userInfo'] = down;
+    await act(() => router.revalidate());
+    expect(await screen.findByTestId('stale-notice')).toBeTruthy();
+    expect(notice()!.textContent).toContain('无法连接到服务，请检查网络后重试');
+    expect(document.querySelector('.mx-sidebar .mx-acct-phone')?.textContent).toBe('138****8000');
+
+    routes['/user/domain/list'] = down;
+    await act(() => router.revalidate());
+    const [accounts, lists] = [calls('/user/userInfo'), calls('/user/domain/list')];
+    await vi.waitFor(() => expect(calls('/user/domain/list')).toBeGreaterThan(lists), { timeout: 8_000, interval: 50 });
+    await new Promise((r) => setTimeout(r, 1_000));
+    expect([calls('/user/userInfo') - accounts, calls('/user/domain/list') - lists]).toEqual([1, 1]);
+
+    // The screen's data load again; the account alone keeps the mark and the retries.
+    routes['/user/domain/list'] = ok(DOMAINS);
+    const retried = calls('/user/userInfo');
+    await vi.waitFor(() => expect(calls('/user/userInfo')).toBeGreaterThan(retried + 1), { timeout: 14_000, interval: 50 });
+    expect(notice()).not.toBeNull();
+
+    routes['/user/userInfo'] = ok({ personal_info: { phone_number: '139****9000' } });
+    routes['/user/domain/list'] = ok(DOMAINS);
+    await vi.waitFor(() => expect(notice()).toBeNull(), { timeout: 8_000, interval: 50 });
+    expect(document.querySelector('.mx-sidebar .mx-acct-phone')?.textContent).toBe('139****9000');
+  });
+
+  test('a screen shown before shows its data at once, quietly marked once its load takes a moment, then what the load gives', async () => {
+    routes['/user/domain/list'] = ok(DOMAINS);
+    const router = mount('/domains');
+    expect(await screen.findByText('example.test', {}, SLOW)).toBeTruthy();
+    await act(() => router.navigate('/settings'));
+    await vi.waitFor(() => expect(document.querySelector('[data-screen="settings"]')).not.toBeNull(), SLOW);
+
+    let answer!: (reply: HostReply) => void;
+    routes['/user/domain/list'] = () => new Promise((resolve) => (answer = resolve));
+    await act(() => router.navigate('/domains'));
+    expect(screen.getByText('example.test')).toBeTruthy();
+    expect(screen.queryByTestId('refreshing-mark')).toBeNull();
+    expect((await screen.findByTestId('refreshing-mark')).textContent).toBe('正在刷新…');
+    await act(async () => answer(await ok([...DOMAINS, { id: 2, domain: 'second.test', type: 1 }])()));
+    expect(await screen.findByText('second.test')).toBeTruthy();
+    expect(screen.queryByTestId('refreshing-mark')).toBeNull();
+    expect(notice()).toBeNull();
   });
 });

@@ -234,6 +234,9 @@ for (const { screen, hash, handlers, own, parts, degraded } of SCREENS) {
   });
 }
 
+/** The mark of stale data in the content pane. */
+const stale_notice = (page) => page.locator('.mx-main [data-testid="stale-notice"]');
+
 test('refreshes report failures and keep what they show; the gate reads the account again', async (t) => {
   const { page, errors } = await open(t, { hash: '#/tunnels' });
   await page.locator('[data-screen="tunnels"]').waitFor();
@@ -260,13 +263,14 @@ test('refreshes report failures and keep what they show; the gate reads the acco
   await page.locator('.mx-dlg.tn-create').waitFor();
   await page.keyboard.press('Escape');
 
-  // Settings: the account shown stays after a failed refresh; a failure is never "已刷新".
+  // Settings: the account shown stays after a failed refresh, marked; a failure is never "已刷新".
   await page.locator('[data-nav="settings"]').click();
   await page.locator('[data-screen="settings"]').waitFor();
   await answer('/user/userInfo', { code: 40000, msg: { text: '对象' } });
   await click_for_toast(page, page.locator('[data-row="refresh"]').getByRole('button', { name: '刷新' }), '刷新失败，请稍后重试');
   assert.equal(await text_of(page, '.st-account-phone'), '138****8000');
   assert.equal(await text_of(page, '.mx-acct-btn .mx-acct-phone'), '138****8000');
+  await stale_notice(page).getByText('数据刷新失败，正在重试…').waitFor();
   assert.equal(await toast(page, '账号状态已刷新').count(), 0);
   await assert_truthful(page, errors, 'settings refresh');
 });
@@ -310,8 +314,6 @@ test('tunnel detail in an outage: the record and its controls stay, the tunnel s
   await page.getByText('隧道不存在或已被删除。').waitFor();
   assert.deepEqual(errors, []);
 });
-
-const stale_notice = (page) => page.locator('.mx-main [data-testid="stale-notice"]');
 
 test('in an outage the screens shown before keep their data, marked, with "重试" and a retry by itself; a tunnel running here stops from any error', async (t) => {
   const { host, page, errors } = await open(t, { hash: '#/tunnels/tn-dev' });
@@ -375,6 +377,67 @@ test('in an outage the screens shown before keep their data, marked, with "重�
   await stale_notice(page).waitFor({ state: 'detached', timeout: 10_000 });
   assert.equal(await page.evaluate(() => location.hash), '#/tunnels');
   assert.deepEqual(errors, []);
+});
+
+test('a screen shown before shows its data at once while the service is slow, quietly marked, then what the answer gives or what failed', async (t) => {
+  // The host's usual time-out here, shortened for the last step.
+  let time_out = 10_000;
+  const api_request = (a) =>
+    fx.service.request(a.url, {
+      method: a.method,
+      headers: a.headers,
+      body: a.body,
+      timeoutMs: Math.min(a.timeoutMs ?? time_out, time_out),
+    });
+  const { page, errors } = await open(t, { hash: '#/domains', handlers: { api_request } });
+  const domains = page.locator('[data-screen="domains"] tbody tr[data-domain-id] .mx-dom-name');
+  const mark = page.locator('.mx-main [data-testid="refreshing-mark"]');
+  await domains.first().waitFor();
+  const shown = await domains.allInnerTexts();
+  const go = async (nav, screen) => {
+    await page.locator(`[data-nav="${nav}"]`).click();
+    await page.locator(`[data-screen="${screen}"]`).waitFor();
+  };
+  await go('tunnel', 'tunnels');
+
+  // A quick answer shows no mark.
+  await page.evaluate(() => {
+    window.__marked = false;
+    new MutationObserver(() => (window.__marked ||= !!document.querySelector('[data-testid="refreshing-mark"]'))).observe(document.body, {
+      childList: true,
+      subtree: true,
+    });
+  });
+  await go('domain', 'domains');
+  assert.deepEqual(await domains.allInnerTexts(), shown);
+  await page.waitForTimeout(1000);
+  assert.equal(await page.evaluate(() => window.__marked), false);
+
+  // A slow answer: the list shown before at once, the mark while it is awaited, then the answer's list.
+  await go('tunnel', 'tunnels');
+  const served_domains = await served('/user/domain/list');
+  await fx.service.control('api', { delayMs: 2500, set: { domains: [{ ...served_domains[0], id: 99, domain: 'later.example.test' }] } });
+  await go('domain', 'domains');
+  assert.deepEqual(await domains.allInnerTexts(), shown);
+  assert.equal(await mark.innerText(), '正在刷新…');
+  assert.deepEqual(await domains.allInnerTexts(), shown);
+  await mark.waitFor({ state: 'detached' });
+  assert.deepEqual(await domains.allInnerTexts(), ['later.example.test']);
+  assert.equal(await stale_notice(page).count(), 0);
+  await page.mouse.move(0, 0);
+  await fx.service.control('api', { delayMs: 0 });
+
+  // An answer slower than the host waits: the list shown before, marked, then marked stale with the time-out.
+  await go('tunnel', 'tunnels');
+  time_out = TIME_OUT_MS;
+  await fx.service.control('api', { delayMs: 3 * TIME_OUT_MS });
+  await go('domain', 'domains');
+  await mark.waitFor();
+  await page.screenshot({ path: path.join(ARTIFACTS, 'failures-refreshing-domains-light.png') });
+  await stale_notice(page).getByText('连接服务超时，请稍后重试').waitFor();
+  assert.equal(await mark.count(), 0);
+  assert.deepEqual(await domains.allInnerTexts(), ['later.example.test']);
+  await assert_truthful(page, errors, 'a slow service');
 });
 
 test('a first load that fails with nothing known shows the error, and the tunnels running here by id, each stoppable', async (t) => {

@@ -66,6 +66,11 @@ export interface PartialData {
   stale?: boolean;
   /** What failed then, as the screen says it. */
   staleReason?: string;
+  /**
+   * Set on data a screen showed before, given again at once while their load runs (../shown_data.ts):
+   * settles with what the load gives, or with these data marked stale. Never rejects.
+   */
+  reloading?: Promise<PartialData>;
 }
 
 /**

@@ -2,11 +2,10 @@
 // a deletion (the user's own).
 import { Button, Input } from 'antd';
 import { useState } from 'react';
-import { useLoaderData } from 'react-router';
+import { useKeptData } from '../../lib/hooks/use_kept_data';
 import { useRefresh } from '../../lib/hooks/use_refresh';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { format_date_time } from '../../lib/format';
-import { useShownData } from '../../lib/shown_data';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { StaleNotice } from '../../ui/StaleNotice';
@@ -19,8 +18,7 @@ import { VerifyDomainDialog } from './VerifyDomainDialog';
 import './domains.css';
 
 export function DomainsScreen() {
-  const data = useLoaderData() as DomainsPageData;
-  useShownData(DOMAINS_DATA_KEY, data);
+  const data = useKeptData<DomainsPageData>(DOMAINS_DATA_KEY);
   const { domains } = data;
   const [search, setSearch] = useState('');
   const [adding, setAdding] = useState(false);
@@ -37,7 +35,7 @@ export function DomainsScreen() {
     <div className="mx-screen" data-screen="domains">
       <ScreenHeader title="域名管理" sub={domains.length === 0 ? '还没有域名 · 添加后在这里统一管理' : `共 ${domains.length} 个域名`} />
       <div className="mx-screen-body">
-        <StaleNotice data={data} />
+        <StaleNotice />
         <div className="mx-dom-toolbar">
           <Input
             className="mx-dom-search"

@@ -3,10 +3,9 @@
 // tunnels and nodes; the subscription and the traffic budget.
 import { Badge } from 'antd';
 import { useMemo, useState } from 'react';
-import { useLoaderData } from 'react-router';
 import { has_failed_parts } from '../../lib/api/load';
 import { useFrpcAvailable } from '../../lib/hooks/use_frpc_available';
-import { useShownData } from '../../lib/shown_data';
+import { useKeptData } from '../../lib/hooks/use_kept_data';
 import { usePendingRestarts } from '../../lib/tunnels/pending_restart';
 import { useTunnelStatusMap } from '../../lib/tunnels/status_store';
 import { Icon } from '../../ui/Icon';
@@ -53,8 +52,7 @@ function StatusPill({ available, degraded }: { available: boolean | undefined; d
 }
 
 export function OverviewScreen() {
-  const data = useLoaderData() as OverviewPageData;
-  useShownData(OVERVIEW_DATA_KEY, data);
+  const data = useKeptData<OverviewPageData>(OVERVIEW_DATA_KEY);
   const nodesFailed = data.failed.includes('nodes');
   const local = useTunnelStatusMap();
   const available = useFrpcAvailable();
@@ -84,7 +82,7 @@ export function OverviewScreen() {
         }
       />
       <div className="mx-screen-body ov-body">
-        <StaleNotice data={data} />
+        <StaleNotice />
         <LiveLinkPanel
           connected={connected}
           traffic={data.traffic}

@@ -7,6 +7,7 @@ import { ConsoleActionsContext } from '../../lib/console_actions';
 import { useRefresh } from '../../lib/hooks/use_refresh';
 import { platform_label } from '../../lib/platform';
 import { ScreenHeader } from '../../ui/ScreenHeader';
+import { StaleNotice } from '../../ui/StaleNotice';
 import { LogoutConfirmDialog } from '../console/LogoutConfirmDialog';
 import { useAccountSummary } from '../console/use_account_summary';
 import { AccountCard } from './AccountCard';
@@ -34,6 +35,7 @@ export function SettingsScreen() {
     <div className="mx-screen" data-screen="settings">
       <ScreenHeader title="设置" />
       <div className="mx-screen-body st-body">
+        <StaleNotice />
         <AccountCard summary={summary} refreshing={refreshing} />
         <AccountSection summary={summary} refreshing={refreshing} />
         <GeneralSection values={values} patch={patch} />

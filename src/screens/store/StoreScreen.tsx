@@ -1,10 +1,9 @@
 // The service's catalogue: plans by tier and traffic packs, bought in the browser, and the
 // redemption of gift cards and codes.
 import { useState } from 'react';
-import { useLoaderData } from 'react-router';
 import { useBrowserHandoff } from '../../dialogs/BrowserHandoff';
 import type { PartialData } from '../../lib/api/load';
-import { useShownData } from '../../lib/shown_data';
+import { useKeptData } from '../../lib/hooks/use_kept_data';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { SegmentedControl } from '../../ui/SegmentedControl';
 import { StaleNotice } from '../../ui/StaleNotice';
@@ -23,8 +22,7 @@ const TABS = [
 ];
 
 export function StoreScreen() {
-  const data = useLoaderData() as StorePageData & PartialData;
-  useShownData(STORE_DATA_KEY, data);
+  const data = useKeptData<StorePageData & PartialData>(STORE_DATA_KEY);
   const { tiers, plans, packs, current, defaultTierKey } = data;
   const [tab, setTab] = useState<Tab>('plans');
   const [picked, setTier] = useState(defaultTierKey);
@@ -37,7 +35,7 @@ export function StoreScreen() {
     <div className="mx-screen" data-screen="store">
       <ScreenHeader title="商店" right={<SegmentedControl options={TABS} value={tab} onChange={setTab} />} />
       <div className="mx-screen-body">
-        <StaleNotice data={data} />
+        <StaleNotice />
         <div className="mx-store-panel mx-store-bar">
           <span className="mx-store-current" data-testid="store-current">
             <Dot color={current.known ? 'var(--mx-green)' : 'var(--mx-faint)'} />

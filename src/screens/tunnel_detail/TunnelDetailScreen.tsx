@@ -4,7 +4,7 @@
 // of the tunnel (the status store) and the proxy map of its running frpc.
 import { Button } from 'antd';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { useLoaderData, useNavigate } from 'react-router';
+import { useNavigate, useParams } from 'react-router';
 import { ConfirmSheet } from '../../dialogs/ConfirmDialog';
 import { CoreFaultDialog } from '../../dialogs/GateDialog';
 import { reply_outcome, report_failure } from '../../dialogs/tunnel/outcome';
@@ -16,10 +16,10 @@ import { host } from '../../lib/host/commands';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
 import { useFrpcAvailable } from '../../lib/hooks/use_frpc_available';
+import { useKeptData } from '../../lib/hooks/use_kept_data';
 import { useRefresh } from '../../lib/hooks/use_refresh';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { AppRoutes } from '../../lib/routes';
-import { useShownData } from '../../lib/shown_data';
 import { toast } from '../../lib/toast';
 import { TUNNEL_STATUS_META, tunnel_display_status, tunnel_is_running } from '../../lib/tunnels/display_status';
 import { RESTART_TEXTS, START_TEXTS, start_tunnel, stop_tunnel } from '../../lib/tunnels/commands';
@@ -77,14 +77,13 @@ function BackCrumb({ name }: { name?: string }) {
 }
 
 export function TunnelDetailScreen() {
-  const data = useLoaderData() as TunnelDetailData;
-  useShownData(tunnel_data_key(data.id), data);
+  const data = useKeptData<TunnelDetailData>(tunnel_data_key(useParams().id ?? ''));
   if (!data.tunnel) {
     return (
       <div className="mx-screen" data-screen="tunnel-detail">
         <ScreenHeader crumb={<BackCrumb />} title="隧道详情" />
         <div className="mx-screen-body">
-          <StaleNotice data={data} />
+          <StaleNotice />
           <p className="td-missing">隧道不存在或已被删除。</p>
         </div>
       </div>
@@ -312,7 +311,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
         }
       />
       <div className="mx-screen-body td-body" data-log-stage="">
-        <StaleNotice data={data} />
+        <StaleNotice />
         {tunnel.locked ? (
           <BanNotice reason={tunnel.bannedReason} />
         ) : (

@@ -9,7 +9,7 @@ import type { TunnelRecord } from '../../lib/api/records';
 import { inShell } from '../../lib/host';
 import { host, type TunnelHostStatus } from '../../lib/host/commands';
 import { local_platform_label } from '../../lib/platform';
-import { load_keeping_shown } from '../../lib/shown_data';
+import { build_loaded, load_keeping_shown } from '../../lib/shown_data';
 import { remember_tunnel_names } from '../../lib/tunnels/names';
 import {
   to_tunnel_conns,
@@ -52,8 +52,8 @@ async function tunnel_record(id: string): Promise<TunnelRecord | null> {
 }
 
 /**
- * The service's part kept from an earlier load when this one fails; the host's part (the local
- * status and start time) is always this load's own.
+ * The service's part kept from an earlier load when this one fails, or while it runs when the
+ * screen comes back; the host's part (the local status and start time) is always this load's own.
  */
 export async function load_tunnel_detail(id: string): Promise<TunnelDetailData> {
   const [localSeed, startedSeed, localOs, service] = await Promise.all([
@@ -79,7 +79,7 @@ export async function load_tunnel_detail(id: string): Promise<TunnelDetailData> 
       };
     }),
   ]);
-  return { ...service, localSeed, startedSeed: startedSeed ?? null, localOs };
+  return build_loaded(service, (s) => ({ ...s, localSeed, startedSeed: startedSeed ?? null, localOs }));
 }
 
 /** The route's loader. The router has already percent-decoded the address's id segment once. */

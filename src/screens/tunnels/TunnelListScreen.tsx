@@ -2,16 +2,16 @@
 // as a table or as cards; the entry to creating a tunnel behind the plan and real-name gates.
 import { Button } from 'antd';
 import { useMemo, useRef, useState } from 'react';
-import { useLoaderData, useNavigate } from 'react-router';
+import { useNavigate } from 'react-router';
 import { PlanGateDialog, RealNameGateDialog } from '../../dialogs/GateDialog';
 import { inShell } from '../../lib/host';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
+import { useKeptData } from '../../lib/hooks/use_kept_data';
 import { useRefresh } from '../../lib/hooks/use_refresh';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { use_stored_state } from '../../lib/hooks/use_stored_state';
 import { AppRoutes, tunnel_path } from '../../lib/routes';
-import { useShownData } from '../../lib/shown_data';
 import { toast } from '../../lib/toast';
 import { usePendingRestarts } from '../../lib/tunnels/pending_restart';
 import { fetch_user_info_shared } from '../../lib/user_info';
@@ -43,8 +43,7 @@ const FilterLabel = ({ text, count }: { text: string; count: number }) => (
 );
 
 export function TunnelListScreen() {
-  const data = useLoaderData() as TunnelsPageData;
-  useShownData(TUNNELS_DATA_KEY, data);
+  const data = useKeptData<TunnelsPageData>(TUNNELS_DATA_KEY);
   const navigate = useNavigate();
   const revalidate = useRevalidate();
   const { snapshot, refresh: refreshSnapshot } = useLocalSnapshot();
@@ -102,7 +101,7 @@ export function TunnelListScreen() {
     <div className="mx-screen tn-screen" data-screen="tunnels">
       <ScreenHeader title="隧道" sub={list_subtitle(counts)} />
       <div className="mx-screen-body" ref={body}>
-        <StaleNotice data={data} />
+        <StaleNotice />
         {rows.length === 0 ? (
           <TunnelsIntro onCreate={() => void create()} />
         ) : (
