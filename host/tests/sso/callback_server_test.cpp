@@ -15,6 +15,7 @@
 #include "common/encoding.hpp"
 #include "sso/sso_helpers.hpp"
 #include "sso/sso_state.hpp"
+#include "support/other_user.hpp"
 
 namespace murvex::sso {
 namespace {
@@ -358,21 +359,16 @@ TEST(CallbackServer, AConnectionFromAnotherUserCannotFinishTheSignIn) {
   // The start address is on the browser's command line, which every local user can read; its
   // redirect carries the state. Another user's process must learn nothing from it, and a request of
   // its own carrying the right state must change nothing.
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  MURVEX_SKIP_WITHOUT_ANOTHER_USER();
   testing::FakeService service;
   Flow flow(300s, service.base());
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+  const int status = testing::run_as_other_user([&] {
     std::string start = testing::exchange_raw(flow.port, {"GET " + kStartPath + " HTTP/1.1\r\n\r\n"});
     std::string answer =
         testing::exchange_raw(flow.port, {"GET /callback?state=" + kState + "&code=stolen HTTP/1.1\r\n\r\n"});
-    ::_exit(start.empty() && answer.empty() ? 0 : 1);  // closed unanswered
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's request was answered";
+    return start.empty() && answer.empty() ? 0 : 1;  // closed unanswered
+  });
+  EXPECT_EQ(status, 0) << "the other user's request was answered";
   EXPECT_TRUE(flow.pending()) << "the flow goes on";
   EXPECT_TRUE(flow.app.events().empty());
   EXPECT_EQ(flow.app.states.get<auth::Session>().get(), std::nullopt);

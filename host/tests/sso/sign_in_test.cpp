@@ -21,6 +21,7 @@
 #include "sso/login_url.hpp"
 #include "sso/pkce.hpp"
 #include "sso/sso_helpers.hpp"
+#include "support/other_user.hpp"
 
 namespace murvex::sso {
 namespace {
@@ -234,7 +235,7 @@ TEST_F(SignIn, EachBeginReplacesTheOneBeforeOnTheSamePort) {
 // must not get it: a browser that loads the address late is told that the sign-in has ended and is
 // sent nowhere, least of all to a login page that user made.
 TEST_F(SignIn, AnotherUserCannotTakeThePortOfAnEndedSignIn) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  MURVEX_SKIP_WITHOUT_ANOTHER_USER();
   ASSERT_TRUE(sso_begin(app, state(), kDashboard, "https://api.murvex.localhost").has_value());
   ASSERT_TRUE(sso_begin(app, state(), kDashboard, "https://api.murvex.localhost").has_value());
   ASSERT_TRUE(sso_cancel(state()).has_value());
@@ -242,17 +243,10 @@ TEST_F(SignIn, AnotherUserCannotTakeThePortOfAnEndedSignIn) {
   ASSERT_EQ(opened.size(), 2u);
   const int ports[2] = {callback_port(opened[0]), callback_port(opened[1])};
 
-  int report[2];
-  ASSERT_EQ(::pipe(report), 0);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // The other user: for a while it tries to bind each port, on the loopback address and on every
-    // address, and answers whatever reaches a port it holds with a login page of its own. Only
-    // system calls here: the parent has threads.
-    // It holds none of this process's descriptors (a copy of a listener would keep its port bound).
-    ::close_range(3, static_cast<unsigned>(report[1]) - 1, 0);
-    ::close_range(static_cast<unsigned>(report[1]) + 1, ~0U, 0);
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+  // The other user: for a while it tries to bind each port, on the loopback address and on every
+  // address, and answers whatever reaches a port it holds with a login page of its own. Only system
+  // calls here: the parent has threads.
+  auto other = testing::start_as_other_user([&](int report) {
     int held[2] = {-1, -1};
     char bound = 0;
     for (int round = 0; round < 75 && bound < 2; ++round) {
@@ -277,7 +271,7 @@ TEST_F(SignIn, AnotherUserCannotTakeThePortOfAnEndedSignIn) {
       }
       ::usleep(20000);
     }
-    if (::write(report[1], &bound, 1) != 1) ::_exit(3);
+    if (::write(report, &bound, 1) != 1) return 3;
     static const char kTheirs[] =
         "HTTP/1.1 302 Found\r\nLocation: https://dash.murvex.localhost/login?state=theirs\r\nContent-Length: 0\r\n"
         "Connection: close\r\n\r\n";
@@ -294,23 +288,17 @@ TEST_F(SignIn, AnotherUserCannotTakeThePortOfAnEndedSignIn) {
         ::close(c);
       }
     }
-  }
-  ASSERT_GT(pid, 0);
-  ::close(report[1]);
-  char bound = -1;
-  pollfd p{report[0], POLLIN, 0};
-  const bool reported = ::poll(&p, 1, 60000) == 1 && ::read(report[0], &bound, 1) == 1;
-  ::close(report[0]);
+  });
+  const auto bound = other.read_report(60s);
 
   // The browser comes late to both start addresses.
   std::vector<std::string> answers;
   for (const auto& url : opened) answers.push_back(login_page_of(url));
-  ::kill(pid, SIGKILL);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  other.kill();
+  const int status = other.wait();
 
-  ASSERT_TRUE(reported) << "the other user's process ended early: " << status;
-  EXPECT_EQ(bound, 0) << "the other user bound a port of the sign-in";
+  ASSERT_TRUE(bound) << "the other user's process ended early: " << status;
+  EXPECT_EQ(*bound, 0) << "the other user bound a port of the sign-in";
   for (size_t i = 0; i < answers.size(); ++i) EXPECT_TRUE(testing::is_expired_page(answers[i])) << answers[i];
   EXPECT_TRUE(app.events().empty());
 }
