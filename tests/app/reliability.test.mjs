@@ -205,3 +205,24 @@ test('log and data directories are private to the user, the log file too', async
     assert.equal(mode(path.join(logDir, 'Murvex.log')), 0o600, 'application log');
   });
 });
+
+test('a link planted for the application folder in a shared state folder is not followed at start-up', async () => {
+  await h.withHome('state-link', async (home) => {
+    // A state folder others can write to, where someone made our folder a link to a folder of the
+    // user's that has a logs folder others may read.
+    const shared = path.join(home.base, 'shared');
+    const elsewhere = path.join(home.base, 'elsewhere');
+    fs.mkdirSync(shared, { mode: 0o777 });
+    fs.chmodSync(shared, 0o777);
+    fs.mkdirSync(path.join(elsewhere, 'logs'), { recursive: true });
+    fs.chmodSync(path.join(elsewhere, 'logs'), 0o755);
+    fs.writeFileSync(path.join(elsewhere, 'logs', 'notes.log'), 'of the user');
+    fs.symlinkSync(elsewhere, path.join(shared, h.IDENTIFIER));
+    const app = h.launch({ ...home, env: { ...home.env, XDG_STATE_HOME: shared } });
+    await h.waitFor(() => h.mappedWindow(app.pid, 'login'), 30000, `login window (${app.output})`);
+    assert.match(app.output, /log: no log file is written: .*com\.murvex\.client is not a directory of this user/);
+    assert.equal((fs.statSync(path.join(elsewhere, 'logs')).mode & 0o777).toString(8), '755');
+    assert.deepEqual(fs.readdirSync(path.join(elsewhere, 'logs')), ['notes.log']);
+    assert.equal(fs.readFileSync(path.join(elsewhere, 'logs', 'notes.log'), 'utf8'), 'of the user');
+  });
+});

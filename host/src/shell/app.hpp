@@ -12,6 +12,7 @@
 #include "common/json.hpp"
 #include "common/result.hpp"
 #include "shell/command.hpp"
+#include "shell/log_folders.hpp"
 #include "shell/plugins.hpp"
 #include "shell/state.hpp"
 #include "shell/tray.hpp"
@@ -43,6 +44,8 @@ class App {
   virtual StateRegistry& state() = 0;
   virtual Result<std::filesystem::path> app_data_dir() = 0;
   virtual Result<std::filesystem::path> app_log_dir() = 0;
+  // The log folder and the tunnels folder in it: the only way to the files of the logs.
+  virtual LogFolders& log_folders() = 0;
   virtual std::string package_version() = 0;
 
   virtual Opener& opener() = 0;

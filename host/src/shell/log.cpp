@@ -57,12 +57,12 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
   return l;
 }
 
-void init(bool to_stdout, const std::optional<std::filesystem::path>& log_dir) {
+void init(bool to_stdout, LogFolders* folders) {
   auto& r = registry();
   r.sinks->set_pattern("[%Y-%m-%d][%H:%M:%S][%n][%^%l%$] %v");
   if (to_stdout) r.sinks->add_sink(std::make_shared<spdlog::sinks::stdout_sink_mt>());
-  if (log_dir) {
-    if (auto file = AppLogFile::open(*log_dir))
+  if (folders) {
+    if (auto file = AppLogFile::open(*folders))
       r.sinks->add_sink(*file);
     else
       // Nothing is written on disk then (standard output, when it is a target, still carries every

@@ -4,10 +4,10 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/sink.h>
 
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string_view>
+
+#include "shell/log_folders.hpp"
 
 namespace murvex::shell::log {
 
@@ -18,8 +18,9 @@ inline constexpr std::string_view kSso = "murvex_client_v2_lib::sso";
 // The logger for a target; created on first use, at level info.
 std::shared_ptr<spdlog::logger> logger(std::string_view target);
 
-// Adds the standard-output target and, when a directory is given, the log file in it.
-void init(bool to_stdout, const std::optional<std::filesystem::path>& log_dir);
+// Adds the standard-output target and, when folders are given, the log file in their log folder (the
+// folders outlive the logging).
+void init(bool to_stdout, LogFolders* folders);
 // Tests attach their own sink to read what was logged.
 void add_sink(std::shared_ptr<spdlog::sinks::sink> sink);
 void remove_sink(const std::shared_ptr<spdlog::sinks::sink>& sink);

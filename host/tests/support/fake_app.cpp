@@ -33,6 +33,7 @@ FakeApp::FakeApp(std::vector<std::string> labels) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "murvex-test.XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) std::abort();
   root = tmpl;
+  log_place = {root, {"logs"}};
   for (auto& l : labels) {
     windows_[l] = std::make_shared<FakeWindow>(l);
     order_.push_back(l);
@@ -111,7 +112,7 @@ Result<std::filesystem::path> FakeApp::app_data_dir() {
 
 Result<std::filesystem::path> FakeApp::app_log_dir() {
   if (log_dir_unknown) return fail("unknown path: log directory");
-  return root / "logs";
+  return log_place.path();
 }
 
 shell::ProcessRunner& FakeApp::processes() {

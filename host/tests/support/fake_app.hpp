@@ -165,6 +165,7 @@ class FakeApp : public shell::App {
   shell::StateRegistry& state() override { return states; }
   Result<std::filesystem::path> app_data_dir() override;
   Result<std::filesystem::path> app_log_dir() override;
+  shell::LogFolders& log_folders() override { return log_folders_; }
   std::string package_version() override { return "2.0.5"; }
   shell::Opener& opener() override { return opener_fake; }
   shell::Autostart& autostart() override { return autostart_fake; }
@@ -199,6 +200,8 @@ class FakeApp : public shell::App {
   bool tray_host = true;  // a panel shows the tray icon
   bool data_dir_unknown = false, log_dir_unknown = false;
   std::filesystem::path root;  // temporary directory holding data/ and logs/
+  // Where the log folder is: root/logs, unless a test places it elsewhere before its first use.
+  shell::LogFolderPlace log_place;
 
  private:
   std::map<std::string, std::shared_ptr<FakeWindow>> windows_;
@@ -208,6 +211,10 @@ class FakeApp : public shell::App {
   std::vector<std::function<void()>> main_queue_;
   std::unique_ptr<shell::Runtime> runtime_;
   bool draining_ = false;
+  shell::LogFolders log_folders_{[this]() -> Result<shell::LogFolderPlace> {
+    if (log_dir_unknown) return fail("unknown path: log directory");
+    return log_place;
+  }};
 };
 
 }  // namespace murvex::testing

@@ -70,6 +70,7 @@ class GtkApp final : public App, public ipc::Backend {
   StateRegistry& state() override { return builder_.states(); }
   Result<std::filesystem::path> app_data_dir() override { return resolve_app_data_dir(config_.identifier); }
   Result<std::filesystem::path> app_log_dir() override { return resolve_app_log_dir(config_.identifier); }
+  LogFolders& log_folders() override { return log_folders_; }
   std::string package_version() override { return config_.version; }
   Opener& opener() override { return opener_; }
   shell::Autostart& autostart() override { return *autostart_; }
@@ -163,6 +164,7 @@ class GtkApp final : public App, public ipc::Backend {
   PageMessageQueue page_messages_;
 
   std::optional<std::filesystem::path> data_dir_;  // none when it cannot be resolved
+  LogFolders log_folders_;
   std::filesystem::path runtime_dir_, executable_;
   bool runtime_dir_private_ = false;  // the single-instance guard found it a private directory of this user
   std::unique_ptr<SingleInstanceGuard> guard_;

@@ -39,7 +39,11 @@ std::string random_token() {
 }  // namespace
 
 GtkApp::GtkApp(Builder& builder, config::AppConfig config, const config::EmbeddedAssetTable& assets)
-    : builder_(builder), config_(std::move(config)), assets_(assets), token_(random_token()) {}
+    : builder_(builder),
+      config_(std::move(config)),
+      assets_(assets),
+      token_(random_token()),
+      log_folders_([identifier = config_.identifier] { return resolve_app_log_place(identifier); }) {}
 
 // Plug-ins in the builder's order. An exit code: this process must end now (a second instance).
 std::optional<int> GtkApp::init_plugins() {
@@ -85,10 +89,7 @@ std::optional<int> GtkApp::init_plugins() {
               post([this, cb, args = std::move(args), cwd = std::move(cwd)] { cb(*this, args, cwd); });
             });
           } else if constexpr (std::is_same_v<T, plugin::Log>) {
-            std::optional<fs::path> log_dir;
-            if (p.log_dir_target)
-              if (auto d = resolve_app_log_dir(config_.identifier)) log_dir = *d;
-            log::init(p.stdout_target, log_dir);
+            log::init(p.stdout_target, p.log_dir_target ? &log_folders_ : nullptr);
           } else if constexpr (std::is_same_v<T, plugin::WindowState>) {
             if (!data_dir_) return;
             window_state_enabled_ = true;

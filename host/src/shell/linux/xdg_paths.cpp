@@ -35,9 +35,13 @@ Result<std::filesystem::path> resolve_app_data_dir(std::string_view identifier) 
 }
 
 Result<std::filesystem::path> resolve_app_log_dir(std::string_view identifier) {
-  auto base = xdg_dir("XDG_STATE_HOME", ".local/state");
-  if (!base) return base;
-  return *base / std::string(identifier) / "logs";
+  MURVEX_TRY_VALUE(place, resolve_app_log_place(identifier));
+  return place.path();
+}
+
+Result<LogFolderPlace> resolve_app_log_place(std::string_view identifier) {
+  MURVEX_TRY_VALUE(base, xdg_dir("XDG_STATE_HOME", ".local/state"));
+  return LogFolderPlace{base, {std::string(identifier), "logs"}};
 }
 
 Result<std::filesystem::path> resolve_config_home() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }
