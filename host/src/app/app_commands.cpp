@@ -1,5 +1,6 @@
 #include "app/app_commands.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,20 +10,20 @@
 
 #include "app/windows.hpp"
 #include "common/atomic_file.hpp"
+#include "common/directory_tree.hpp"
 #include "common/encoding.hpp"
 #include "common/regular_file.hpp"
 #include "shell/folder_opener.hpp"
 
 namespace murvex::app {
-namespace fs = std::filesystem;
-
 namespace {
 
-// A regular file directly in the log directory whose name contains ".log" (case-sensitive).
-bool is_app_log_file(const fs::directory_entry& entry) {
-  std::error_code ec;
-  if (!entry.is_regular_file(ec) || ec || entry.is_symlink(ec)) return false;
-  return utf8_lossy(entry.path().filename().string()).find(".log") != std::string::npos;
+using shell::LogFolder;
+
+// An application log file: a regular file directly in the log folder whose name contains ".log"
+// (case-sensitive).
+bool is_app_log_file(const char* name, unsigned char type) {
+  return type == DT_REG && utf8_lossy(name).find(".log") != std::string::npos;
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ Result<Json> app_prefs_set(shell::App& app, AppPrefsState& prefs, std::optional<
   auto path = prefs_path(app);
   if (!path) return fail("无法定位配置目录");
   std::error_code ec;
-  fs::create_directories(path->parent_path(), ec);
+  std::filesystem::create_directories(path->parent_path(), ec);
   MURVEX_TRY(write_file_atomically(*path, serialize_prefs(copy)));
   return Json(nullptr);
 }
@@ -76,73 +77,43 @@ Result<Json> app_autostart_set(shell::App& app, bool on) {
 }
 
 Result<Json> open_log_dir(shell::App& app) {
-  auto dir = app.app_log_dir();
-  MURVEX_TRY(dir);
-  MURVEX_TRY(shell::open_dir_in_file_manager(app, *dir));
+  MURVEX_TRY(shell::open_log_folder_in_file_manager(app, LogFolder::App));
   return Json(nullptr);
 }
 
-std::uint64_t dir_size(const fs::path& dir) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return 0;
-  std::uint64_t total = 0;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::error_code type_ec;
-    auto status = it->symlink_status(type_ec);
-    if (type_ec) continue;
-    if (fs::is_directory(status)) {
-      total += dir_size(it->path());
-    } else if (fs::is_regular_file(status)) {
-      std::error_code size_ec;
-      auto size = it->file_size(size_ec);
-      if (!size_ec) total += size;
-    }
-  }
-  return total;
-}
-
+// Both folders are read inside their checked folders; one that is not this user's own counts 0.
 Result<Json> log_usage(shell::App& app) {
-  auto dir = app.app_log_dir();
-  if (!dir) return Json{{"tunnels", 0}, {"app", 0}};
-  std::uint64_t tunnels = dir_size(*dir / "tunnels");
-  std::uint64_t app_bytes = 0;
-  std::error_code ec;
-  fs::directory_iterator it(*dir, ec);
-  if (!ec) {
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-      if (ec) break;
-      if (!is_app_log_file(*it)) continue;
-      std::error_code size_ec;
-      auto size = it->file_size(size_ec);
-      if (!size_ec) app_bytes += size;
-    }
+  auto& folders = app.log_folders();
+  std::uint64_t tunnels = 0, app_bytes = 0;
+  if (auto dir = folders.find(LogFolder::Tunnels); dir && *dir) tunnels = tree_size_at((*dir)->get());
+  if (auto dir = folders.find(LogFolder::App); dir && *dir) {
+    const int fd = (*dir)->get();
+    list_directory_at(fd, [&](const char* name, unsigned char type) {
+      struct stat st{};
+      if (is_app_log_file(name, type) && ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        app_bytes += static_cast<std::uint64_t>(st.st_size);
+    });
   }
   return Json{{"tunnels", tunnels}, {"app", app_bytes}};
 }
 
 Result<Json> clear_app_logs(shell::App& app) {
-  auto dir = app.app_log_dir();
-  MURVEX_TRY(dir);
-  std::error_code ec;
-  fs::directory_iterator it(*dir, ec);
-  if (ec) return Json(nullptr);
-  std::vector<fs::path> files;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    if (is_app_log_file(*it)) files.push_back(it->path());
-  }
-  for (const auto& file : files) {
-    // No-follow and non-blocking: a link or a FIFO put in place since the listing is never followed or waited on.
-    auto opened = open_regular_file(file, O_WRONLY | O_NOFOLLOW);
-    if (opened) {
-      (void)::ftruncate(opened->fd.get(), 0);
-    } else if (opened.error() != 0 && opened.error() != ELOOP && opened.error() != ENXIO) {
-      std::error_code rm_ec;
-      fs::remove(file, rm_ec);
+  MURVEX_TRY(app.log_folders().clear(LogFolder::App, [](int dir) {
+    std::vector<std::string> files;
+    list_directory_at(dir, [&](const char* name, unsigned char type) {
+      if (is_app_log_file(name, type)) files.emplace_back(name);
+    });
+    for (const auto& file : files) {
+      // No-follow and non-blocking: a link or a FIFO put in place since the listing is never
+      // followed or waited on.
+      auto opened = open_regular_file_at(dir, file, O_WRONLY | O_NOFOLLOW);
+      if (opened) {
+        (void)::ftruncate(opened->fd.get(), 0);
+      } else if (opened.error() != 0 && opened.error() != ELOOP && opened.error() != ENXIO) {
+        (void)::unlinkat(dir, file.c_str(), 0);
+      }
     }
-  }
+  }));
   return Json(nullptr);
 }
 

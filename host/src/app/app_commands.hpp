@@ -26,7 +26,4 @@ Result<Json> clear_app_logs(shell::App& app);
 Result<Json> open_log_dir(shell::App& app);
 Result<Json> log_usage(shell::App& app);
 
-// Total size of the regular files under the directory, at any depth; links are not followed.
-std::uint64_t dir_size(const std::filesystem::path& dir);
-
 }  // namespace murvex::app

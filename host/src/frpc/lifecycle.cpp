@@ -205,7 +205,8 @@ void logout_cleanup(shell::App& app) {
   }
   std::error_code ec;
   if (auto dir = config_dir(app)) std::filesystem::remove_all(*dir, ec);
-  if (auto dir = tunnels_log_dir(app)) std::filesystem::remove_all(*dir, ec);
+  // Inside the checked log folder, with the tunnels' open log files closed first.
+  (void)app.log_folders().remove_tunnels();
   frpc_log()->info("[frpc] 登出清理：已停止全部隧道并删除配置 + 日志目录");
 }
 

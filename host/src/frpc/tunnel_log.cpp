@@ -1,7 +1,6 @@
 #include "frpc/tunnel_log.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +8,6 @@
 #include <deque>
 
 #include "common/encoding.hpp"
-#include "common/private_directory.hpp"
 #include "common/regular_file.hpp"
 #include "common/time.hpp"
 #include "frpc/config_store.hpp"
@@ -24,10 +22,10 @@ namespace {
 // written by it.
 constexpr off_t kReadLimit = 8 << 20;
 
-// The whole text of a regular file (its last kReadLimit bytes, from the first full line), or
-// nothing when it is missing, not a regular file, unreadable or not valid UTF-8.
-std::optional<std::string> read_log_file(const std::filesystem::path& path) {
-  auto file = open_regular_file(path, O_RDONLY | O_NOFOLLOW);
+// The whole text of a regular file in the open folder (its last kReadLimit bytes, from the first
+// full line), or nothing when it is missing, not a regular file, unreadable or not valid UTF-8.
+std::optional<std::string> read_log_file(int dir, const std::string& name) {
+  auto file = open_regular_file_at(dir, name, O_RDONLY | O_NOFOLLOW);
   if (!file) return std::nullopt;
   const auto size = static_cast<off_t>(file->size);
   const bool cut = size > kReadLimit;
@@ -68,13 +66,12 @@ void split_lines(std::string_view text, std::deque<std::string_view>& out, std::
 }  // namespace
 
 Result<std::filesystem::path> tunnels_log_dir(shell::App& app) {
-  MURVEX_TRY_VALUE(logs, app.app_log_dir());
-  return logs / "tunnels";
+  return app.log_folders().path(shell::LogFolder::Tunnels);
 }
 
 Result<std::filesystem::path> tunnel_log_path(shell::App& app, std::string_view tunnel_id) {
   MURVEX_TRY_VALUE(dir, tunnels_log_dir(app));
-  return dir / (tunnel_file_stem(tunnel_id) + ".log");
+  return dir / tunnel_log_name(tunnel_id);
 }
 
 std::filesystem::path rotated_log_path(const std::filesystem::path& path) {
@@ -83,24 +80,12 @@ std::filesystem::path rotated_log_path(const std::filesystem::path& path) {
   return p;
 }
 
+std::string tunnel_log_name(std::string_view tunnel_id) { return tunnel_file_stem(tunnel_id) + ".log"; }
+
+std::string rotated_log_name(std::string_view name) { return std::string(name) + ".1"; }
+
 void append_tunnel_log(shell::App& app, std::string_view tunnel_id, std::int64_t t, std::string_view lv,
                        std::string_view m) {
-  auto logs = app.app_log_dir();
-  if (!logs || !create_directories_owner_only(logs->parent_path())) return;
-  // The log folder may sit in a folder others can write to: it and its "tunnels" folder are used only
-  // when they are this user's own directories (never links), and the file is opened inside them.
-  auto logs_fd = open_private_directory(*logs);
-  if (!logs_fd) return;
-  auto dir = open_private_directory_at(logs_fd->get(), "tunnels");
-  if (!dir) return;
-  const std::string name = tunnel_file_stem(tunnel_id) + ".log";
-  struct stat st{};
-  if (::fstatat(dir->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-      static_cast<std::uintmax_t>(st.st_size) >= kRotateAtBytes)
-    ::renameat(dir->get(), name.c_str(), dir->get(), rotated_log_path(name).c_str());
-  // No-follow and regular files only: a FIFO or a link planted at the path cannot stall or redirect us.
-  auto file = open_regular_file_at(dir->get(), name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
-  if (!file) return;
   std::string record = std::to_string(t);
   record += '\t';
   record += lv;
@@ -108,19 +93,9 @@ void append_tunnel_log(shell::App& app, std::string_view tunnel_id, std::int64_t
   // The message as the application log writes outside text: one line that reads as it was written.
   record += escape_control_characters_reversibly(m);
   record += '\n';
-  // Whole or not at all: a write cut short (a full disk) is taken back, so that no partial record is
-  // left for the next one to be glued to.
-  const auto start = static_cast<off_t>(file->size);
-  std::size_t done = 0;
-  while (done < record.size()) {
-    ssize_t n = ::write(file->fd.get(), record.data() + done, record.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (done > 0) (void)::ftruncate(file->fd.get(), start);
-      return;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  const std::string name = tunnel_log_name(tunnel_id);
+  auto file = app.log_folders().file(shell::LogFolder::Tunnels, name, {rotated_log_name(name), kRotateAtBytes, false});
+  (void)file->append(record);
 }
 
 void log_tunnel_line(shell::App& app, std::string_view tunnel_id, std::string_view lv, std::string_view m) {
@@ -155,11 +130,11 @@ TailRecord parse_tail_line(std::string_view line) {
   return {0, std::string(line.substr(0, tab1)), unescape_control_characters(line.substr(tab1 + 1))};
 }
 
-std::vector<TailRecord> read_tail(const std::filesystem::path& current, std::uint64_t want) {
+std::vector<TailRecord> read_tail(int dir, std::string_view current, std::uint64_t want) {
   std::vector<TailRecord> out;
   if (want == 0) return out;
-  auto rotated = read_log_file(rotated_log_path(current));
-  auto now = read_log_file(current);
+  auto rotated = read_log_file(dir, rotated_log_name(current));
+  auto now = read_log_file(dir, std::string(current));
   std::deque<std::string_view> lines;
   if (rotated) split_lines(*rotated, lines, want);
   if (now) split_lines(*now, lines, want);

@@ -1,6 +1,8 @@
 // Per-tunnel log files: <log dir>/tunnels/<hex sha-256 of the id>.log and one rotated ".1".
 // A record is "t<TAB>lv<TAB>m<LF>", m with its control characters and backslashes escaped
 // (escape_control_characters_reversibly), so that it is one line and reads as it was written.
+// The files are written, read and removed only through the application's log folders
+// (shell/log_folders.hpp), inside the checked tunnels folder.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -18,9 +20,13 @@ inline constexpr std::uintmax_t kRotateAtBytes = 1'000'000;
 inline constexpr std::uint64_t kTailDefault = 500;
 inline constexpr std::uint64_t kTailMax = 2000;
 
+// The paths, for the file manager and for texts.
 Result<std::filesystem::path> tunnels_log_dir(shell::App& app);
 Result<std::filesystem::path> tunnel_log_path(shell::App& app, std::string_view tunnel_id);
 std::filesystem::path rotated_log_path(const std::filesystem::path& path);
+// The names in the tunnels folder.
+std::string tunnel_log_name(std::string_view tunnel_id);
+std::string rotated_log_name(std::string_view name);
 
 // Appends one record (rotating first when the file holds 1,000,000 bytes or more); reports nothing.
 void append_tunnel_log(shell::App& app, std::string_view tunnel_id, std::int64_t t, std::string_view lv,
@@ -38,7 +44,8 @@ struct TailRecord {
 std::optional<TailRecord> parse_whole_record(std::string_view line);
 // Any line: a whole record, else "lv<TAB>m" with t 0, else an INFO message.
 TailRecord parse_tail_line(std::string_view line);
-// The last `want` records of the rotated file followed by the current one.
-std::vector<TailRecord> read_tail(const std::filesystem::path& current, std::uint64_t want);
+// The last `want` records of the rotated file followed by the current one, both named inside the
+// open folder `dir` and read only when they are regular files there (never through a link).
+std::vector<TailRecord> read_tail(int dir, std::string_view current, std::uint64_t want);
 
 }  // namespace murvex::frpc

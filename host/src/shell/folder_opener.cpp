@@ -4,10 +4,10 @@
 
 namespace murvex::shell {
 
-Result<void> open_dir_in_file_manager(App& app, const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return app.opener().open_url(utf8_lossy(dir.string()));
+Result<void> open_log_folder_in_file_manager(App& app, LogFolder folder) {
+  MURVEX_TRY_VALUE(path, app.log_folders().path(folder));
+  MURVEX_TRY(app.log_folders().make(folder));
+  return app.opener().open_url(utf8_lossy(path.string()));
 }
 
 }  // namespace murvex::shell

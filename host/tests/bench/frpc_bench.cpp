@@ -79,7 +79,9 @@ int main(int argc, char** argv) {
   // Each line is appended to the file before its event is sent, so the last event marks the
   // last write; rotation keeps only the newest two files, which must end with the last line.
   auto path = *frpc::tunnel_log_path(app, "bench");
-  auto tail = frpc::read_tail(path, 1);
+  auto dir = app.log_folders().find(shell::LogFolder::Tunnels);
+  auto tail =
+      dir && *dir ? frpc::read_tail((*dir)->get(), frpc::tunnel_log_name("bench"), 1) : std::vector<frpc::TailRecord>();
   const bool last_in_file = !tail.empty() && tail[0].m == "[I] [proxy.go:1] bench line " + std::to_string(lines - 1);
   std::printf("lines: %ld in %.3f s\n", lines, secs);
   std::printf(

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "frpc/config_store.hpp"
+#include "frpc/tunnel_log.hpp"
 #include "frpc_fake_app.hpp"
 
 namespace murvex::test {
@@ -25,6 +26,13 @@ inline std::string read_file(const std::filesystem::path& p) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+// The last records of a tunnel's log, read inside the checked tunnels folder.
+inline std::vector<frpc::TailRecord> tunnel_tail(TunnelTestApp& app, std::string_view id, std::uint64_t want) {
+  auto dir = app.log_folders().find(shell::LogFolder::Tunnels);
+  if (!dir || !*dir) return {};
+  return frpc::read_tail((*dir)->get(), frpc::tunnel_log_name(id), want);
 }
 
 // The pids the stand-in recorded for this configuration, one per run.

@@ -61,7 +61,7 @@ TEST_F(Lifecycle, RunsReportsProxiesAndStops) {
   EXPECT_TRUE(app.events().empty());
 
   // The log file got every line with its level.
-  auto tail = frpc::read_tail(*frpc::tunnel_log_path(app, "t1"), 10);
+  auto tail = tunnel_tail(app, "t1", 10);
   ASSERT_EQ(tail.size(), 3u);
   EXPECT_EQ(tail[0].lv, "OK");
   EXPECT_EQ(tail[2].lv, "WARN");
@@ -152,7 +152,7 @@ TEST_F(Lifecycle, UnexpectedExitsBackOffAndRunningResets) {
   for (auto& e : app.events_named("frpc://status"))
     if (e.payload["detail"] == "退出码 1" && e.payload["cause"].is_null()) exit_detail = true;
   EXPECT_TRUE(exit_detail);
-  auto tail = frpc::read_tail(*frpc::tunnel_log_path(app, "t1"), 100);
+  auto tail = tunnel_tail(app, "t1", 100);
   bool counted = false;
   for (auto& r : tail)
     if (r.lv == "WARN" && r.m == "frpc 退出，30s 后重连（第 7 次）…") counted = true;

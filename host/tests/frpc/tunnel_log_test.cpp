@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
+#include <thread>
 
+#include "frpc/lifecycle.hpp"
 #include "frpc/log_commands.hpp"
 #include "frpc_test_support.hpp"
+#include "support/other_user.hpp"
 
 namespace murvex::test {
 namespace {
@@ -37,26 +41,29 @@ TEST_F(TunnelLog, PathsAreHashedUnderTunnels) {
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad.log.1");
 }
 
-TEST_F(TunnelLog, RotatesAtOneMillionBytesNotBefore) {
+// Files an earlier run left: the first record rotates a current file of 1,000,000 bytes or more,
+// replacing the rotated file before it, and is appended to one of 999,999.
+TEST(TunnelLogRotation, AtOneMillionBytesNotBefore) {
   const mode_t old = ::umask(0);
-  fill(current(), 999'999);
-  frpc::append_tunnel_log(app, "t1", 7, "INFO", "kept");
-  EXPECT_FALSE(std::filesystem::exists(frpc::rotated_log_path(current())));
-  EXPECT_EQ(std::filesystem::file_size(current()), 999'999u + 12);
-
-  fill(current(), 1'000'000);
-  frpc::append_tunnel_log(app, "t1", 8, "INFO", "first");
-  EXPECT_EQ(std::filesystem::file_size(frpc::rotated_log_path(current())), 1'000'000u);
-  EXPECT_EQ(read_file(current()), "8\tINFO\tfirst\n");
-
-  // A second rotation replaces the first rotated file.
-  fill(current(), 1'000'001);
-  frpc::append_tunnel_log(app, "t1", -9, "WARN", "second");
-  EXPECT_EQ(std::filesystem::file_size(frpc::rotated_log_path(current())), 1'000'001u);
-  EXPECT_EQ(read_file(current()), "-9\tWARN\tsecond\n");
-  struct stat st{};
-  ::stat(current().parent_path().c_str(), &st);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  for (const std::uintmax_t before : {999'999u, 1'000'000u, 1'000'001u}) {
+    SCOPED_TRACE(before);
+    TunnelTestApp app;
+    const auto current = *frpc::tunnel_log_path(app, "t1"), rotated = frpc::rotated_log_path(current);
+    std::filesystem::create_directories(current.parent_path());
+    std::ofstream(current, std::ios::binary) << std::string(before, 'x');
+    std::ofstream(rotated, std::ios::binary) << "older";
+    frpc::append_tunnel_log(app, "t1", -9, "WARN", "next");
+    if (before < frpc::kRotateAtBytes) {
+      EXPECT_EQ(read_file(current), std::string(before, 'x') + "-9\tWARN\tnext\n");
+      EXPECT_EQ(read_file(rotated), "older");
+    } else {
+      EXPECT_EQ(std::filesystem::file_size(rotated), before);
+      EXPECT_EQ(read_file(current), "-9\tWARN\tnext\n");
+    }
+    struct stat st{};
+    ::stat(current.parent_path().c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
   ::umask(old);
 }
 
@@ -149,7 +156,7 @@ TEST_F(TunnelLog, TheLongestRecordAndTheLinesBeforeItAreRead) {
   frpc::append_tunnel_log(app, "t1", 1000, "INFO", nuls);
   frpc::append_tunnel_log(app, "t1", 1001, "INFO", "after");  // rotates first
   ASSERT_GT(std::filesystem::file_size(frpc::rotated_log_path(current())), 4u << 20);
-  auto tail = frpc::read_tail(current(), frpc::kTailMax);
+  auto tail = tunnel_tail(app, "t1", frpc::kTailMax);
   ASSERT_EQ(tail.size(), 1002u);
   EXPECT_EQ(tail[0].t, 0);
   EXPECT_TRUE(tail[1000].m == nuls);
@@ -193,55 +200,92 @@ TEST_F(TunnelLog, FifoAtLogPathNeverBlocks) {
 }
 
 // The log folder may sit in a folder others can write to (XDG_STATE_HOME on a shared disk): records
-// go only into this user's own log and tunnels folders, never through a link planted for either, and
-// a folder of this user's reached through such a link keeps its mode.
-TEST_F(TunnelLog, RecordsGoOnlyIntoThisUsersOwnFolders) {
-  const auto tunnels = app.log_dir / "tunnels";
-  const auto mine = app.root / "mine";
+// go only into this user's own folders on the way, never through a link planted for one, and a
+// folder of this user's reached through such a link keeps its mode.
+class TunnelLogPlanted : public TunnelLog {
+ protected:
+  TunnelLogPlanted() {
+    app.log_place = {state, {"com.murvex.client", "logs"}};
+    ::chmod(app.root.c_str(), 0755);
+  }
   struct Case {
     const char* name;
     std::function<void()> plant;
   };
-  const std::vector<Case> cases = {
-      {"the log folder belongs to another user",
+  void expect_no_record_outside(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::filesystem::remove_all(state);
+      std::filesystem::remove_all(mine);
+      std::filesystem::create_directories(state);
+      ::chmod(state.c_str(), 0777);
+      std::filesystem::create_directories(mine / "logs" / "tunnels");
+      for (const auto& p : {mine, mine / "logs", mine / "logs" / "tunnels"}) ::chmod(p.c_str(), 0777);
+      c.plant();
+      frpc::append_tunnel_log(app, "t1", 1, "INFO", "private");
+      for (const auto& e : std::filesystem::recursive_directory_iterator(app.root))
+        EXPECT_FALSE(e.is_regular_file() && read_file(e.path()).find("private") != std::string::npos) << e.path();
+      for (const auto& p : {mine, mine / "logs", mine / "logs" / "tunnels"}) {
+        struct stat st{};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0777u) << p;
+      }
+    }
+    // Our own folders take the record.
+    std::filesystem::remove_all(state);
+    frpc::append_tunnel_log(app, "t1", 2, "INFO", "private");
+    EXPECT_EQ(read_file(*frpc::tunnel_log_path(app, "t1")), "2\tINFO\tprivate\n");
+  }
+  const std::filesystem::path state = app.root / "state", own = state / "com.murvex.client", logs = own / "logs",
+                              tunnels = logs / "tunnels", mine = app.root / "mine";
+};
+
+TEST_F(TunnelLogPlanted, RecordsGoThroughNoLink) {
+  expect_no_record_outside({
+      {"the application's folder is a link to a folder of ours",
+       [&] { std::filesystem::create_directory_symlink(mine, own); }},
+      {"the log folder is a link to a folder of ours",
        [&] {
-         std::filesystem::create_directories(tunnels);
-         ASSERT_EQ(::chown(app.log_dir.c_str(), 65534, 65534), 0);
-       }},
-      {"the tunnels folder belongs to another user",
-       [&] {
-         std::filesystem::create_directories(tunnels);
-         ASSERT_EQ(::chown(tunnels.c_str(), 65534, 65534), 0);
+         std::filesystem::create_directories(own);
+         std::filesystem::create_directory_symlink(mine / "logs", logs);
        }},
       {"the tunnels folder is a link to a folder of ours",
        [&] {
-         std::filesystem::create_directories(app.log_dir);
-         std::filesystem::create_symlink(mine, tunnels);
+         std::filesystem::create_directories(logs);
+         std::filesystem::create_directory_symlink(mine / "logs" / "tunnels", tunnels);
        }},
-      {"the log folder is a link to a folder of ours",
-       [&] {
-         std::filesystem::create_directories(mine / "tunnels");
-         std::filesystem::create_symlink(mine, app.log_dir);
-       }},
+  });
+}
+
+TEST_F(TunnelLogPlanted, RecordsGoIntoNoFolderOfAnotherUser) {
+  MURVEX_SKIP_WITHOUT_ANOTHER_USER();
+  // The other user makes the folders given, open to everyone.
+  auto made_by_other_user = [&](std::vector<std::filesystem::path> folders) {
+    std::vector<std::string> paths;
+    for (const auto& f : folders) paths.push_back(f.string());
+    ASSERT_EQ(testing::run_as_other_user([&] {
+                for (const auto& p : paths)
+                  if (::mkdir(p.c_str(), 0777) != 0 || ::chmod(p.c_str(), 0777) != 0) return 1;
+                return 0;
+              }),
+              0);
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::filesystem::remove_all(app.log_dir);
-    std::filesystem::remove_all(mine);
-    std::filesystem::create_directories(mine);
-    std::filesystem::permissions(mine, std::filesystem::perms::all);
-    c.plant();
-    frpc::append_tunnel_log(app, "t1", 1, "INFO", "private");
-    for (const auto& e : std::filesystem::recursive_directory_iterator(app.root))
-      EXPECT_FALSE(e.is_regular_file() && read_file(e.path()).find("private") != std::string::npos) << e.path();
-    struct stat st{};
-    ASSERT_EQ(::stat(mine.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0777u);
-  }
-  // Our own folders take the record.
-  std::filesystem::remove_all(app.log_dir);
-  frpc::append_tunnel_log(app, "t1", 1, "INFO", "private");
-  EXPECT_EQ(read_file(current()), "1\tINFO\tprivate\n");
+  expect_no_record_outside({
+      // Open to everyone: a folder made in it would be this user's, in a place the other user rules.
+      {"the application's folder belongs to another user", [&] { made_by_other_user({own}); }},
+      {"the log folder belongs to another user",
+       [&] {
+         std::filesystem::create_directories(own);
+         ::chmod(own.c_str(), 0777);
+         made_by_other_user({logs, tunnels});
+       }},
+      {"the tunnels folder belongs to another user",
+       [&] {
+         std::filesystem::create_directories(logs);
+         ::chmod(logs.c_str(), 0777);
+         made_by_other_user({tunnels});
+       }},
+  });
 }
 
 TEST_F(TunnelLog, SizeClearAndClearAll) {
@@ -261,11 +305,87 @@ TEST_F(TunnelLog, SizeClearAndClearAll) {
   EXPECT_EQ(read_file(current()), "1\tINFO\tagain\n");
   EXPECT_EQ(std::filesystem::status(current().parent_path()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
+  // A file held open between records: after a clearing the next record starts a new one, whichever
+  // way it was cleared.
+  frpc::append_tunnel_log(app, "t1", 2, "INFO", "held");
+  EXPECT_EQ(*frpc::frpc_log_clear(app, "t1"), nullptr);
+  EXPECT_EQ(*frpc::frpc_log_size(app, "t1"), 0);
+  frpc::append_tunnel_log(app, "t1", 3, "INFO", "after clear");
+  EXPECT_EQ(read_file(current()), "3\tINFO\tafter clear\n");
+  EXPECT_EQ(*frpc::clear_logs(app), nullptr);
+  frpc::append_tunnel_log(app, "t1", 4, "INFO", "after clear all");
+  EXPECT_EQ(read_file(current()), "4\tINFO\tafter clear all\n");
+  frpc::logout_cleanup(app);
+  EXPECT_FALSE(std::filesystem::exists(current().parent_path()));
+  frpc::append_tunnel_log(app, "t1", 5, "INFO", "after logout");
+  EXPECT_EQ(read_file(current()), "5\tINFO\tafter logout\n");
+  EXPECT_EQ(std::filesystem::status(current().parent_path()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+}
+
+TEST(TunnelLogPlace, UnknownLogFolder) {
+  TunnelTestApp app;
   app.set_dirs_unknown();
+  frpc::append_tunnel_log(app, "t1", 1, "INFO", "nowhere");
   EXPECT_EQ(*frpc::frpc_log_size(app, "t1"), 0);
   EXPECT_FALSE(frpc::frpc_log_tail(app, "t1", std::nullopt));
   EXPECT_FALSE(frpc::frpc_log_clear(app, "t1"));
   EXPECT_EQ(*frpc::clear_logs(app), nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(app.root));
+}
+
+// A tunnel's file is held open between records: what is put at its folder's path meanwhile gets
+// nothing, and a record costs no walk through the folders.
+TEST_F(TunnelLog, RecordsStayInTheCheckedFolder) {
+  frpc::append_tunnel_log(app, "t1", 1, "INFO", "one");
+  const auto tunnels = current().parent_path();
+  std::filesystem::rename(tunnels, app.root / "moved");
+  std::filesystem::create_directories(app.root / "planted");
+  std::filesystem::create_directory_symlink(app.root / "planted", tunnels);
+  frpc::append_tunnel_log(app, "t1", 2, "INFO", "two");
+  EXPECT_EQ(read_file(app.root / "moved" / current().filename()), "1\tINFO\tone\n2\tINFO\ttwo\n");
+  EXPECT_TRUE(std::filesystem::is_empty(app.root / "planted"));
+}
+
+// Records of many tunnels from several threads each while the commands read, measure and clear the
+// logs and a logout removes them: every line in the files is a whole record, and each tunnel's next
+// record after the last clearing starts its file afresh.
+TEST_F(TunnelLog, RecordsFromManyThreadsWhileTheLogsAreCleared) {
+  constexpr int kTunnels = 4, kThreadsEach = 2, kRecords = 1500;
+  std::atomic<int> running{kTunnels * kThreadsEach};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kTunnels; ++t)
+    for (int w = 0; w < kThreadsEach; ++w)
+      writers.emplace_back([&, t, w] {
+        // Records of 1 KiB: the files rotate meanwhile.
+        const std::string message(1024, static_cast<char>('a' + w));
+        for (int i = 0; i < kRecords; ++i) frpc::append_tunnel_log(app, "t" + std::to_string(t), i, "INFO", message);
+        --running;
+      });
+  for (int round = 0; running > 0; ++round) {
+    EXPECT_TRUE(frpc::frpc_log_tail(app, "t0", 5));
+    (void)frpc::frpc_log_size(app, "t1");
+    EXPECT_TRUE(frpc::frpc_log_clear(app, "t2"));
+    if (round % 3 == 0) {
+      EXPECT_TRUE(frpc::clear_logs(app));
+    }
+    if (round % 7 == 0) frpc::logout_cleanup(app);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  for (auto& w : writers) w.join();
+  for (int t = 0; t < kTunnels; ++t) {
+    const std::string id = "t" + std::to_string(t);
+    const auto path = *frpc::tunnel_log_path(app, id);
+    std::istringstream in(read_file(frpc::rotated_log_path(path)) + read_file(path));
+    for (std::string line; std::getline(in, line);)
+      ASSERT_TRUE(frpc::parse_whole_record(line)) << id << ": " << line.substr(0, 80);
+  }
+  EXPECT_TRUE(frpc::clear_logs(app));
+  for (int t = 0; t < kTunnels; ++t) {
+    const std::string id = "t" + std::to_string(t);
+    frpc::append_tunnel_log(app, id, 7, "INFO", "last");
+    EXPECT_EQ(read_file(*frpc::tunnel_log_path(app, id)), "7\tINFO\tlast\n") << id;
+  }
 }
 
 TEST_F(TunnelLog, RevealFallsBackToFolders) {

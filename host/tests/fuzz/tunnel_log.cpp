@@ -3,12 +3,15 @@
 // rest, as a message, also goes through the writer's escapes and back.
 #include "frpc/tunnel_log.hpp"
 
+#include <fcntl.h>
+
 #include <cstdint>
 #include <fstream>
 #include <string_view>
 
 #include "check.hpp"
 #include "common/encoding.hpp"
+#include "common/regular_file.hpp"
 #include "scratch_dir.hpp"
 
 using namespace murvex;
@@ -34,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto current = scratch_dir() / "tunnel.log";
   put(frpc::rotated_log_path(current), text.substr(0, cut));
   put(current, text.substr(cut));
-  auto records = frpc::read_tail(current, want);
+  FileDescriptor dir(::open(scratch_dir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  auto records = frpc::read_tail(dir.get(), current.filename().string(), want);
   FUZZ_CHECK(records.size() <= want);
   for (const auto& r : records) FUZZ_CHECK(is_valid_utf8(r.lv) && is_valid_utf8(r.m));
   // Whatever a message holds, the writer's escapes give it back exactly.
