@@ -206,6 +206,26 @@ test('log and data directories are private to the user, the log file too', async
   });
 });
 
+test('under a file-creation mask of 0 the application makes its own folders and the web engine folders 0700', async () => {
+  await h.withHome('umask', async (home) => {
+    const app = home.track(spawn('bash', ['-c', 'umask 000; exec "$0"', h.EXE], { env: home.env, stdio: ['ignore', 'pipe', 'pipe'] }));
+    app.output = '';
+    app.stdout.on('data', (d) => (app.output += d));
+    app.stderr.on('data', (d) => (app.output += d));
+    await h.waitFor(() => h.mappedWindow(app.pid, 'login'), 30000, `login window (${app.output})`);
+    const state = path.join(home.env.XDG_STATE_HOME, h.IDENTIFIER);
+    const cache = path.join(home.env.XDG_CACHE_HOME, h.IDENTIFIER);
+    const folders = [home.dataDir, path.join(home.dataDir, 'webview'), cache, path.join(cache, 'webview'), state, path.join(state, 'logs')];
+    await h.waitFor(() => folders.every((f) => fs.existsSync(f)), 10000, 'the folders made');
+    const mode = (p) => (fs.statSync(p).mode & 0o777).toString(8);
+    assert.deepEqual(
+      folders.map((f) => [f, mode(f)]),
+      folders.map((f) => [f, '700']),
+    );
+    assert.equal(mode(path.join(state, 'logs', 'Murvex.log')), '600');
+  });
+});
+
 test('a link planted for the application folder in a shared state folder is not followed at start-up', async () => {
   await h.withHome('state-link', async (home) => {
     // A state folder others can write to, where someone made our folder a link to a folder of the

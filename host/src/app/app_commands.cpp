@@ -12,6 +12,7 @@
 #include "common/atomic_file.hpp"
 #include "common/directory_tree.hpp"
 #include "common/encoding.hpp"
+#include "common/private_directory.hpp"
 #include "common/regular_file.hpp"
 #include "shell/folder_opener.hpp"
 
@@ -59,8 +60,8 @@ Result<Json> app_prefs_set(shell::App& app, AppPrefsState& prefs, std::optional<
   });
   auto path = prefs_path(app);
   if (!path) return fail("无法定位配置目录");
-  std::error_code ec;
-  std::filesystem::create_directories(path->parent_path(), ec);
+  // The data folder again when it was removed: 0700 whatever the file-creation mask.
+  (void)create_private_directory(path->parent_path());
   MURVEX_TRY(write_file_atomically(*path, serialize_prefs(copy)));
   return Json(nullptr);
 }

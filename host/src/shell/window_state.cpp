@@ -7,6 +7,7 @@
 
 #include "common/atomic_file.hpp"
 #include "common/json.hpp"
+#include "common/private_directory.hpp"
 
 namespace murvex::shell {
 
@@ -43,8 +44,8 @@ Result<void> save_window_states(const std::filesystem::path& file, const WindowS
   Json doc = Json::object();
   for (const auto& [label, g] : states)
     doc[label] = Json{{"x", g.x}, {"y", g.y}, {"width", g.width}, {"height", g.height}};
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
+  // The data folder again when it was removed: 0700 whatever the file-creation mask.
+  (void)create_private_directory(file.parent_path());
   if (auto written = write_file_atomically(file, json_text(doc, 2)); !written)
     return fail("cannot write " + file.string() + ": " + written.error());
   return {};

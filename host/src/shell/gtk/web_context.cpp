@@ -16,8 +16,13 @@ void GtkApp::create_context() {
   WebKitWebsiteDataManager* manager;
   if (data_dir_) {
     fs::path web_data = *data_dir_ / "webview";
-    fs::path web_cache = fs::path(g_get_user_cache_dir()) / config_.identifier / "webview";
+    fs::path cache = fs::path(g_get_user_cache_dir()) / config_.identifier;
+    fs::path web_cache = cache / "webview";
+    // The engine makes its folders with the process's file-creation mask (0777 under a mask of 0):
+    // they, and the application's cache folder that holds the engine's, are 0700 before it starts.
     (void)create_private_directory(web_data);
+    (void)create_private_directory(cache);
+    (void)create_private_directory(web_cache);
     manager = webkit_website_data_manager_new("base-data-directory", web_data.c_str(), "base-cache-directory",
                                               web_cache.c_str(), nullptr);
   } else {
