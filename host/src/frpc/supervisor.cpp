@@ -131,6 +131,9 @@ void Supervisor::handle(const shell::ChildEvent& ev) {
       break;
     case shell::ChildEvent::Kind::Terminated:
       on_terminated(ev);
+      // Whatever comes next (a reconnection, a new start) opens the log again; a tunnel stopped for
+      // good holds no descriptor.
+      release_tunnel_log(app_, owner_.id);
       break;
   }
 }

@@ -98,6 +98,10 @@ void append_tunnel_log(shell::App& app, std::string_view tunnel_id, std::int64_t
   (void)file->append(record);
 }
 
+void release_tunnel_log(shell::App& app, std::string_view tunnel_id) {
+  app.log_folders().close_file(shell::LogFolder::Tunnels, tunnel_log_name(tunnel_id));
+}
+
 void log_tunnel_line(shell::App& app, std::string_view tunnel_id, std::string_view lv, std::string_view m) {
   const std::int64_t t = now_millis();
   append_tunnel_log(app, tunnel_id, t, lv, m);

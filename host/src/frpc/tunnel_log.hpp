@@ -31,6 +31,8 @@ std::string rotated_log_name(std::string_view name);
 // Appends one record (rotating first when the file holds 1,000,000 bytes or more); reports nothing.
 void append_tunnel_log(shell::App& app, std::string_view tunnel_id, std::int64_t t, std::string_view lv,
                        std::string_view m);
+// Lets go of the tunnel's open log file once its process has ended; its next record opens it again.
+void release_tunnel_log(shell::App& app, std::string_view tunnel_id);
 // Stamps the record with now_millis, appends it, then sends it as "frpc://log".
 void log_tunnel_line(shell::App& app, std::string_view tunnel_id, std::string_view lv, std::string_view m);
 

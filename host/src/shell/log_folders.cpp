@@ -176,6 +176,18 @@ std::shared_ptr<PrivateLogFile> LogFolders::file(LogFolder folder, std::string_v
   return it->second;
 }
 
+void LogFolders::close_file(LogFolder folder, std::string_view name) {
+  std::shared_ptr<PrivateLogFile> file;
+  {
+    std::lock_guard lock(files_mutex_);
+    const auto& files = folder == LogFolder::App ? app_files_ : tunnel_files_;
+    if (auto it = files.find(name); it != files.end()) file = it->second;
+  }
+  if (!file) return;
+  std::lock_guard lock(file->mutex_);
+  file->close();
+}
+
 Result<std::shared_ptr<const FileDescriptor>> LogFolders::find(LogFolder folder) {
   std::lock_guard lock(mutex_);
   return held_locked(folder, IfMissing::Leave);

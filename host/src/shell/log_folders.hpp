@@ -112,6 +112,9 @@ class LogFolders {
   // Runs `clear` on the folder while no record is written in it; its files start afresh at their
   // next record. False when the folder does not exist; errors as find's.
   Result<bool> clear(LogFolder folder, const std::function<void(int dir)>& clear);
+  // Closes the file of this name, when it is open, until its next record: a tunnel's log is held open
+  // only while its process may write, so that the descriptors held stay as few as the tunnels running.
+  void close_file(LogFolder folder, std::string_view name);
   // Removes the tunnels folder with everything in it (nothing when it does not exist); a tunnel's
   // next record makes it again. Errors as find's: a folder that is not this user's own stays.
   Result<void> remove_tunnels();

@@ -257,6 +257,45 @@ TEST_F(Lifecycle, AFloodBeforeTheStartIsDoneWaitsForItsLines) {
   EXPECT_LE(on_starter, 1);
 }
 
+// Descriptors this process holds open on files of the tunnels' log folder.
+int open_tunnel_logs(TunnelTestApp& app) {
+  auto dir = frpc::tunnels_log_dir(app);
+  if (!dir) return -1;
+  int n = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    auto target = std::filesystem::read_symlink(fd.path(), ec);
+    if (!ec && target.parent_path() == *dir) ++n;
+  }
+  return n;
+}
+
+// A tunnel's log stays open only while its process may write: once every process has ended (one
+// stopped, one that ended on its own without a reconnection), no log file is held, and a new start
+// writes to the same log again.
+TEST_F(Lifecycle, ATunnelsLogIsHeldOnlyWhileItsProcessRuns) {
+  write_script(app, "t1", kConnects);
+  write_script(app, "t2", "#! out [W] starting\n#! exit 0\n");
+  app.registry().set_sleeper(std::make_shared<RecordingSleeper>(0));
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  ASSERT_TRUE(app.wait_status("t1", "running"));
+  EXPECT_EQ(open_tunnel_logs(app), 1);
+  ASSERT_TRUE(frpc::frpc_stop(app, "t1"));
+  ASSERT_TRUE(app.bin_runner.wait_all_ended());
+  EXPECT_EQ(open_tunnel_logs(app), 0);
+
+  ASSERT_TRUE(frpc::frpc_start(app, "t2"));
+  ASSERT_TRUE(app.bin_runner.wait_all_ended());
+  EXPECT_TRUE(eventually([&] { return open_tunnel_logs(app) == 0; }));
+  EXPECT_FALSE(tunnel_tail(app, "t2", 10).empty());
+
+  const auto before = tunnel_tail(app, "t1", 100).size();
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  ASSERT_TRUE(eventually([&] { return tunnel_tail(app, "t1", 100).size() == before + 3; }));
+  ASSERT_TRUE(frpc::frpc_stop(app, "t1"));
+  ASSERT_TRUE(app.bin_runner.wait_all_ended());
+}
+
 // A process that closes its output and goes on running is still running, and a stop ends it.
 TEST_F(Lifecycle, AProcessThatClosesItsOutputRunsUntilStopped) {
   auto cfg = write_script(app, "t1", "#! out [I] login to server success\n#! close 1\n#! close 2\n#! wait\n");
