@@ -146,10 +146,16 @@ void Router::shell_command(const std::string& name, const std::string& label, co
     return responder->resolve(id);
   }
   if (name == "plugin:event|unlisten") {
-    if (!args.is_object() || !args.contains("eventId") || !args["eventId"].is_number_unsigned() ||
-        args["eventId"].get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
-      return responder->reject("unlisten: missing eventId");
-    auto id = args["eventId"].get<std::uint32_t>();
+    if (!args.is_object() || !args.contains("eventId")) return responder->reject("unlisten: missing eventId");
+    const Json& event_id = args["eventId"];
+    if (!event_id.is_number_integer()) return responder->reject("unlisten: eventId is not a whole number");
+    // Listener ids are 32-bit: a larger id must not wrap round to one.
+    constexpr auto kLargest = std::numeric_limits<std::uint32_t>::max();
+    const bool in_range = event_id.is_number_unsigned()
+                              ? event_id.get<std::uint64_t>() <= kLargest
+                              : event_id.get<std::int64_t>() >= 0 && event_id.get<std::int64_t>() <= kLargest;
+    if (!in_range) return responder->reject("unlisten: eventId out of range");
+    auto id = event_id.get<std::uint32_t>();
     {
       std::lock_guard lock(mutex_);
       auto it = listeners_.find(id);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -203,6 +204,36 @@ TEST_F(Router_, EventsReachListeningWindowsOnly) {
   router_.emit("session-restored", 5);
   ASSERT_EQ(backend_.dispatched.size(), 1u);
   EXPECT_EQ(backend_.dispatched[0].first, "console");
+}
+
+// An unlisten the router cannot act on says what is wrong with its id.
+TEST_F(Router_, UnlistenSaysWhatIsWrongWithTheId) {
+  auto listener = invoke("console", "plugin:event|listen", {{"event", "frpc://status"}});
+  ASSERT_TRUE(listener->ok);
+  const std::pair<Json, std::string> cases[] = {
+      {Json::object(), "unlisten: missing eventId"},
+      {Json::array({1}), "unlisten: missing eventId"},
+      {Json{{"eventId", "1"}}, "unlisten: eventId is not a whole number"},
+      {Json{{"eventId", 1.5}}, "unlisten: eventId is not a whole number"},
+      {Json{{"eventId", nullptr}}, "unlisten: eventId is not a whole number"},
+      {Json{{"eventId", -1}}, "unlisten: eventId out of range"},
+      {Json{{"eventId", std::uint64_t{1} << 32}}, "unlisten: eventId out of range"},
+      {Json{{"eventId", std::numeric_limits<std::uint64_t>::max()}}, "unlisten: eventId out of range"},
+  };
+  for (const auto& [payload, error] : cases) {
+    auto r = invoke("console", "plugin:event|unlisten", payload);
+    EXPECT_FALSE(r->ok) << payload;
+    EXPECT_EQ(r->value, error) << payload;
+  }
+  // The largest id is an id like any other (naming no listener here).
+  EXPECT_TRUE(invoke("console", "plugin:event|unlisten", {{"eventId", std::numeric_limits<std::uint32_t>::max()}})->ok);
+  backend_.dispatched.clear();
+  router_.emit("frpc://status", 1);
+  EXPECT_EQ(backend_.dispatched.size(), 1u) << "no failed unlisten removed the listener";
+  EXPECT_TRUE(invoke("console", "plugin:event|unlisten", {{"eventId", listener->value}})->ok);
+  backend_.dispatched.clear();
+  router_.emit("frpc://status", 2);
+  EXPECT_TRUE(backend_.dispatched.empty());
 }
 
 // An event sent to one label reaches, in every window, the listeners registered for any window and
