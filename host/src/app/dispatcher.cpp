@@ -23,9 +23,11 @@ using args::Decoder;
 using Body = std::function<Result<Json>(shell::App&, const Decoder&)>;
 
 // AtOnce: within the call. Task: on the async runtime's blocking pool, answering when it ends. Every
-// task waits on something slow (an HTTP request, a child process, the keyring); on the blocking pool they never
-// hold up the runtime's workers, which keep the timers (back-off reconnections) on time.
-enum class Runs { AtOnce, Task };
+// task waits on something slow (an HTTP request, a child process); on the blocking pool they never
+// hold up the runtime's workers, which keep the timers (back-off reconnections) on time. Account: on
+// the runtime's account lane, which requests to the service never fill: the account's own work
+// waits for the keyring only, never behind requests that stall.
+enum class Runs { AtOnce, Task, Account };
 
 struct Command {
   Runs runs;
@@ -87,8 +89,8 @@ const std::vector<std::pair<std::string_view, Command>>& table() {
          MURVEX_TRY_VALUE(session, d.state<auth::Session>("session"));
          return auth::has_session(*session);
        }}},
-      // A task: the keyring may take the bus's whole time-out to answer, and the window must not wait.
-      {"logout", {Runs::Task, [](shell::App& app, const Decoder& d) -> Result<Json> {
+      // Off the main thread: the window must not wait for the keyring.
+      {"logout", {Runs::Account, [](shell::App& app, const Decoder& d) -> Result<Json> {
          MURVEX_TRY_VALUE(session, d.state<auth::Session>("session"));
          return logout(app, *session);
        }}},
@@ -221,7 +223,11 @@ bool invoke_handler_dispatch(shell::App& app, shell::CommandCall call) {
     return true;
   }
   // Decoding happens inside the task too, so even a bad argument is answered only after it ran.
-  app.runtime().spawn_blocking([&app, &command, call = std::move(call)] { run_command(app, command, call); });
+  auto task = [&app, &command, call = std::move(call)] { run_command(app, command, call); };
+  if (command.runs == Runs::Account)
+    app.runtime().spawn_account(std::move(task));
+  else
+    app.runtime().spawn_blocking(std::move(task));
   return true;
 }
 

@@ -420,8 +420,8 @@ void CallbackServer::handle_callback(int fd, const SignInFlow& flow, const std::
   } else {
     respond_page(fd, ResultPage::Success);
     ExchangeJob job{&app_, flow.api_base, code->second, flow.code_verifier};
-    // The exchange waits on the service and on the credential store: the blocking pool's work.
-    app_.runtime().spawn_blocking([job = std::move(job)]() mutable { exchange_secret_key(std::move(job)); });
+    // Account work: on the account lane, never behind the page's requests to a service that stalls.
+    app_.runtime().spawn_account([job = std::move(job)]() mutable { exchange_secret_key(std::move(job)); });
   }
   clear_pending_sso(app_, flow.cancel);
 }

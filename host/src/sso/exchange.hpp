@@ -29,7 +29,7 @@ using ExchangeOutcome = std::variant<ExchangeKey, ExchangeRateLimited, ExchangeB
 ExchangeOutcome read_exchange_reply(std::string_view body);
 
 // Trades the code for the secret key, stores it and reports through the log and the events.
-// Runs as a task on the async runtime.
+// Runs on the account lane of the async runtime.
 void exchange_secret_key(ExchangeJob job);
 
 // "sso-error" with {"code": code} to every window; a failure to send is ignored.

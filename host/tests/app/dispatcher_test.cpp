@@ -158,6 +158,39 @@ TEST_F(DispatcherTest, LogoutWaitsForTheKeyringOffTheCallersThread) {
   EXPECT_TRUE(ok) << value.dump();
 }
 
+// Requests to a service that has stopped answering fill the blocking pool (the fake has four
+// threads) and more wait behind them: logout still answers as soon as the keychain does.
+TEST_F(DispatcherTest, LogoutNeverWaitsBehindStalledRequests) {
+  testing::FakeService service;
+  class Counting : public shell::Responder {
+   public:
+    explicit Counting(std::shared_ptr<std::atomic<int>> n) : n_(std::move(n)) {}
+
+   protected:
+    void deliver(bool, Json) override { ++*n_; }
+
+   private:
+    std::shared_ptr<std::atomic<int>> n_;  // the requests outlive the test's body
+  };
+  auto answered = std::make_shared<std::atomic<int>>(0);
+  const Json stalled = {{"url", service.base() + "/__probe/slow-head?ms=60000"},
+                        {"method", "GET"},
+                        {"headers", Json::object()},
+                        {"timeoutMs", 45000u}};
+  for (int i = 0; i < 6; ++i)
+    ASSERT_TRUE(
+        invoke_handler_dispatch(app, {"api_request", stalled, "console", std::make_shared<Counting>(answered)}));
+  app.states.get<auth::Session>().set("sk-1");
+  app.credentials_fake.items[{auth::kKeychainService, auth::kKeychainAccount}] = "sk-1";
+
+  auto out = call(app, "logout", Json::object());
+  EXPECT_TRUE(out.ok) << out.value.dump();
+  EXPECT_EQ(answered->load(), 0) << "a request ended before logout answered";
+  EXPECT_TRUE(app.credentials_fake.items.empty());
+  EXPECT_EQ(call(app, "has_session", Json::object()).value, false);
+  // The stalled requests end with the service.
+}
+
 TEST_F(DispatcherTest, HostileArgumentsAreAnsweredAndNeverNameAPathOrAnAddress) {
   app.states.manage<frpc::FrpcRegistry>();
   app.states.manage<sso::SsoState>();

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <future>
 #include <regex>
 #include <set>
 
@@ -388,6 +389,23 @@ TEST_F(SignIn, WholeSignInStoresTheKeyAndShowsTheConsole) {
   EXPECT_TRUE(sso_errors().empty());
   EXPECT_NE(log.text().find("[sso] 换 SecretKey 成功，切到控制台"), std::string::npos);
   EXPECT_EQ(log.text().find(key), std::string::npos) << "the key is never logged";
+}
+
+// Requests to a service that has stopped answering hold every thread of the blocking pool: the
+// console still follows the browser's "登录成功" at once.
+TEST_F(SignIn, TheConsoleFollowsTheExchangeWhileOtherRequestsStall) {
+  FakeService service;
+  std::promise<void> service_answers;
+  auto stalled = service_answers.get_future().share();
+  for (int i = 0; i < 6; ++i) app.runtime().spawn_blocking([stalled] { stalled.wait(); });
+
+  ASSERT_TRUE(sso_begin(app, state(), kDashboard, service.base()).has_value());
+  EXPECT_NE(browse(service, app.opener_fake.opened.at(0)).find("登录成功"), std::string::npos);
+  const bool shown = testing::wait_until([&] { return !testing::events_named(app, "session-restored").empty(); },
+                                         std::chrono::seconds(10));
+  service_answers.set_value();
+  EXPECT_TRUE(shown) << "the exchange waited for the stalled requests";
+  EXPECT_TRUE(app.window("console").visible);
 }
 
 TEST_F(SignIn, LoginPageOutcomes) {
