@@ -6,8 +6,9 @@
 namespace murvex::app {
 
 Result<Json> logout(shell::App& app, auth::Session& session) {
+  frpc::LogoutGate gate(app);
   MURVEX_TRY(auth::sign_out(app, session));
-  frpc::logout_cleanup(app);
+  gate.retire_tunnels();
   return Json(nullptr);
 }
 

@@ -8,7 +8,8 @@
 namespace murvex::app {
 
 // Deletes the stored key; once that succeeded, stops every tunnel and deletes the tunnel
-// configurations and tunnel logs. A refused deletion leaves everything as it was.
+// configurations and tunnel logs. A refused deletion leaves everything as it was. From the start to
+// the answer no tunnel starts (frpc::LogoutGate). Runs on the account lane of the runtime.
 Result<Json> logout(shell::App& app, auth::Session& session);
 
 }  // namespace murvex::app

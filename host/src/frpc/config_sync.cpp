@@ -67,6 +67,11 @@ Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunn
 
   auto token = session.get();
   if (!token || token->empty()) return fail("未登录或登录已失效");
+  // The key may be on its way out of the keychain: no request is made with it.
+  if (logout_in_progress(app)) {
+    frpc_log()->warn("[frpc] sync 时正在退出登录，取消本次启动 tunnel={}", tunnel_id);
+    return fail(kLoggingOut);
+  }
   std::vector<std::pair<std::string, std::string>> headers;
   MURVEX_TRY(auth::add_key_header(url, *token, headers));
 
@@ -84,13 +89,23 @@ Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunn
   if (auto* refused = std::get_if<ConfigRefused>(&reply)) return fail(refused->text);
   const auto& config = std::get<ConfigText>(reply).text;
 
-  if (!signed_in(session)) {
-    frpc_log()->warn("[frpc] sync 期间检测到已登出，取消本次启动 tunnel={}", tunnel_id);
-    return fail("已登出，已取消本次启动");
+  // Storing and starting hold one start pass: a logout that begins meanwhile waits for both, then
+  // its clean-up ends what they started; once it has begun, neither happens.
+  Result<void> restarted;
+  {
+    auto pass = StartPass::take(app);
+    if (!pass) {
+      frpc_log()->warn("[frpc] sync 期间开始退出登录，取消本次启动 tunnel={}", tunnel_id);
+      return fail(kLoggingOut);
+    }
+    if (!signed_in(session)) {
+      frpc_log()->warn("[frpc] sync 期间检测到已登出，取消本次启动 tunnel={}", tunnel_id);
+      return fail("已登出，已取消本次启动");
+    }
+    MURVEX_TRY(save_tunnel_config(app, tunnel_id, config));
+    frpc_log()->info("[frpc] sync 配置已落盘 tunnel={}，启动中…", tunnel_id);
+    restarted = restart_tunnel(app, tunnel_id, *pass);
   }
-  MURVEX_TRY(save_tunnel_config(app, tunnel_id, config));
-  frpc_log()->info("[frpc] sync 配置已落盘 tunnel={}，启动中…", tunnel_id);
-  auto restarted = restart_tunnel(app, tunnel_id);
   if (!signed_in(session)) {
     frpc_log()->warn("[frpc] sync 完成后检测到已登出，回收本次启动 tunnel={}", tunnel_id);
     logout_cleanup(app);

@@ -26,9 +26,11 @@ void apply_status_locked(TunnelEntry& e, TunnelStatus status, const std::optiona
   }
 }
 
-// Both starts: `expected` set means a reconnection that must still own the tunnel.
-StartOutcome start_impl(shell::App& app, const std::string& id, const std::optional<Owner>& expected) {
-  StartOutcome out{{}, false, expected.value_or(Owner{id, 0, 0})};
+// Both starts: `expected` set means a reconnection that must still own the tunnel. The caller holds
+// a start pass throughout.
+StartOutcome start_impl(shell::App& app, const std::string& id, const std::optional<Owner>& expected,
+                        const StartPass&) {
+  StartOutcome out{{}, false, false, expected.value_or(Owner{id, 0, 0})};
   auto& reg = app.state().get<FrpcRegistry>();
   // Registry lock held.
   auto superseded_locked = [&] {
@@ -113,9 +115,54 @@ StartOutcome start_impl(shell::App& app, const std::string& id, const std::optio
 
 }  // namespace
 
-Result<void> start_tunnel(shell::App& app, const std::string& id) { return start_impl(app, id, std::nullopt).result; }
+std::optional<StartPass> StartPass::take(shell::App& app) {
+  auto& reg = app.state().get<FrpcRegistry>();
+  if (!reg.with([&](FrpcRegistry::Map&) { return reg.take_start_pass_locked(); })) return std::nullopt;
+  return StartPass(reg);
+}
 
-StartOutcome start_tunnel_for(shell::App& app, const Owner& expected) { return start_impl(app, expected.id, expected); }
+StartPass::~StartPass() {
+  if (registry_) registry_->return_start_pass();
+}
+
+LogoutGate::LogoutGate(shell::App& app) : app_(app), registry_(app.state().try_get<FrpcRegistry>()) {
+  if (registry_) registry_->begin_logout();
+}
+
+LogoutGate::~LogoutGate() {
+  if (registry_) registry_->end_logout();
+}
+
+void LogoutGate::retire_tunnels() {
+  if (registry_) registry_->wait_for_start_passes();
+  logout_cleanup(app_);
+}
+
+std::unexpected<std::string> refuse_start_during_logout(const std::string& id) {
+  frpc_log()->warn("[frpc] 正在退出登录，拒绝启动 tunnel={}", id);
+  return fail(kLoggingOut);
+}
+
+bool logout_in_progress(shell::App& app) {
+  auto* reg = app.state().try_get<FrpcRegistry>();
+  return reg && reg->with([&](FrpcRegistry::Map&) { return reg->logout_in_progress_locked(); });
+}
+
+Result<void> start_tunnel(shell::App& app, const std::string& id) {
+  auto pass = StartPass::take(app);
+  if (!pass) return refuse_start_during_logout(id);
+  return start_tunnel(app, id, *pass);
+}
+
+Result<void> start_tunnel(shell::App& app, const std::string& id, const StartPass& pass) {
+  return start_impl(app, id, std::nullopt, pass).result;
+}
+
+StartOutcome start_tunnel_for(shell::App& app, const Owner& expected) {
+  auto pass = StartPass::take(app);
+  if (!pass) return StartOutcome{{}, false, true, expected};
+  return start_impl(app, expected.id, expected, *pass);
+}
 
 Result<void> stop_tunnel(shell::App& app, const std::string& id) {
   auto& reg = app.state().get<FrpcRegistry>();
@@ -141,6 +188,12 @@ Result<void> stop_tunnel(shell::App& app, const std::string& id) {
 }
 
 Result<void> restart_tunnel(shell::App& app, const std::string& id) {
+  auto pass = StartPass::take(app);
+  if (!pass) return refuse_start_during_logout(id);
+  return restart_tunnel(app, id, *pass);
+}
+
+Result<void> restart_tunnel(shell::App& app, const std::string& id, const StartPass& pass) {
   auto& reg = app.state().get<FrpcRegistry>();
   bool has_child = reg.with([&](FrpcRegistry::Map&) {
     auto& e = reg.entry_locked(id);
@@ -152,7 +205,7 @@ Result<void> restart_tunnel(shell::App& app, const std::string& id) {
   if (has_child) {
     if (auto s = stop_tunnel(app, id); !s) return s;
   }
-  return start_tunnel(app, id);
+  return start_tunnel(app, id, pass);
 }
 
 void set_tunnel_status(shell::App& app, const std::string& id, TunnelStatus status,

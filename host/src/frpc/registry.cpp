@@ -27,6 +27,32 @@ bool FrpcRegistry::current_locked(const Owner& owner) const {
   return it != map_.end() && it->second.serial == owner.serial && it->second.generation == owner.generation;
 }
 
+bool FrpcRegistry::take_start_pass_locked() {
+  if (logouts_ != 0) return false;
+  ++start_passes_;
+  return true;
+}
+
+void FrpcRegistry::return_start_pass() {
+  std::lock_guard lock(mutex_);
+  if (--start_passes_ == 0) passes_back_.notify_all();
+}
+
+void FrpcRegistry::begin_logout() {
+  std::lock_guard lock(mutex_);
+  ++logouts_;
+}
+
+void FrpcRegistry::end_logout() {
+  std::lock_guard lock(mutex_);
+  --logouts_;
+}
+
+void FrpcRegistry::wait_for_start_passes() {
+  std::unique_lock lock(mutex_);
+  passes_back_.wait(lock, [&] { return start_passes_ == 0; });
+}
+
 void FrpcRegistry::set_sleeper(std::shared_ptr<Sleeper> s) {
   std::lock_guard lock(seams_mutex_);
   sleeper_ = std::move(s);

@@ -1,6 +1,7 @@
 // The tunnel registry: one entry per tunnel id, behind one mutex, plus the engine's test seams.
 #pragma once
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -71,6 +72,22 @@ class FrpcRegistry {
   void close_locked() { closed_ = true; }
   bool closed_locked() const { return closed_; }
 
+  // Logout's gate. Every start of a tunnel (a start, a restart, a configuration sync's storing and
+  // restart, a reconnection) holds a pass from before it changes anything until it has stored its
+  // process; no pass is given while a logout is in progress, and the logout's clean-up begins only
+  // once every pass given before it has come back. So no start begins during a logout, and each
+  // that began before it has stored its process by the time the clean-up looks for processes.
+  // Lock held:
+  bool logout_in_progress_locked() const { return logouts_ != 0; }
+  // false while a logout is in progress.
+  bool take_start_pass_locked();
+  // These take the lock themselves:
+  void return_start_pass();
+  void begin_logout();
+  void end_logout();
+  // Waits until every pass given out has come back; the lock is free while it waits.
+  void wait_for_start_passes();
+
   // Seams: the back-off sleeper (default: the async runtime's timer) and the HTTP client factory
   // (default: auth::build_http_client). Set before use; never changed while tunnels run.
   void set_sleeper(std::shared_ptr<Sleeper> s);
@@ -83,6 +100,9 @@ class FrpcRegistry {
   Map map_;
   std::uint64_t next_serial_ = 1;
   bool closed_ = false;
+  unsigned logouts_ = 0;
+  unsigned start_passes_ = 0;
+  std::condition_variable passes_back_;
 
   mutable std::mutex seams_mutex_;
   std::shared_ptr<Sleeper> sleeper_;

@@ -10,9 +10,12 @@ FrpcRegistry& registry(shell::App& app) { return app.state().get<FrpcRegistry>()
 }  // namespace
 
 Result<Json> frpc_start(shell::App& app, std::string tunnel_id) {
+  // The pass comes first: during a logout not even an entry is made.
+  auto pass = StartPass::take(app);
+  if (!pass) return refuse_start_during_logout(tunnel_id);
   auto& reg = registry(app);
   reg.with([&](FrpcRegistry::Map&) { reg.entry_locked(tunnel_id).attempts = 0; });
-  auto r = start_tunnel(app, tunnel_id);
+  auto r = start_tunnel(app, tunnel_id, *pass);
   MURVEX_TRY(r);
   return Json(nullptr);
 }

@@ -213,13 +213,21 @@ void Supervisor::on_terminated(const shell::ChildEvent& ev) {
   log_tunnel_line(app_, owner_.id, "WARN",
                   "frpc 退出，" + std::to_string(delay.count()) + "s 后重连（第 " + std::to_string(next) + " 次）…");
 
-  auto sleeper = reg->sleeper();
-  if (!sleeper) sleeper = std::make_shared<RuntimeSleeper>(app_.runtime());
-  sleeper->sleep_then(delay, [&app = app_, owner = owner_] { reconnect(app, owner); });
+  schedule_reconnect(app_, owner_, delay);
+}
+
+void schedule_reconnect(shell::App& app, const Owner& owner, std::chrono::seconds delay) {
+  auto* reg = app.state().try_get<FrpcRegistry>();
+  auto sleeper = reg ? reg->sleeper() : nullptr;
+  if (!sleeper) sleeper = std::make_shared<RuntimeSleeper>(app.runtime());
+  sleeper->sleep_then(delay, [&app, owner] { reconnect(app, owner); });
 }
 
 void reconnect(shell::App& app, const Owner& owner) {
   auto outcome = start_tunnel_for(app, owner);
+  // During a logout the reconnection waits: after a logout whose keychain deletion failed the tunnel
+  // reconnects as before, after one that succeeded its entry is gone and the next try ends silently.
+  if (outcome.logging_out) return schedule_reconnect(app, owner, kReconnectDuringLogout);
   if (outcome.superseded || outcome.result) return;
   const auto& e = outcome.result.error();
   frpc_log()->error("[frpc] 重连失败 tunnel={}: {}", owner.id, e);

@@ -68,5 +68,9 @@ class Supervisor {
 
 // After the back-off: start again if `owner` still owns the tunnel.
 void reconnect(shell::App& app, const Owner& owner);
+// Runs reconnect after the delay, on the registry's sleeper.
+void schedule_reconnect(shell::App& app, const Owner& owner, std::chrono::seconds delay);
+// How long a reconnection that met a logout in progress waits before it tries again.
+inline constexpr std::chrono::seconds kReconnectDuringLogout{1};
 
 }  // namespace murvex::frpc
