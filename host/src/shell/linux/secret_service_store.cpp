@@ -1,5 +1,7 @@
 // The credential store on the Secret Service (libsecret): one item per (service, account),
 // found by those two attributes. There is no other place a secret is ever kept.
+#include "shell/linux/secret_service_store.hpp"
+
 #include <libsecret/secret.h>
 
 #include <memory>
@@ -7,8 +9,8 @@
 #include <string>
 
 #include "common/encoding.hpp"
+#include "shell/linux/bounded_async_calls.hpp"
 #include "shell/linux/secret_service_errors.hpp"
-#include "shell/plugins.hpp"
 
 namespace murvex::shell {
 namespace {
@@ -33,6 +35,8 @@ using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 class SecretServiceStore : public CredentialStore {
  public:
+  explicit SecretServiceStore(std::chrono::milliseconds deletion_bound) : deletion_bound_(deletion_bound) {}
+
   Result<std::optional<std::string>> read(const std::string& service, const std::string& account) override {
     GError* raw = nullptr;
     SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &raw, "service", service.c_str(),
@@ -65,13 +69,20 @@ class SecretServiceStore : public CredentialStore {
 
   // Every matching item, locked ones included, is looked at: a locked item cannot be deleted, and
   // reporting it as absent would let a sign-out pass while the key stays stored. Nothing here asks to
-  // unlock: a prompt would hold up the caller for as long as it stays open.
+  // unlock, so no prompt ever waits for the user, and the whole deletion is bounded: a keyring that
+  // does not answer fails it once the bound has passed, not each bus call's 25 seconds later.
   Result<bool> remove(const std::string& service, const std::string& account) override {
+    BoundedAsyncCalls calls(deletion_bound_);
+    GAsyncResult* searched = calls.run([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+      secret_password_search(schema(), SECRET_SEARCH_ALL, cancellable, done, data, "service", service.c_str(),
+                             "account", account.c_str(), nullptr);
+    });
     GError* raw = nullptr;
-    GList* found = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &raw, "service", service.c_str(),
-                                               "account", account.c_str(), nullptr);
+    GList* found = secret_password_search_finish(searched, &raw);
+    g_object_unref(searched);
     ErrorPtr error(raw);
     if (error) {
+      if (calls.expired()) return fail(no_answer());
       if (secret_service_unavailable(error.get())) return false;
       return fail(error->message);
     }
@@ -83,22 +94,40 @@ class SecretServiceStore : public CredentialStore {
         failure = "钥匙串已锁定";
         continue;
       }
+      GAsyncResult* deleted = calls.run([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        secret_item_delete(item, cancellable, done, data);
+      });
       GError* delete_raw = nullptr;
-      if (secret_item_delete_sync(item, nullptr, &delete_raw)) {
+      const bool ok = secret_item_delete_finish(item, deleted, &delete_raw);
+      g_object_unref(deleted);
+      ErrorPtr delete_error(delete_raw);
+      if (ok)
         removed = true;
-      } else {
-        ErrorPtr delete_error(delete_raw);
+      else if (calls.expired())
+        failure = no_answer();
+      else
         failure = delete_error ? delete_error->message : "Secret Service refused to delete the item";
-      }
     }
     g_list_free_full(found, g_object_unref);
     if (failure) return fail(*failure);
     return removed;
   }
+
+ private:
+  std::string no_answer() const {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(deletion_bound_).count();
+    return "钥匙串在 " + std::to_string(seconds) + " 秒内没有响应";
+  }
+
+  std::chrono::milliseconds deletion_bound_;
 };
 
 }  // namespace
 
-std::unique_ptr<CredentialStore> make_credential_store() { return std::make_unique<SecretServiceStore>(); }
+std::unique_ptr<CredentialStore> make_secret_service_store(std::chrono::milliseconds deletion_bound) {
+  return std::make_unique<SecretServiceStore>(deletion_bound);
+}
+
+std::unique_ptr<CredentialStore> make_credential_store() { return make_secret_service_store(kKeychainDeletionBound); }
 
 }  // namespace murvex::shell

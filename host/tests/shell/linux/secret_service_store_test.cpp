@@ -1,18 +1,17 @@
 // The Secret Service store itself, on the session bus that the test run provides.
+#include "shell/linux/secret_service_store.hpp"
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "shell/linux/secret_service_errors.hpp"
-#include "shell/plugins.hpp"
+#include "support/private_keyring.hpp"
 
 namespace murvex::shell {
 namespace {
@@ -88,83 +87,71 @@ TEST(SecretServiceStore, OnlyAMissingBusOrServiceCountsAsNoItem) {
   }
 }
 
-// The output of a shell command, or nothing when it failed.
-std::optional<std::string> run(const std::string& command) {
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return std::nullopt;
-  std::string out;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  return ::pclose(p) == 0 ? std::optional<std::string>(out) : std::nullopt;
-}
-
 // Stores an item, locks its collection over D-Bus (the Secret Service's Lock method), then deletes.
 // Runs on a bus and keyring of its own, since locking the shared one would disturb other tests.
 // Answers 0 when the deletion fails and the item is still stored; otherwise a message.
 int locked_collection_scenario() {
-  char home_template[] = "/tmp/murvex-locked-keyring.XXXXXX";
-  if (!::mkdtemp(home_template)) return 10;
-  const std::string home = home_template;
-  std::filesystem::create_directories(home + "/.local/share/keyrings");
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-  ::unsetenv("DISPLAY");  // nothing may prompt
-
-  auto bus = run("dbus-daemon --session --fork --print-address=1 --print-pid=1");
-  if (!bus) return 11;
-  std::istringstream lines(*bus);
-  std::string address, bus_pid;
-  std::getline(lines, address);
-  std::getline(lines, bus_pid);
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-  auto keyring_pid =
-      run("printf pw | gnome-keyring-daemon --foreground --unlock --components=secrets "
-          ">/dev/null 2>&1 & echo $!");
-  auto cleanup = [&] {
-    if (keyring_pid) (void)run("kill " + *keyring_pid);
-    (void)run("kill " + bus_pid);
-    std::filesystem::remove_all(home);
-  };
-  const std::string owner_check =
-      "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
-      "--method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets";
-  bool up = false;
-  for (int i = 0; i < 100 && !up; ++i) {
-    auto answer = run(owner_check);
-    up = answer && answer->find("true") != std::string::npos;
-    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  int outcome = 0;
+  testing::PrivateKeyring keyring;
+  if (!keyring.up()) return 12;
   auto store = make_credential_store();
-  if (!up) {
-    outcome = 12;
-  } else if (!store->write(kService, "locked", "sk-locked")) {
-    outcome = 13;
-  } else if (!run("gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
-                  "--method org.freedesktop.Secret.Service.Lock \"['/org/freedesktop/secrets/collection/login']\"")) {
-    outcome = 14;
-  } else {
-    auto removed = store->remove(kService, "locked");
-    // The item is still there, in the locked list of a search.
-    auto found =
-        run("gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
-            "--method org.freedesktop.Secret.Service.SearchItems \"{'service': '" +
-            std::string(kService) + "', 'account': 'locked'}\"");
-    if (removed.has_value()) {
-      std::fprintf(stderr, "a locked item was reported as %s\n", *removed ? "deleted" : "absent");
-      outcome = 1;
-    } else if (!found || found->find("objectpath '/org/freedesktop/secrets/collection/login/") == std::string::npos) {
-      std::fprintf(stderr, "the item is gone: %s\n", found ? found->c_str() : "search failed");
-      outcome = 2;
-    }
+  if (!store->write(kService, "locked", "sk-locked")) return 13;
+  if (!testing::run_command(
+          "gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
+          "--method org.freedesktop.Secret.Service.Lock \"['/org/freedesktop/secrets/collection/login']\""))
+    return 14;
+  auto removed = store->remove(kService, "locked");
+  // The item is still there, in the locked list of a search.
+  auto found = testing::run_command(
+      "gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
+      "--method org.freedesktop.Secret.Service.SearchItems \"{'service': '" +
+      std::string(kService) + "', 'account': 'locked'}\"");
+  if (removed.has_value()) {
+    std::fprintf(stderr, "a locked item was reported as %s\n", *removed ? "deleted" : "absent");
+    return 1;
   }
-  cleanup();
-  return outcome;
+  if (!found || found->find("objectpath '/org/freedesktop/secrets/collection/login/") == std::string::npos) {
+    std::fprintf(stderr, "the item is gone: %s\n", found ? found->c_str() : "search failed");
+    return 2;
+  }
+  return 0;
 }
 
 TEST(SecretServiceStoreDeathTest, ALockedItemIsAFailedDeletionNeverNoItem) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(locked_collection_scenario()), ::testing::ExitedWithCode(0), "");
+}
+
+// A keyring whose daemon has stopped answering: the deletion fails once its bound has passed, saying
+// so, rather than after the bus's 25 seconds for each call; once the keyring answers again the next
+// deletion goes through, nothing having been left stuck. Answers 0 when so; otherwise a message.
+int stalled_keyring_scenario() {
+  testing::PrivateKeyring keyring;
+  if (!keyring.up()) return 12;
+  auto store = make_secret_service_store(std::chrono::milliseconds(1000));
+  if (!store->write(kService, "stalled", "sk-stalled")) return 13;
+  keyring.stop();
+  auto removed = store->remove(kService, "stalled");
+  keyring.resume();
+  if (removed.has_value()) {
+    std::fprintf(stderr, "a keyring that did not answer reported the item %s\n", *removed ? "deleted" : "absent");
+    return 1;
+  }
+  if (removed.error() != "钥匙串在 1 秒内没有响应") {
+    std::fprintf(stderr, "failed with: %s\n", removed.error().c_str());
+    return 2;
+  }
+  auto again = store->remove(kService, "stalled");
+  if (!again || !*again) {
+    std::fprintf(stderr, "after the keyring came back: %s\n", again ? "no item" : again.error().c_str());
+    return 3;
+  }
+  auto read = store->read(kService, "stalled");
+  return read && !read->has_value() ? 0 : 4;
+}
+
+TEST(SecretServiceStoreDeathTest, ADeletionTheKeyringDoesNotAnswerFailsAtItsBound) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(stalled_keyring_scenario()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -1,0 +1,65 @@
+// Logout against the real Secret Service, on a bus and keyring of the test's own (a death test's
+// child process), since these tests stop the keyring.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "app/logout.hpp"
+#include "auth/commands.hpp"
+#include "shell/linux/secret_service_store.hpp"
+#include "support/fake_app.hpp"
+#include "support/private_keyring.hpp"
+
+namespace murvex::app {
+namespace {
+
+// The application handle with the platform's store, its deletion bound shortened for the test.
+struct SecretServiceApp : testing::FakeApp {
+  explicit SecretServiceApp(std::chrono::milliseconds deletion_bound)
+      : store(shell::make_secret_service_store(deletion_bound)) {}
+  shell::CredentialStore& credentials() override { return *store; }
+  std::unique_ptr<shell::CredentialStore> store;
+};
+
+bool store_key(SecretServiceApp& app, auth::Session& session, const std::string& key) {
+  session.set(key);
+  return app.store->write(auth::kKeychainService, auth::kKeychainAccount, key).has_value();
+}
+
+bool key_stored(SecretServiceApp& app) {
+  auto read = app.store->read(auth::kKeychainService, auth::kKeychainAccount);
+  return !read || read->has_value();
+}
+
+// With the keyring's daemon stopped, logout answers "退出登录失败：…" once the deletion's bound has
+// passed and the account stays signed in; once the keyring answers again, the next logout succeeds.
+// Answers 0 when so; otherwise a message.
+int stalled_keyring_scenario() {
+  testing::PrivateKeyring keyring;
+  if (!keyring.up()) return 12;
+  SecretServiceApp app(std::chrono::milliseconds(1000));
+  auth::Session session;
+  if (!store_key(app, session, "sk-1")) return 13;
+  keyring.stop();
+  auto r = logout(app, session);
+  keyring.resume();
+  if (r.has_value() || r.error() != "退出登录失败：钥匙串在 1 秒内没有响应") {
+    std::fprintf(stderr, "with the keyring stopped: %s\n", r ? "null" : r.error().c_str());
+    return 1;
+  }
+  if (!*auth::has_session(session)) return 2;
+  auto again = logout(app, session);
+  if (!again || !again->is_null()) {
+    std::fprintf(stderr, "with the keyring back: %s\n", again ? again->dump().c_str() : again.error().c_str());
+    return 3;
+  }
+  return *auth::has_session(session) || key_stored(app) ? 4 : 0;
+}
+
+TEST(LogoutSecretServiceDeathTest, AKeyringThatStopsAnsweringFailsTheLogoutInTimeAndNothingSticks) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(stalled_keyring_scenario()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace murvex::app
