@@ -1,8 +1,9 @@
 // Logout against the real Secret Service, on a bus and keyring of the test's own (a death test's
-// child process), since these tests stop the keyring.
+// child process), since these tests stop the keyring or race on its item.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <future>
 
 #include "app/logout.hpp"
 #include "auth/commands.hpp"
@@ -59,6 +60,33 @@ int stalled_keyring_scenario() {
 TEST(LogoutSecretServiceDeathTest, AKeyringThatStopsAnsweringFailsTheLogoutInTimeAndNothingSticks) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(stalled_keyring_scenario()), ::testing::ExitedWithCode(0), "");
+}
+
+// Two logouts at once, round after round: each answers null, and the key is gone.
+int two_logouts_at_once_scenario() {
+  testing::PrivateKeyring keyring;
+  if (!keyring.up()) return 12;
+  SecretServiceApp app(shell::kKeychainDeletionBound);
+  auth::Session session;
+  for (int round = 0; round < 20; ++round) {
+    if (!store_key(app, session, "sk-" + std::to_string(round))) return 13;
+    auto first = std::async(std::launch::async, [&] { return logout(app, session); });
+    auto second = std::async(std::launch::async, [&] { return logout(app, session); });
+    for (auto* answer : {&first, &second}) {
+      auto r = answer->get();
+      if (!r || !r->is_null()) {
+        std::fprintf(stderr, "round %d: %s\n", round, r ? r->dump().c_str() : r.error().c_str());
+        return 1;
+      }
+    }
+    if (*auth::has_session(session) || key_stored(app)) return 2;
+  }
+  return 0;
+}
+
+TEST(LogoutSecretServiceDeathTest, TwoLogoutsAtOnceBothAnswerSignedOut) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(two_logouts_at_once_scenario()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
