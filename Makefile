@@ -63,13 +63,15 @@ tidy: host-dev
 	run-clang-tidy-19 -p build/dev -quiet -j $(JOBS) -extra-arg=-Wno-deprecated-declarations '$(CURDIR)/host/(src|tools)/'
 
 # Lints, builds everything, then runs every suite: host (CTest, with the fuzz corpora replayed), the
-# host's suites again under AddressSanitizer and UndefinedBehaviorSanitizer, the tunnel-engine, shell
-# and sign-in suites under ThreadSanitizer, page (Vitest), and the Node suites (fake service, browser
-# tests of the page, whole-app tests of the development build); ends with each step's wall time.
+# host's suites again under AddressSanitizer and UndefinedBehaviorSanitizer, the tunnel-engine, shell,
+# sign-in and application-core suites under ThreadSanitizer, page (Vitest), and the Node suites (fake
+# service, browser tests of the page, whole-app tests of the development build); ends with each
+# step's wall time.
 test: lint
 	+scripts/test.sh
 
-# The tunnel-engine, shell and sign-in suites under ThreadSanitizer (test preset tsan).
+# The tunnel-engine, shell, sign-in and application-core suites under ThreadSanitizer (test preset
+# tsan).
 test-tsan: host-tsan
 	scripts/with-desktop.sh env -C host ctest --preset tsan
 

@@ -34,8 +34,8 @@ fi
 # Host suites run inside a private session bus with an unlocked keyring and a virtual display.
 step host scripts/with-desktop.sh ctest --test-dir build/dev --output-on-failure -j 4
 # The same suites and the fuzz corpora again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the tunnel-engine, shell and sign-in suites under ThreadSanitizer (the test presets set the
-# sanitizers' options and, for tsan, the labels).
+# then the tunnel-engine, shell, sign-in and application-core suites under ThreadSanitizer (the test
+# presets set the sanitizers' options and, for tsan, the labels).
 step host-asan scripts/with-desktop.sh env -C host ctest --preset asan
 step host-tsan scripts/with-desktop.sh env -C host ctest --preset tsan
 step page npx vitest run --passWithNoTests

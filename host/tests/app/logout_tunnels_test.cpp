@@ -83,6 +83,11 @@ class LogoutApp : public test::TunnelTestApp {
     credentials_fake.items[{auth::kKeychainService, auth::kKeychainAccount}] = "sk-1";
     session.set("sk-1");
   }
+  // The children's readers reach this handle until they end: they end before any part of it goes.
+  ~LogoutApp() override {
+    frpc::stop_all_on_exit(*this);
+    bin_runner.wait_all_ended();
+  }
   shell::CredentialStore& credentials() override { return keychain; }
   Result<std::filesystem::path> app_data_dir() override {
     std::function<void()> step;
