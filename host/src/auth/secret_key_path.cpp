@@ -15,12 +15,25 @@ constexpr std::string_view kGuarded = "/account/secretkey";
 // Rounds of decoding and folding before a path that still changes counts as guarded.
 constexpr int kMaxRounds = 8;
 
+// ICU's folding instance, or nothing when ICU cannot make it. ICU makes it once under a lock of its
+// own; taking it once here, as a static, hands it to every other thread under C++'s guard as well,
+// which ThreadSanitizer sees (ICU's own lock it cannot see, and it took the first use of the instance
+// on another thread for a race).
+const icu::Normalizer2* nfkc_casefold() {
+  static const icu::Normalizer2* const instance = [] {
+    UErrorCode ec = U_ZERO_ERROR;
+    const icu::Normalizer2* made = icu::Normalizer2::getNFKCCasefoldInstance(ec);
+    return U_FAILURE(ec) ? nullptr : made;
+  }();
+  return instance;
+}
+
 // Unicode compatibility folding (NFKC_Casefold): full-width and other look-alike forms of a letter
 // become the letter, and letter case goes. Bytes that are not UTF-8 become U+FFFD.
 std::optional<std::string> fold(std::string_view text) {
+  const icu::Normalizer2* folding = nfkc_casefold();
+  if (!folding) return std::nullopt;
   UErrorCode ec = U_ZERO_ERROR;
-  const icu::Normalizer2* folding = icu::Normalizer2::getNFKCCasefoldInstance(ec);
-  if (U_FAILURE(ec)) return std::nullopt;
   icu::UnicodeString folded =
       folding->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size())), ec);
   if (U_FAILURE(ec)) return std::nullopt;
