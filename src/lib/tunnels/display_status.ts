@@ -26,6 +26,11 @@ export function is_live_status(s: TunnelDisplayStatus): boolean {
   return s === 'connected' || s === 'connecting' || s === 'otherDevice';
 }
 
+/** Whether the tunnel's frpc runs on this machine: connected, starting, or reconnecting after a fault. */
+export function runs_here(local: TunnelHostStatus | undefined): boolean {
+  return local === 'running' || local === 'starting' || local === 'errored';
+}
+
 export function tunnel_is_running(t: Pick<TunnelView, 'locked' | 'online'>, local: TunnelHostStatus | undefined): boolean {
   if (t.locked) return false;
   if (local === undefined) return t.online;

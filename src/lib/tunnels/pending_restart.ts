@@ -9,6 +9,7 @@ import { useSyncExternalStore } from 'react';
 import { on_frpc_status, type TunnelHostStatus } from '../host/commands';
 import { forgets_with_account } from '../session';
 import type { PortMapView, TunnelView } from '../view_models';
+import { runs_here } from './display_status';
 
 export type PendingRestarts = ReadonlyMap<string, TunnelView>;
 
@@ -61,20 +62,20 @@ export function usePendingRestarts(): PendingRestarts {
   return useSyncExternalStore(subscribe, () => records);
 }
 
-const RUNS_HERE: ReadonlySet<TunnelHostStatus | undefined> = new Set(['running', 'starting', 'errored']);
-
 /** The record the tunnel's frpc runs when a change waits for its restart; null when none waits or nothing runs here. */
 export function awaiting_restart(pending: PendingRestarts, id: string, local: TunnelHostStatus | undefined): TunnelView | null {
-  return RUNS_HERE.has(local) ? (pending.get(id) ?? null) : null;
+  return runs_here(local) ? (pending.get(id) ?? null) : null;
 }
 
+type Place = Pick<TunnelView, 'node' | 'ip'>;
+
 /** Whether the restart moves the tunnel to another node. */
-export const node_changes = (applied: TunnelView, tunnel: TunnelView) => applied.node !== tunnel.node || applied.ip !== tunnel.ip;
+export const node_changes = (applied: Place, tunnel: Place) => applied.node !== tunnel.node || applied.ip !== tunnel.ip;
 
 const served = (m: PortMapView) => JSON.stringify([m.proto, m.localIp, m.localPort, m.remote]);
 
 /** Whether the running frpc serves the mapping as shown: same node, and the mapping unchanged. */
-export function runs_as_shown(m: PortMapView, tunnel: TunnelView, applied: TunnelView | null): boolean {
+export function runs_as_shown(m: PortMapView, tunnel: Place, applied: TunnelView | null): boolean {
   if (!applied) return true;
   if (node_changes(applied, tunnel)) return false;
   const before = applied.maps.find((a) => a.id === m.id);

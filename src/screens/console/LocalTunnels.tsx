@@ -1,16 +1,15 @@
 // The tunnels whose frpc runs on this machine, each with its stop button, as the host knows them:
 // shown under a screen's error, so that what runs here can be found and stopped while the service
 // cannot be reached. Names are those last loaded; a tunnel never loaded shows its id.
-import { Button } from 'antd';
 import { useBusyGuard } from '../../lib/hooks/use_busy_guard';
 import { useDropLate } from '../../lib/hooks/use_drop_late';
 import type { TunnelHostStatus } from '../../lib/host/commands';
 import { stop_tunnel } from '../../lib/tunnels/commands';
-import { TUNNEL_STATUS_META, tunnel_display_status } from '../../lib/tunnels/display_status';
+import { TUNNEL_STATUS_META, runs_here, tunnel_display_status } from '../../lib/tunnels/display_status';
 import { tunnel_name } from '../../lib/tunnels/names';
 import { useTunnelStatusMap } from '../../lib/tunnels/status_store';
-import { Icon } from '../../ui/Icon';
 import { StatusDot } from '../../ui/StatusDot';
+import { StopTunnelButton } from '../../ui/StopTunnelButton';
 import { CutText } from '../../ui/Tip';
 
 type Keep = ReturnType<typeof useDropLate>;
@@ -27,15 +26,7 @@ function LocalTunnel({ id, status, keep }: { id: string; status: TunnelHostStatu
       <span className="mx-local-status" style={{ color: TUNNEL_STATUS_META[shown].color }}>
         {TUNNEL_STATUS_META[shown].label}
       </span>
-      <Button
-        size="small"
-        danger
-        icon={<Icon name="stopsq" size={13} />}
-        loading={command.busy}
-        onClick={() => void command.run(() => stop_tunnel(id, keep))}
-      >
-        {status === 'errored' ? '停止重连' : '隧道停止'}
-      </Button>
+      <StopTunnelButton small status={status} busy={command.busy} onClick={() => void command.run(() => stop_tunnel(id, keep))} />
     </li>
   );
 }
@@ -43,7 +34,7 @@ function LocalTunnel({ id, status, keep }: { id: string; status: TunnelHostStatu
 export function LocalTunnels() {
   const local = useTunnelStatusMap();
   const keep = useDropLate();
-  const running = [...local].filter(([, status]) => status !== 'stopped');
+  const running = [...local].filter(([, status]) => runs_here(status));
   if (running.length === 0) return null;
   return (
     <section className="mx-local" aria-label="本机运行中的隧道">

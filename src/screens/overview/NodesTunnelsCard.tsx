@@ -2,8 +2,9 @@
 // tier and load, with a search over node names and cities.
 import { Input } from 'antd';
 import { useMemo, useState } from 'react';
+import { as_run_here } from '../../lib/tunnels/as_run_here';
 import { tunnel_display_status } from '../../lib/tunnels/display_status';
-import { awaiting_restart, type PendingRestarts } from '../../lib/tunnels/pending_restart';
+import type { PendingRestarts } from '../../lib/tunnels/pending_restart';
 import type { TunnelStatusMap } from '../../lib/tunnels/status_store';
 import { Icon } from '../../ui/Icon';
 import { LoadBar } from '../../ui/LoadBar';
@@ -31,14 +32,14 @@ function TunnelRows({ tunnels, local, pending }: { tunnels: OverviewTunnel[]; lo
   return (
     <ul className="ov-rows">
       {tunnels.map((t) => {
-        // A change that waits for the restart: the node its frpc is connected to, marked.
-        const applied = t.locked ? null : awaiting_restart(pending, t.id, local.get(t.id));
+        // A change that waits for the restart: the node and protocol its frpc runs, marked.
+        const here = as_run_here(t, local.get(t.id), pending);
         return (
           <li key={t.id} className="ov-row" data-tunnel={t.id}>
             <StatusDot status={tunnel_display_status(t.locked, local.get(t.id), t.online)} />
             <CutText className="ov-row-name" text={t.name} />
-            {applied && <PendingRestartTag nextNode={applied.node !== t.node ? t.node : null} />}
-            <TrailText className="ov-row-sub" head={applied?.node ?? t.node} tail={` · ${t.proto}`} />
+            {here.restart && <PendingRestartTag nextNode={here.restart.nextNode} />}
+            <TrailText className="ov-row-sub" head={here.node} tail={` · ${here.protos[0] ?? 'TCP'}`} />
           </li>
         );
       })}

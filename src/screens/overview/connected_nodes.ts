@@ -1,6 +1,7 @@
 // The live link panel's nodes: the nodes that this machine's running tunnels use, three to a page.
+import { as_run_here } from '../../lib/tunnels/as_run_here';
 import { tunnel_is_running } from '../../lib/tunnels/display_status';
-import { awaiting_restart, type PendingRestarts } from '../../lib/tunnels/pending_restart';
+import type { PendingRestarts } from '../../lib/tunnels/pending_restart';
 import type { TunnelStatusMap } from '../../lib/tunnels/status_store';
 import type { OverviewNode, OverviewTunnel } from './loader';
 
@@ -17,7 +18,7 @@ export function connected_nodes(
   pending: PendingRestarts = new Map(),
 ): OverviewNode[] {
   const running = tunnels.filter((t) => tunnel_is_running(t, local.get(t.id)));
-  const used = new Set(running.map((t) => awaiting_restart(pending, t.id, local.get(t.id))?.node ?? t.node));
+  const used = new Set(running.map((t) => as_run_here(t, local.get(t.id), pending).node));
   return nodes.filter((n) => used.has(n.name));
 }
 

@@ -72,11 +72,12 @@ test('overview page: greeting, plan card, node order, tunnels and newest notices
   expect(o.plan).toMatchObject({ hasPlan: true, daysLeft: 2, tier: 'Corvo', label: 'Corvo' });
   expect(o.plan.expireText).toMatch(/^\d{4}-\d\d-\d\d \d\d:\d\d 到期$/);
   expect(o.nodes.map((n) => n.name)).toEqual(['z', 'n-idle', 'n-busy', 'n-off', 'n-banned']);
-  expect(o.tunnels).toEqual([
-    { id: 't', name: 'n', node: '—', proto: 'TCP', online: false, locked: true, local: 'h:1', remote: '1.1.1.1:2' },
-    { id: 'u', name: 'm', node: 'sh', proto: 'UDP', online: true, locked: false, local: '127.0.0.1:53', remote: '—' },
-    { id: 'v', name: '', node: '—', proto: 'TCP', online: false, locked: false, local: '—', remote: '—' },
+  expect(o.tunnels.map((t) => ({ ...t, maps: undefined }))).toEqual([
+    { id: 't', name: 'n', node: '—', ip: '1.1.1.1', online: false, locked: true, local: 'h:1', remote: '1.1.1.1:2' },
+    { id: 'u', name: 'm', node: 'sh', ip: '203.0.113.10', online: true, locked: false, local: '127.0.0.1:53', remote: '—' },
+    { id: 'v', name: '', node: '—', ip: '', online: false, locked: false, local: '—', remote: '—' },
   ]);
+  expect(o.tunnels.map((t) => t.maps.map((m) => `${m.proto} ${m.remote}`))).toEqual([['TCP 1.1.1.1:2'], ['UDP —'], []]);
   expect(JSON.stringify(o)).not.toContain('undefined');
   expect(o.messages.map((m) => [m.id, m.kind])).toEqual([
     [9, '新'],

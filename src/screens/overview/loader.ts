@@ -19,7 +19,7 @@ import { load_keeping_shown } from '../../lib/shown_data';
 import { remember_tunnel_names } from '../../lib/tunnels/names';
 import { plan_tier, type Tier } from '../../lib/tiers';
 import { fetch_user_info_shared } from '../../lib/user_info';
-import { node_load } from '../../lib/view_models';
+import { node_load, to_port_map_view, type PortMapView } from '../../lib/view_models';
 
 export interface OverviewNode {
   name: string;
@@ -34,7 +34,9 @@ export interface OverviewTunnel {
   id: string;
   name: string;
   node: string;
-  proto: string;
+  /** The node's public address; "" when unknown. */
+  ip: string;
+  maps: PortMapView[];
   online: boolean;
   locked: boolean;
   local: string;
@@ -100,11 +102,13 @@ function overview_nodes(view: NodeViewData | null): OverviewNode[] {
 
 function overview_tunnel(t: TunnelRecord): OverviewTunnel {
   const first = t.proxy_info?.[0];
+  const ip = t.node_info?.remote_ip || '';
   return {
     id: t.tunnel_id,
     name: t.name ?? '',
     node: t.node_info?.name || '—',
-    proto: first ? (first.protocol || 'tcp').toUpperCase() : 'TCP',
+    ip,
+    maps: (t.proxy_info ?? []).map((p) => to_port_map_view(p, ip)),
     online: t.status === 1,
     locked: t.status === 3,
     local: format_address(first?.local_ip, first?.local_port),

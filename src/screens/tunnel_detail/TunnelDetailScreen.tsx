@@ -21,21 +21,17 @@ import { useRefresh } from '../../lib/hooks/use_refresh';
 import { useRevalidate } from '../../lib/hooks/use_revalidate';
 import { AppRoutes } from '../../lib/routes';
 import { toast } from '../../lib/toast';
-import { TUNNEL_STATUS_META, tunnel_display_status, tunnel_is_running } from '../../lib/tunnels/display_status';
+import { as_run_here } from '../../lib/tunnels/as_run_here';
 import { RESTART_TEXTS, START_TEXTS, start_tunnel, stop_tunnel } from '../../lib/tunnels/commands';
-import {
-  awaiting_restart,
-  node_changes,
-  note_change_awaiting_restart,
-  runs_as_shown,
-  usePendingRestarts,
-} from '../../lib/tunnels/pending_restart';
+import { TUNNEL_STATUS_META, runs_here, tunnel_display_status, tunnel_is_running } from '../../lib/tunnels/display_status';
+import { note_change_awaiting_restart, usePendingRestarts } from '../../lib/tunnels/pending_restart';
 import { useTunnelStatusStore } from '../../lib/tunnels/status_store';
 import type { PortMapView, TunnelView } from '../../lib/view_models';
 import { Icon } from '../../ui/Icon';
 import { ScreenHeader } from '../../ui/ScreenHeader';
 import { StaleNotice } from '../../ui/StaleNotice';
 import { StatusDot } from '../../ui/StatusDot';
+import { StopTunnelButton } from '../../ui/StopTunnelButton';
 import { CutText, Tip } from '../../ui/Tip';
 import { BanNotice } from './BanNotice';
 import { TunnelSettingsDrawer } from './drawer/TunnelSettingsDrawer';
@@ -53,8 +49,6 @@ import './tunnel_detail.css';
 
 /** A change of the local status re-runs the loaders this long after the last change. */
 export const REVALIDATE_AFTER_LOCAL_CHANGE_MS = 1500;
-
-const ACTIVE = new Set(['running', 'starting', 'errored']);
 
 /** Which dialog or confirmation of the screen is open. */
 type Dialog = 'none' | 'mapping' | 'migrate' | 'rename' | 'delete' | 'restart' | 'repair';
@@ -119,21 +113,21 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   const online = tunnel_is_running(tunnel, phase);
   // While a change waits for the restart, the frpc here runs the record as it was before it: the
   // chain shows the node it is connected to, and the mappings it does not serve wait.
-  const applied = awaiting_restart(usePendingRestarts(), id, phase);
-  const runs = applied ?? tunnel;
+  const pending = usePendingRestarts();
+  const here = useMemo(() => as_run_here(tunnel, phase, pending), [tunnel, phase, pending]);
   const maps = useMemo(
     () =>
       tunnel.maps.map((m) => {
-        const waits = !runs_as_shown(m, tunnel, applied);
+        const waits = !!here.restart?.waiting.has(m.id);
         return { ...m, shownOnline: !waits && mapping_online(m, online, proxies), waitsRestart: waits };
       }),
-    [tunnel, online, proxies, applied],
+    [tunnel, online, proxies, here.restart],
   );
   const mapsOnline = maps.filter((m) => m.shownOnline).length;
   const status = tunnel_display_status(tunnel.locked, phase, otherDevice);
   const meta = TUNNEL_STATUS_META[status];
 
-  const latency = useNodeLatency(runs.ip, online);
+  const latency = useNodeLatency(here.ip, online);
 
   const [dialog, setDialog] = useState<Dialog>('none');
   // Kept after the mapping dialog closes, so that it shows the same mapping while it fades out.
@@ -167,7 +161,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   // A banned tunnel that runs here is stopped, once per local status, without a message.
   const stoppedBanned = useRef<string | null>(null);
   useEffect(() => {
-    if (!tunnel.locked || !ACTIVE.has(phase)) {
+    if (!tunnel.locked || !runs_here(phase)) {
       stoppedBanned.current = null;
       return;
     }
@@ -190,7 +184,7 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
   // A change of a tunnel that runs here applies at its next start: offer the restart at once.
   const changed = () => {
     reload();
-    if (tunnel.locked || otherDevice || !ACTIVE.has(phaseNow.current)) return;
+    if (tunnel.locked || otherDevice || !runs_here(phaseNow.current)) return;
     note_change_awaiting_restart(tunnel);
     setDrawer(false);
     setDialog('restart');
@@ -242,23 +236,21 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
             ? ` · 端口映射已停止转发 · 共 ${maps.length} 条映射`
             : ` · 共 ${maps.length} 条映射`}
       </span>
-      {applied && <span className="td-sub-pending"> · 修改待重启生效</span>}
+      {here.restart && <span className="td-sub-pending"> · 修改待重启生效</span>}
     </span>
   );
 
   let action = null;
   if (!tunnel.locked) {
-    if (!coreFault && ACTIVE.has(phase)) {
+    if (!coreFault && runs_here(phase)) {
       action = (
         <>
-          {applied && (
+          {here.restart && (
             <Button type="primary" icon={<Icon name="refresh" size={15} />} onClick={() => setDialog('restart')}>
               重启隧道
             </Button>
           )}
-          <Button danger icon={<Icon name="stopsq" size={15} />} loading={command.busy} onClick={stop}>
-            {phase === 'errored' ? '停止重连' : '隧道停止'}
-          </Button>
+          <StopTunnelButton status={phase} busy={command.busy} onClick={stop} />
         </>
       );
     } else if (status === 'otherDevice') {
@@ -319,14 +311,14 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
             <LinkChainCard
               chain={link_chain_state(status, coreFault)}
               localOs={data.localOs}
-              node={runs.node}
-              ip={runs.ip}
-              nextNode={applied && node_changes(applied, tunnel) ? tunnel.node : undefined}
+              node={here.node}
+              ip={here.ip}
+              nextNode={here.restart?.nextNode ?? undefined}
               online={online}
               latency={latency}
               uptime={<TunnelUptime tunnelId={id} phase={phase} startedSeed={data.startedSeed} online={online} />}
               connections={data.failed.includes('conns') ? null : data.conns.latest}
-              onCopyIp={() => void copyAddress(runs.ip)}
+              onCopyIp={() => void copyAddress(here.ip)}
             />
             <PortMappingsCard
               maps={maps}

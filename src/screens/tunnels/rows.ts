@@ -1,7 +1,8 @@
 // The tunnel list's rows: each tunnel with its status on this machine, filtered and searched.
 import type { TunnelHostStatus } from '../../lib/host/commands';
-import { is_live_status, tunnel_display_status, type TunnelDisplayStatus } from '../../lib/tunnels/display_status';
-import { awaiting_restart, node_changes, type PendingRestarts } from '../../lib/tunnels/pending_restart';
+import { as_run_here, type RestartChange } from '../../lib/tunnels/as_run_here';
+import { is_live_status, runs_here, tunnel_display_status, type TunnelDisplayStatus } from '../../lib/tunnels/display_status';
+import type { PendingRestarts } from '../../lib/tunnels/pending_restart';
 import type { PortMapView, TunnelView } from '../../lib/view_models';
 
 /** The host's status and start time of each tunnel it knows, by tunnel id. */
@@ -18,14 +19,12 @@ export interface TunnelListRow extends Omit<TunnelView, 'uptimeText'> {
   os: string;
   /** The local start time while the tunnel is connected here (the uptime clock counts from it), else null. */
   startedAt: number | null;
-  /** A change waits for the restart (the row shows what runs here); `nextNode` is the node it moves to then. */
-  pendingRestart: { nextNode: string | null } | null;
+  /** A change waits for the restart: the row shows what runs here. */
+  pendingRestart: RestartChange | null;
 }
 
 export type TunnelFilter = 'all' | 'online' | 'offline';
 export type TunnelViewMode = 'table' | 'cards';
-
-const RUNS_HERE = new Set<TunnelDisplayStatus>(['connected', 'connecting', 'errored']);
 
 /**
  * Rows for the tunnels. Outside the shell there is no local status: an online tunnel counts as
@@ -43,14 +42,13 @@ export function to_list_rows(
   return tunnels.map((t) => {
     const local = shell ? snapshot.status.get(t.id) : t.online ? 'running' : 'stopped';
     const ds = tunnel_display_status(t.locked, local, t.online);
-    const applied = t.locked ? null : awaiting_restart(pending, t.id, local);
-    const runs = applied ? { node: applied.node, ip: applied.ip, maps: applied.maps, protos: applied.protos } : {};
+    const { restart, ...here } = as_run_here(t, local, pending);
     return {
       ...t,
-      ...runs,
-      pendingRestart: applied && { nextNode: node_changes(applied, t) ? t.node : null },
+      ...here,
+      pendingRestart: restart,
       ds,
-      os: RUNS_HERE.has(ds) ? localOs : t.online ? t.os : '—',
+      os: !t.locked && runs_here(local) ? localOs : t.online ? t.os : '—',
       startedAt: ds === 'connected' ? (snapshot.startedAt.get(t.id) ?? null) : null,
     };
   });
