@@ -367,6 +367,35 @@ describe('tunnel', () => {
     assert.equal(await page.locator('.tn-node').count(), 0);
   });
 
+  test('migration: nodes an opening could not reload are shown under its failure, with "重试"; none while it loads', async (t) => {
+    const { host, page } = await open_page(t);
+    const migrate = () => show(page, 'migrate', { tunnelId: 'tn/slash', current: '香港 1' });
+    const failure = page.locator('.tn-migrate-list .tn-node-failed', { hasText: '节点信息加载失败' });
+    await migrate();
+    await page.getByRole('radio', { name: '上海 1' }).waitFor();
+    assert.equal(await failure.count(), 0);
+    await page.getByTitle('关闭').click();
+
+    await fx.service.control('api', { answers: { 'GET /user/node/able': { status: 500, delayMs: 2500 } } });
+    await migrate();
+    // While this opening's load runs, the earlier opening's nodes are not offered as its own.
+    assert.deepEqual([await page.locator('.tn-migrate-list .ant-spin').count(), await page.locator('.tn-node').count()], [1, 0]);
+    await failure.waitFor();
+    assert.deepEqual(await page.locator('.tn-node-area').allTextContents(), ['华东2 个', '华南2 个', '西南1 个', '香港1 个', '海外1 个']);
+    await page.screenshot({ path: path.join(ARTIFACTS, 'tunnel-dialog-migrate-kept-light.png') });
+
+    // A kept node can be chosen; "重试" once the service answers takes the mark away and keeps the choice.
+    await page.getByRole('radio', { name: '上海 1' }).click();
+    await fx.service.control('api', { answers: { 'GET /user/node/able': null } });
+    await failure.getByRole('button', { name: '重试' }).click();
+    await failure.waitFor({ state: 'detached' });
+    await page.getByRole('radio', { name: '上海 1', checked: true }).waitFor();
+    assert.equal(await dialog(page).locator('.mx-dlg-foot-start').textContent(), '迁移到 上海 1');
+    await page.getByRole('button', { name: '确认迁移' }).click();
+    await toast(page, '已迁移节点').waitFor();
+    assert.deepEqual(sent(host, '/user/tunnel/trans')[0].body, { tun_id: 'tn/slash', node_id: 11 });
+  });
+
   test('rename: the name is checked and sent trimmed', async (t) => {
     const { host, page } = await open_page(t);
     await show(page, 'rename', { tunnelId: 'tn-web', current: '家里 NAS' });

@@ -1,5 +1,6 @@
 // The choice of a root domain for an HTTP or HTTPS mapping, searchable by its label. A list that
-// could not be loaded says so, with "重试", never that the account has no domains.
+// could not be loaded says so, with "重试", never that the account has no domains; the domains of an
+// earlier load stay offered under that failure.
 import { Button, Select } from 'antd';
 import { useMemo } from 'react';
 import type { DomainRecord } from '../../lib/api/records';
@@ -14,15 +15,15 @@ export interface DomainSelectProps {
 
 export const domain_label = (d: DomainRecord): string => (d.note ? `${d.domain}（${d.note}）` : d.domain);
 
-function placeholder({ list, loading, failed }: DomainChoices): string {
-  if (loading) return '加载中…';
-  if (list.length) return '选择顶级域名';
-  return failed ? '域名列表加载失败' : '请先到控制台添加域名';
+function placeholder({ known, failed }: DomainChoices): string {
+  if (known?.length) return '选择顶级域名';
+  if (failed) return '域名列表加载失败';
+  return known ? '请先到控制台添加域名' : '加载中…';
 }
 
 export function DomainSelect({ value, onChange, domains, status }: DomainSelectProps) {
-  const options = useMemo(() => domains.list.map((d) => ({ value: d.id, label: domain_label(d) })), [domains.list]);
-  const failed = domains.failed && !domains.loading;
+  const { known, failed } = domains;
+  const options = useMemo(() => (known ?? []).map((d) => ({ value: d.id, label: domain_label(d) })), [known]);
   return (
     <>
       <Select<number>
@@ -31,8 +32,8 @@ export function DomainSelect({ value, onChange, domains, status }: DomainSelectP
         onChange={onChange}
         options={options}
         placeholder={placeholder(domains)}
-        loading={domains.loading}
-        status={status ?? (failed && !domains.list.length ? 'error' : undefined)}
+        loading={known === null && !failed}
+        status={status ?? (failed && !known?.length ? 'error' : undefined)}
         showSearch={{ optionFilterProp: 'label' }}
         popupMatchSelectWidth={false}
         aria-label="顶级域名"

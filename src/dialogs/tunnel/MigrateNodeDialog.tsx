@@ -8,9 +8,9 @@ import { LoadBar } from '../../ui/LoadBar';
 import { TierChip } from '../../ui/TierChip';
 import { DialogActions, DialogFrame } from '../DialogFrame';
 import { useDialogRequest } from '../use_dialog_request';
-import { NodeGroups, NodeSearch, NodesNotLoaded } from './NodeGroups';
+import { KnownNodeGroups, NodeSearch } from './NodeGroups';
 import { reply_outcome, report_failure } from './outcome';
-import { use_able_nodes } from './service_lists';
+import { use_able_nodes, type NodeChoices } from './service_lists';
 import './tunnel_dialogs.css';
 
 export interface MigrateNodeDialogProps {
@@ -24,10 +24,8 @@ export interface MigrateNodeDialogProps {
 
 export function MigrateNodeDialog(props: MigrateNodeDialogProps) {
   const opening = useOpening(props.open);
-  const { nodes, loading, loaded, failed, reload } = use_able_nodes(props.open);
-  // An earlier opening's nodes stay when this one's load fails; without any, the failure shows.
-  const unknown = loading || (!loaded && nodes.length === 0);
-  return <MigrateForm key={opening} {...props} nodes={nodes} unknown={unknown} loading={!failed} onRetry={reload} />;
+  const nodes = use_able_nodes(props.open);
+  return <MigrateForm key={opening} {...props} nodes={nodes} />;
 }
 
 /** Whether the node can be chosen as the target: online, and not the one the tunnel is on. */
@@ -71,14 +69,11 @@ function MigrateForm({
   onClose,
   onDone,
   nodes,
-  unknown,
-  loading,
-  onRetry,
-}: MigrateNodeDialogProps & { nodes: NodeOption[]; unknown: boolean; loading: boolean; onRetry: () => void }) {
+}: MigrateNodeDialogProps & { nodes: NodeChoices }) {
   const [chosenId, setChosenId] = useState<number | null>(null);
   const [search, setSearch] = useState('');
   const { busy, send } = useDialogRequest();
-  const chosen = nodes.find((n) => n.nodeID === chosenId && selectable(n, current)) ?? null;
+  const chosen = nodes.known?.find((n) => n.nodeID === chosenId && selectable(n, current)) ?? null;
 
   const submit = () =>
     send(async (keep) => {
@@ -114,15 +109,11 @@ function MigrateForm({
     >
       <NodeSearch value={search} onChange={setSearch} />
       <div className="tn-node-list tn-migrate-list" role="radiogroup" aria-label="目标节点">
-        {unknown ? (
-          <NodesNotLoaded loading={loading} onRetry={onRetry} />
-        ) : (
-          <NodeGroups
-            nodes={nodes}
-            search={search}
-            row={(n) => <NodeRow node={n} current={current} chosen={chosen?.nodeID === n.nodeID} onChoose={() => setChosenId(n.nodeID)} />}
-          />
-        )}
+        <KnownNodeGroups
+          nodes={nodes}
+          search={search}
+          row={(n) => <NodeRow node={n} current={current} chosen={chosen?.nodeID === n.nodeID} onChoose={() => setChosenId(n.nodeID)} />}
+        />
       </div>
     </DialogFrame>
   );

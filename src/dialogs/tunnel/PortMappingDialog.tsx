@@ -50,8 +50,8 @@ export function PortMappingDialog(props: PortMappingDialogProps) {
   const opening = useOpening(props.open);
   const adding = !props.edit;
   const domains = use_user_domains(props.open && adding);
-  const { nodes } = use_able_nodes(props.open && adding && !!props.node);
-  const udpDisabled = !!nodes.find((n) => n.name === props.node)?.disabledUdp;
+  const nodes = use_able_nodes(props.open && adding && !!props.node);
+  const udpDisabled = !!nodes.known?.find((n) => n.name === props.node)?.disabledUdp;
   if (props.edit) return <EditMapping key={opening} {...props} edit={props.edit} />;
   return <AddMappings key={opening} {...props} domains={domains} udpDisabled={udpDisabled} />;
 }

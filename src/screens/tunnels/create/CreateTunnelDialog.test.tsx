@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { install_fake_ipc, remove_fake_ipc, type FakeIpc } from '../../../test/fake_ipc';
-import { requests } from '../../../test/fake_api';
+import { api_handler, ok, refused, requests } from '../../../test/fake_api';
 import { TestRoot } from '../../../test/TestRoot';
 import type { NodeOption } from '../../../lib/view_models';
 import { CreateTunnelDialog } from './CreateTunnelDialog';
@@ -83,4 +83,33 @@ describe('CreateTunnelDialog', () => {
     expect(document.querySelector('.ant-message-notice')?.textContent ?? '').toBe(outcome === 'warning' ? '请先购买订阅后再创建隧道' : '');
     expect(screen.queryByText('请填写隧道名称')).toBeNull();
   });
+});
+
+test('nodes the dialog loads itself are kept from an earlier opening when a reload fails, under the failure, and can be used', async () => {
+  const AREAS = [{ area: '华东', node_detail: [{ nodeID: 12, name: '杭州 2', status: 1, online_count: 3, tun_max: 10 }] }];
+  const routes = { '/user/node/able': ok(AREAS), '/user/domain/list': ok([]) };
+  ipc.handlers.api_request = api_handler(routes);
+  const props = {
+    nodes: [],
+    nodesFailed: true,
+    hasActivePlan: true,
+    hasVerifiedIdentity: true,
+    onClose: vi.fn(),
+    onDone: vi.fn(),
+    onNeedRealname: vi.fn(),
+  };
+  const { rerender } = render(<CreateTunnelDialog open {...props} />, { wrapper: TestRoot });
+  const foot = () => document.querySelector('.mx-dlg-foot-start')?.textContent;
+  const create = () => screen.getByRole('button', { name: '创建' }) as HTMLButtonElement;
+  expect([foot(), create().disabled]).toEqual(['正在加载节点…', true]);
+  await screen.findByRole('button', { name: /杭州 2/ });
+  expect([foot(), create().disabled, document.querySelector('.tn-node-failed')]).toEqual(['自动分配最优节点', false, null]);
+
+  routes['/user/node/able'] = refused('繁忙');
+  rerender(<CreateTunnelDialog open={false} {...props} />);
+  rerender(<CreateTunnelDialog open {...props} />);
+  await vi.waitFor(() => expect(document.querySelector('.tn-node-failed')?.textContent).toBe('节点信息加载失败重试'));
+  fireEvent.click(screen.getByRole('button', { name: /杭州 2/ }));
+  expect([foot()?.startsWith('已选'), create().disabled]).toEqual([true, false]);
+  expect(requests(ipc, '/user/node/able')).toHaveLength(2);
 });

@@ -1,5 +1,5 @@
 // Creating a tunnel: an access node (or the service's choice), a name, and its port mappings.
-import { memo, useRef, useState } from 'react';
+import { memo, useMemo, useRef, useState } from 'react';
 import { add_tunnel } from '../../../lib/api/endpoints';
 import { build_port_relation } from '../../../lib/api/port_relation';
 import { useOpening } from '../../../lib/hooks/use_opening';
@@ -12,7 +12,7 @@ import { useMappingEntries } from '../../../dialogs/tunnel/mapping_entries';
 import { load_percent } from '../../../dialogs/tunnel/nodes';
 import { reply_outcome, report_failure } from '../../../dialogs/tunnel/outcome';
 import { mentions_realname } from '../../../dialogs/tunnel/rules';
-import { use_able_nodes, use_user_domains, type DomainChoices } from '../../../dialogs/tunnel/service_lists';
+import { use_able_nodes, use_user_domains, type DomainChoices, type NodeChoices } from '../../../dialogs/tunnel/service_lists';
 import { useDialogRequest } from '../../../dialogs/use_dialog_request';
 import { NodePicker, type NodeChoice } from './NodePicker';
 import { PortMappingList } from './PortMappingList';
@@ -41,8 +41,8 @@ export function CreateTunnelDialog(props: CreateTunnelDialogProps) {
   const opening = useOpening(props.open);
   const domains = use_user_domains(props.open && props.hasActivePlan && props.hasVerifiedIdentity);
   const own = use_able_nodes(props.open && !!props.nodesFailed);
-  const nodes = props.nodesFailed ? (own.loaded ? own.nodes : null) : props.nodes;
-  return <CreateTunnelForm key={opening} {...props} nodes={nodes} nodesLoading={!own.failed} onRetryNodes={own.reload} domains={domains} />;
+  const given = useMemo<NodeChoices>(() => ({ known: props.nodes, failed: false, reload: () => {} }), [props.nodes]);
+  return <CreateTunnelForm key={opening} {...props} nodes={props.nodesFailed ? own : given} domains={domains} />;
 }
 
 const PickSummary = memo(function PickSummary({ choice, nodes }: { choice: NodeChoice; nodes: NodeOption[] }) {
@@ -77,9 +77,7 @@ const PickSummary = memo(function PickSummary({ choice, nodes }: { choice: NodeC
 // changes.
 function CreateTunnelForm({
   open,
-  nodes: known,
-  nodesLoading,
-  onRetryNodes,
+  nodes: choices,
   hasActivePlan,
   hasVerifiedIdentity,
   onNeedRealname,
@@ -87,12 +85,10 @@ function CreateTunnelForm({
   onDone,
   domains,
 }: Omit<CreateTunnelDialogProps, 'nodes'> & {
-  /** null until the nodes are known. */
-  nodes: NodeOption[] | null;
-  nodesLoading: boolean;
-  onRetryNodes: () => void;
+  nodes: NodeChoices;
   domains: DomainChoices;
 }) {
+  const known = choices.known;
   const nodes = known ?? NO_NODES;
   const [choice, setChoice] = useState<NodeChoice>('auto');
   const nameField = useRef<TunnelNameCheck>(null);
@@ -149,7 +145,7 @@ function CreateTunnelForm({
       footerStart={
         known === null ? (
           // No node is offered before the nodes are known, not even the automatic choice.
-          <span className="tn-pick">{nodesLoading ? '正在加载节点…' : '节点信息加载失败'}</span>
+          <span className="tn-pick">{choices.failed ? '节点信息加载失败' : '正在加载节点…'}</span>
         ) : (
           <PickSummary choice={choice} nodes={nodes} />
         )
@@ -157,7 +153,7 @@ function CreateTunnelForm({
       footer={<DialogActions onCancel={onClose} confirmText="创建" onConfirm={submit} busy={busy} disabled={known === null} />}
     >
       <div className="tn-create-body">
-        <NodePicker nodes={known} loading={nodesLoading} onRetry={onRetryNodes} choice={choice} onChoose={setChoice} />
+        <NodePicker nodes={choices} choice={choice} onChoose={setChoice} />
         <div className="tn-create-form">
           <TunnelNameField ref={nameField} />
           <div className="tn-col-title tn-section-title">

@@ -6,15 +6,13 @@ import type { NodeOption } from '../../../lib/view_models';
 import { Icon } from '../../../ui/Icon';
 import { LoadBar } from '../../../ui/LoadBar';
 import { TierChip } from '../../../ui/TierChip';
-import { NodeGroups, NodeSearch, NodesNotLoaded } from '../../../dialogs/tunnel/NodeGroups';
+import { KnownNodeGroups, NodeSearch } from '../../../dialogs/tunnel/NodeGroups';
+import type { NodeChoices } from '../../../dialogs/tunnel/service_lists';
 
 export type NodeChoice = 'auto' | number;
 
 interface Props {
-  /** null while the nodes are not known: loading, or their load failed. */
-  nodes: NodeOption[] | null;
-  loading: boolean;
-  onRetry: () => void;
+  nodes: NodeChoices;
   choice: NodeChoice;
   /** The same function between renders. */
   onChoose: (choice: NodeChoice) => void;
@@ -53,7 +51,7 @@ const NodeRow = memo(function NodeRow({
   );
 });
 
-export const NodePicker = memo(function NodePicker({ nodes, loading, onRetry, choice, onChoose }: Props) {
+export const NodePicker = memo(function NodePicker({ nodes, choice, onChoose }: Props) {
   const [search, setSearch] = useState('');
   return (
     <div className="tn-create-nodes">
@@ -75,11 +73,7 @@ export const NodePicker = memo(function NodePicker({ nodes, loading, onRetry, ch
             <span className="tn-node-line">按负载与在线择优</span>
           </span>
         </button>
-        {nodes === null ? (
-          <NodesNotLoaded loading={loading} onRetry={onRetry} />
-        ) : (
-          <NodeGroups nodes={nodes} search={search} row={(n) => <NodeRow node={n} chosen={choice === n.nodeID} onChoose={onChoose} />} />
-        )}
+        <KnownNodeGroups nodes={nodes} search={search} row={(n) => <NodeRow node={n} chosen={choice === n.nodeID} onChoose={onChoose} />} />
       </div>
     </div>
   );
