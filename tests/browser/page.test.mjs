@@ -175,6 +175,79 @@ describe('console window', () => {
     }
   });
 
+  // From the account menu and from the settings screen: the confirmation waits for the host's
+  // answer, busy and sent once; a failure shows the toast, and the next try logs out.
+  for (const [from, hash, ask] of [
+    [
+      'the account menu',
+      '',
+      async (page) => {
+        await page.getByRole('button', { name: '账号', exact: true }).click();
+        await page.getByRole('menu').getByRole('menuitem', { name: '退出登录' }).click();
+      },
+    ],
+    ['the settings screen', '#/settings', (page) => page.locator('.st-logout').click()],
+  ]) {
+    test(`logout from ${from} shows its wait until the host answers; a failure can be tried again`, async () => {
+      await with_context({}, async (context) => {
+        // The first logout answers only when the test says so, with a failure; the next succeeds.
+        let answer;
+        const held = new Promise((resolve) => (answer = resolve));
+        let calls = 0;
+        const host = await open_windows(context, {
+          pageUrl: site.url,
+          service,
+          labels: ['console'],
+          hash,
+          handlers: {
+            logout: async (_args, { host }) => {
+              calls += 1;
+              if (calls === 1) {
+                await held;
+                throw '退出登录失败：密钥环没有应答';
+              }
+              host.session = false;
+              return null;
+            },
+          },
+        });
+        const page = host.pages.get('console');
+        await page.locator('[data-screen]').first().waitFor();
+        const dialog = page.locator('.mx-dlg', { hasText: '确认退出登录？' });
+        const confirm = dialog.locator('.mx-dlg-foot').getByRole('button', { name: '退出登录' });
+
+        await ask(page);
+        await confirm.click();
+        await page.waitForFunction(() => document.querySelector('.mx-dlg .ant-btn-loading') !== null);
+        // Still asking after a while: busy, not closable, and a second press sends nothing.
+        await page.waitForTimeout(800);
+        assert.equal(await dialog.count(), 1);
+        assert.ok(await dialog.getByRole('button', { name: '取消' }).isDisabled());
+        await page.keyboard.press('Escape');
+        await confirm.click({ force: true });
+        await page.waitForTimeout(200);
+        assert.equal(await dialog.count(), 1);
+        assert.equal(host.calls_of('logout').length, 1);
+
+        answer();
+        await toast(page, '退出登录失败，请重试').waitFor();
+        await dialog.waitFor({ state: 'detached' });
+        assert.equal(host.calls_of('switch_window').length, 0);
+        assert.equal(await page.locator('[data-testid="window-spinner"]').count(), 0);
+
+        await ask(page);
+        await confirm.click();
+        await page.locator('[data-testid="window-spinner"]').waitFor();
+        assert.equal(host.calls_of('logout').length, 2);
+        assert.deepEqual(
+          host.calls_of('switch_window').map((c) => c.args.target),
+          ['login'],
+        );
+        await no_violations(host);
+      });
+    });
+  }
+
   test('in a window as narrow as an 800 × 600 screen allows, no screen\'s content sticks out of its card', async () => {
     // Elements in the flow that reach past the side of a parent that does not clip them; placed
     // marks (badges, the sparkline's dot) and the drawing inside icons may.

@@ -64,7 +64,7 @@ export function ConsoleSidebar() {
           onLogout={() => setConfirmOpen(true)}
         />
       </div>
-      <LogoutConfirmDialog open={confirmOpen} onClose={() => setConfirmOpen(false)} onConfirm={() => void logout()} />
+      <LogoutConfirmDialog open={confirmOpen} onClose={() => setConfirmOpen(false)} onConfirm={logout} />
     </aside>
   );
 }

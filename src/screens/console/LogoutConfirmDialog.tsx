@@ -1,7 +1,16 @@
-// Asks before logging out; confirming closes the dialog and runs the logout.
+// Asks before logging out. Confirming runs the logout, and the dialog stays open and busy until
+// it has ended (the host may take a while to clear the keyring): a failure shows its toast there,
+// and the logout is never sent twice.
 import { ConfirmDialog } from '../../dialogs/ConfirmDialog';
 
-export function LogoutConfirmDialog({ open, onClose, onConfirm }: { open: boolean; onClose: () => void; onConfirm: () => void }) {
+interface Props {
+  open: boolean;
+  onClose: () => void;
+  /** The logout; the dialog waits for it. */
+  onConfirm: () => Promise<void>;
+}
+
+export function LogoutConfirmDialog({ open, onClose, onConfirm }: Props) {
   return (
     <ConfirmDialog
       open={open}
