@@ -112,9 +112,9 @@ export function LoginScreen() {
             </Button>
             <p className="mx-login-foot">
               还没有账号？
-              <a role="button" onClick={register}>
+              <button type="button" onClick={() => void register()}>
                 免费注册
-              </a>
+              </button>
             </p>
           </div>
           <Mascot dark={dark} />
