@@ -279,6 +279,14 @@ export function dialog_settled(page) {
   });
 }
 
+/** Resolves once the open drawer has slid in: its panel ends at the window's right edge. */
+export function drawer_settled(page) {
+  return page.waitForFunction(() => {
+    const r = document.querySelector('.ant-drawer-open .ant-drawer-content-wrapper')?.getBoundingClientRect();
+    return !!r && Math.abs(r.right - window.innerWidth) < 1;
+  });
+}
+
 export async function violations(page) {
   return page.evaluate(() => window.__violations ?? []);
 }

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { beforeEach, test } from 'node:test';
-import { ARTIFACTS, browser_fixture, open_console, open_windows, violations } from './harness.mjs';
+import { ARTIFACTS, browser_fixture, drawer_settled, open_console, open_windows, violations } from './harness.mjs';
 
 const fx = browser_fixture();
 beforeEach(() => fx.service.reset());
@@ -112,7 +112,7 @@ async function open_by_keyboard(page, name, panel) {
   await page.keyboard.press('Enter');
   await page.locator(panel).waitFor();
   // Once the panel has slid in: a control that moves would be seen out of the window.
-  await page.waitForFunction(() => !document.querySelector('[class*="-appear"], [class*="-enter"]'));
+  await drawer_settled(page);
 }
 
 // Each screen, or a panel over it; `has` are controls the walk must reach, `shot` the one it is

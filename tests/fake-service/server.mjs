@@ -17,7 +17,8 @@
 //            at 127.0.0.1 that answers ping
 //   many     48 tunnels, 36 nodes in 12 cities, 120 notices, plans per tier, six traffic packs
 //   long     12-character tunnel names, 16-character remarks, long node and plan names,
-//            63-character domain labels, Chinese domains, a long ban reason, text with HTML markup
+//            63-character domain labels, Chinese domains, a long ban reason, text with HTML markup,
+//            and a tunnel whose every text (its id included) is 10,000 characters long
 //
 // The stand-in frpc of a tunnel started on this machine connects to the service once it has logged
 // in (a second, free loopback port that the tunnel's configuration names, ./clients.mjs), and the

@@ -45,7 +45,7 @@ function DeleteTunnelForm({ open, tunnelId, name, maps, onClose, onDone }: Delet
   return (
     <DialogFrame
       open={open}
-      title={`删除隧道“${name}”？`}
+      title={<span className="tn-del-title">删除隧道“{name}”？</span>}
       width={420}
       busy={busy}
       onClose={onClose}

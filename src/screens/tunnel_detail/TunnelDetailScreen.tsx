@@ -281,7 +281,8 @@ function TunnelDetail({ data, tunnel }: { data: TunnelDetailData; tunnel: Tunnel
           <span className="td-title">
             <CutText className="td-title-name" text={tunnel.name} />
             <span className="td-title-id mx-selectable">
-              ID {id}
+              ID
+              <CutText className="td-title-id-text" text={id} />
               <Tip title="复制隧道ID">
                 <button type="button" className="td-icon-btn" aria-label="复制隧道ID" onClick={() => void copy_text(id)}>
                   <Icon name="copy" size={14} />

@@ -1,7 +1,7 @@
 // Long texts everywhere a screen shows outside text: 12-character Chinese tunnel names, 16-character
 // remarks, long node, area and plan names, 63-character domain labels and Chinese domains, a long
-// ban reason, and outside text that holds HTML markup (which must show as text). The plan has
-// almost no traffic left.
+// ban reason, outside text that holds HTML markup (which must show as text), and one tunnel whose
+// every text is 10,000 characters long. The plan has almost no traffic left.
 import { DAY, GB, HOUR, MB, avatar, catalogue, dash_chart, day_of_conns, gift_codes, mapping, node, pack, plan, tunnel, user_info, week_of_traffic } from './parts.mjs';
 
 export const NAME_12 = '家庭影音服务器远程访问线';
@@ -11,6 +11,14 @@ export const MARKUP = '<img src=x onerror="document.title=\'pwned\'"><b>粗体</
 const REASON =
   '经系统检测，该隧道在过去七日内多次被用于传播未经授权的影视与音乐资源，且存在大量来自境外的异常访问请求，' +
   '违反了《Murvex 服务使用协议》第四条第二款及第七条的相关规定。封禁期间端口转发已全部停止，如有异议请在工作日内通过控制台提交工单申诉。';
+
+/** A text of exactly 10,000 characters: `head`, then `fill` again and again. */
+export function huge(head, fill = 'x') {
+  return (head + fill.repeat(Math.ceil(10000 / fill.length))).slice(0, 10000);
+}
+
+/** A tunnel whose every text is 10,000 characters long, its id included (plain ASCII, so its address stays within a request line). */
+export const HUGE_ID = huge('tn-huge-', '0123456789');
 
 export function build(now) {
   const east = node(201, '上海电信 BGP 高防节点第一机房（超长名称测试节点）', {
@@ -39,6 +47,13 @@ export function build(now) {
     tunnel('tn-markup', '<b>加粗</b>', south, {
       created: now - 3 * DAY,
       maps: [mapping(7201, 'tcp', '127.0.0.1:3000', { remote: 23000, remark: '<script>x</script>', proxy: 'p7201' })],
+    }),
+    tunnel(HUGE_ID, huge('超长', '名称'), { name: huge('超长节点', 'node-name-'), ip: huge('203.0.113.', '7') }, {
+      created: now - 5 * DAY, client: { since: now - HOUR, os: huge('os-', 'o'), version: huge('2.0.5-', 'v') },
+      maps: [
+        mapping(7301, 'tcp', `${huge('10.', '1')}:8080`, { remote: 21000, remark: huge('备注', 'remark-'), proxy: huge('p-', 'p') }),
+        mapping(7302, 'https', '127.0.0.1:8443', { domain: `${huge('d', 'domain')}.example.test`, remark: huge('', '长'), proxy: huge('q-', 'q') }),
+      ],
     }),
   ];
   return {
