@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/quit.hpp"
 #include "app/windows.hpp"
-#include "shell/log.hpp"
 
 namespace murvex::app {
 
@@ -56,10 +56,8 @@ Result<void> build_tray(shell::App& app) { return app.build_tray(tray_icon_setti
 void on_tray_menu_event(shell::App& app, std::string_view id) {
   if (id == "show")
     show_last_active_window(app);
-  else if (id == "quit") {
-    shell::log::logger(shell::log::kLib)->info("[tray] 菜单退出 Murvex");
-    app.exit(0);
-  }
+  else if (id == "quit")
+    quit_app(app, "[tray] 菜单退出 Murvex");
 }
 
 void on_tray_icon_event(shell::App& app, const shell::TrayIconEvent& event) {

@@ -1,5 +1,6 @@
 #include "app/windows.hpp"
 
+#include "app/quit.hpp"
 #include "app/states.hpp"
 #include "frpc/lifecycle.hpp"
 #include "shell/log.hpp"
@@ -154,6 +155,9 @@ void on_window_event_handler(shell::App& app, shell::WebviewWindow& window, shel
     }
     case shell::WindowEvent::Kind::Focused:
       if (event.focused) suspend_webview(app, label, false);
+      return;
+    case shell::WindowEvent::Kind::QuitRequested:
+      quit_app(app, "[window] 窗口 " + label + " 按 Ctrl+Q 退出 Murvex");
       return;
     default:
       return;

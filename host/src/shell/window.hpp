@@ -32,8 +32,10 @@ class WebviewWindow {
   virtual Result<void> start_dragging() = 0;
 };
 
+// QuitRequested: the window's quit key (Ctrl+Q), which the platform handles before the page sees
+// it, as an application menu's Quit is where the desktop gives the application one.
 struct WindowEvent {
-  enum class Kind { Resized, Moved, CloseRequested, Focused, Destroyed, Other };
+  enum class Kind { Resized, Moved, CloseRequested, Focused, Destroyed, QuitRequested, Other };
   Kind kind = Kind::Other;
   bool focused = false;        // Focused: true when the window gained the focus
   bool prevent_close = false;  // CloseRequested: set by the handler to keep the window

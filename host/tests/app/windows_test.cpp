@@ -244,6 +244,21 @@ TEST_F(WindowsTest, TrayQuitExitsWithZeroAndUnknownItemsDoNothing) {
   EXPECT_EQ(log.text(), "[murvex_client_v2_lib][info] [tray] 菜单退出 Murvex\n");
 }
 
+// The quit key of either window quits as the tray's "退出 Murvex" does, shown or not, tray or not.
+TEST(QuitKey, EitherWindowExitsWithZeroAndSaysWhich) {
+  for (const char* label : {"login", "console"}) {
+    for (bool tray_host : {false, true}) {
+      TrayCase c(tray_host);
+      shell::WindowEvent quit{.kind = shell::WindowEvent::Kind::QuitRequested};
+      on_window_event_handler(c.app, c.app.window(label), quit);
+      EXPECT_EQ(c.app.exit_code, 0) << label;
+      EXPECT_FALSE(quit.prevent_close);
+      EXPECT_EQ(c.log.text(),
+                std::string("[murvex_client_v2_lib][info] [window] 窗口 ") + label + " 按 Ctrl+Q 退出 Murvex\n");
+    }
+  }
+}
+
 TEST_F(WindowsTest, WindowThemeFollowsExactWords) {
   ASSERT_TRUE(set_window_theme(app, "dark"));
   EXPECT_EQ(app.window("login").appearance, shell::Appearance::System) << "applied on the main thread, later";

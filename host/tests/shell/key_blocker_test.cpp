@@ -16,6 +16,7 @@ TEST(KeyBlocker, FlagSet0x329) {
       {"F3", false, false, true},  {"g", true, false, true},   {"G", true, true, true},     {"j", true, false, true},
       {"F7", false, false, false}, {"I", true, true, false},   {"Tab", false, true, false}, {"u", true, false, false},
       {"o", true, false, false},   {"r", false, false, false}, {"p", false, false, false},  {"j", true, true, false},
+      {"q", true, false, false},  // the window's quit key stays the application's
   };
   for (const auto& c : cases)
     EXPECT_EQ(key_blocked(kFlags, c.key, c.ctrl, c.shift), c.blocked)

@@ -61,6 +61,18 @@ GtkWebviewWindow::GtkWebviewWindow(const config::WindowConfig& config, std::opti
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_, "map-event", G_CALLBACK(on_map), this);
+
+  // Ctrl+Q quits, from either window. An accelerator of the window: GTK runs it before the key
+  // reaches the webview, so a page can neither keep it nor send it.
+  keys_ = gtk_accel_group_new();
+  gtk_accel_group_connect(keys_, GDK_KEY_q, GDK_CONTROL_MASK, GtkAccelFlags(0),
+                          g_cclosure_new(G_CALLBACK(on_quit_key), this, nullptr));
+  gtk_window_add_accel_group(window_, keys_);
+}
+
+gboolean GtkWebviewWindow::on_quit_key(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer p) {
+  static_cast<GtkWebviewWindow*>(p)->fire(WindowEvent::Kind::QuitRequested);
+  return TRUE;
 }
 
 std::optional<Rect> GtkWebviewWindow::work_area_at(std::optional<std::pair<int, int>> point) const {
@@ -113,6 +125,8 @@ gboolean GtkWebviewWindow::on_map(GtkWidget*, GdkEvent*, gpointer p) {
 GtkWebviewWindow::~GtkWebviewWindow() {
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_window_remove_accel_group(window_, keys_);
+    g_object_unref(keys_);
     gtk_widget_destroy(GTK_WIDGET(window_));
     g_object_unref(window_);
   }

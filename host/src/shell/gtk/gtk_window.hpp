@@ -62,6 +62,7 @@ class GtkWebviewWindow : public WebviewWindow {
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_map(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_quit_key(GtkAccelGroup*, GObject*, guint, GdkModifierType, gpointer self);
   // The work area of the monitor at the point, or of the primary monitor; none when it is unknown.
   std::optional<Rect> work_area_at(std::optional<std::pair<int, int>> point) const;
   void set_min_size(Size size);
@@ -75,6 +76,7 @@ class GtkWebviewWindow : public WebviewWindow {
 
   std::string label_;
   GtkWindow* window_ = nullptr;
+  GtkAccelGroup* keys_ = nullptr;  // the window's own keys (Ctrl+Q)
   WebKitWebView* view_ = nullptr;
   bool view_shown_ = true;  // main thread; what set_web_view applies
   Callbacks callbacks_;

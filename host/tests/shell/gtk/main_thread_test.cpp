@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -130,6 +131,50 @@ TEST(GtkWindow, AMinimisedWindowIsNotVisible) {
   ASSERT_TRUE(window.unminimize());
   ASSERT_TRUE(spin_until([&] { return !*window.is_minimized(); }));
   EXPECT_TRUE(*window.is_visible());
+}
+
+// Sends a key press to the window as the display does; true when something took it.
+bool press_key(GtkWebviewWindow& window, guint keyval, GdkModifierType state) {
+  GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+  e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window.gtk_window()))));
+  e->key.keyval = keyval;
+  e->key.state = state;
+  e->key.time = GDK_CURRENT_TIME;
+  GdkKeymapKey* keys = nullptr;
+  gint n = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &n) &&
+      n > 0)
+    e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+  g_free(keys);
+  gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  const gboolean taken = gtk_widget_event(GTK_WIDGET(window.gtk_window()), e);
+  gdk_event_free(e);
+  return taken;
+}
+
+TEST(GtkWindow, CtrlQIsTheWindowsBeforeItsWebviewSeesIt) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  mark_main_thread();
+  std::vector<WindowEvent::Kind> events;
+  GtkWebviewWindow::Callbacks cb;
+  cb.on_event = [&](GtkWebviewWindow&, WindowEvent& e) { events.push_back(e.kind); };
+  GtkWebviewWindow window(window_config("console", 600, 400), std::nullopt, cb);
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  window.set_web_view(view);
+  ASSERT_TRUE(window.show());
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window.gtk_window())); }));
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  const auto quits = [&] { return std::count(events.begin(), events.end(), WindowEvent::Kind::QuitRequested); };
+
+  EXPECT_TRUE(press_key(window, GDK_KEY_q, GDK_CONTROL_MASK));
+  EXPECT_EQ(quits(), 1);
+  // Caps Lock on changes nothing; q alone, or with other keys held, is the page's.
+  EXPECT_TRUE(press_key(window, GDK_KEY_Q, GdkModifierType(GDK_CONTROL_MASK | GDK_LOCK_MASK)));
+  EXPECT_EQ(quits(), 2);
+  press_key(window, GDK_KEY_q, GdkModifierType(0));
+  press_key(window, GDK_KEY_q, GdkModifierType(GDK_CONTROL_MASK | GDK_MOD1_MASK));
+  press_key(window, GDK_KEY_w, GDK_CONTROL_MASK);
+  EXPECT_EQ(quits(), 2);
 }
 
 }  // namespace
