@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/window_theme.hpp"
 #include "app/windows.hpp"
 #include "common/atomic_file.hpp"
 #include "common/directory_tree.hpp"
@@ -15,6 +16,7 @@
 #include "common/private_directory.hpp"
 #include "common/regular_file.hpp"
 #include "shell/folder_opener.hpp"
+#include "shell/log.hpp"
 
 namespace murvex::app {
 namespace {
@@ -43,6 +45,15 @@ Result<Json> switch_window_command(shell::App& app, const std::string& target, L
 
 Result<Json> set_window_theme(shell::App& app, const std::string& mode) {
   app.run_on_main_thread([&app, mode] { apply_window_theme(app, mode); });
+  // Remembered for the next start when it changed (both windows tell their theme as they load). The
+  // command runs on the main thread, one call after the other.
+  auto* remembered = app.state().try_get<WindowThemeState>();
+  if (remembered && is_window_theme(mode) && remembered->get() != mode) {
+    if (auto saved = save_window_theme(app, mode))
+      remembered->set(mode);
+    else
+      shell::log::logger(shell::log::kLib)->warn("[window] 外观无法保存：{}", saved.error());
+  }
   return Json(nullptr);
 }
 

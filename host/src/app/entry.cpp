@@ -141,6 +141,7 @@ int run(ShellRun shell_run) {
   builder.manage<LastActive>()
       .manage<WebviewSuspend>()
       .manage<AppPrefsState>()
+      .manage<WindowThemeState>()
       .manage<auth::Session>()
       .manage<sso::SsoState>()
       .manage<sso::SignedInHook>(sso::SignedInHook{show_console_after_sign_in})

@@ -15,6 +15,7 @@
 
 #include "app/states.hpp"
 #include "app/tray.hpp"
+#include "app/window_theme.hpp"
 #include "app/windows.hpp"
 #include "auth/commands.hpp"
 #include "common/encoding.hpp"
@@ -102,6 +103,7 @@ Result<void> setup_app(shell::App& app) {
   shell::startup::begin("preferences");
   AppPrefs prefs = load_prefs(app);
   app.state().get<AppPrefsState>().set(prefs);
+  apply_remembered_window_theme(app);
   shell::startup::end("preferences");
 
   for (const char* label : {"login", "console"})
@@ -117,6 +119,12 @@ Result<void> setup_app(shell::App& app) {
     clean_up_orphaned_frpc(app);
   });
   return {};
+}
+
+void apply_remembered_window_theme(shell::App& app) {
+  std::string theme = load_window_theme(app);
+  if (auto* remembered = app.state().try_get<WindowThemeState>()) remembered->set(theme);
+  apply_window_theme(app, theme);
 }
 
 void route_start_window(shell::App& app, bool hide_on_start) {

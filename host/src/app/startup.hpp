@@ -19,6 +19,9 @@ struct StartRoute {
 
 // Never fails: the start window and the tray come from the routing thread.
 Result<void> setup_app(shell::App& app);
+// Main thread, before the windows are first shown and their webviews made: they take the theme the
+// page chose last (app/window_theme.hpp), so that a window opened dark is never white first.
+void apply_remembered_window_theme(shell::App& app);
 
 // Kills this user's frpc processes left over from an earlier run: exactly `<frpc> -c <file in config_dir>`.
 // Answers how many were killed, or why the scan could not run.

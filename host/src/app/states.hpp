@@ -20,4 +20,9 @@ struct AppPrefsState : Guarded<AppPrefs> {
   AppPrefsState() : Guarded<AppPrefs>(default_app_prefs()) {}
 };
 
+// The theme the page chose last, as window-theme holds it (app/window_theme.hpp).
+struct WindowThemeState : Guarded<std::string> {
+  WindowThemeState() : Guarded<std::string>("light") {}
+};
+
 }  // namespace murvex::app

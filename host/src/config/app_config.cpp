@@ -1,5 +1,8 @@
 #include "config/app_config.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "murvex/build_settings.hpp"
 
 namespace murvex::config {
@@ -154,10 +157,16 @@ AppConfig build_app_config() {
   login.title = c.product_name;
   login.width = login.min_width = 440;
   login.height = login.min_height = 640;
+  // The login screen's card, white or #171b24.
+  std::ranges::copy(std::array<std::uint8_t, 4>{255, 255, 255, 255}, login.background_rgba);
+  std::ranges::copy(std::array<std::uint8_t, 4>{23, 27, 36, 255}, login.dark_background_rgba);
   WindowConfig console = login;
   console.label = "console";
   console.width = console.min_width = 1180;
   console.height = console.min_height = 720;
+  // The console's page, #f5f6f8 or #0f131b.
+  std::ranges::copy(std::array<std::uint8_t, 4>{245, 246, 248, 255}, console.background_rgba);
+  std::ranges::copy(std::array<std::uint8_t, 4>{15, 19, 27, 255}, console.dark_background_rgba);
   c.windows = {login, console};
 
   c.content_security_policy =

@@ -17,7 +17,10 @@ struct WindowConfig {
   bool visible = false;
   bool resizable = true;
   bool drag_drop = true;
+  // What the window and its webview show before the page paints, in the light and the dark theme:
+  // the page's own background there.
   std::uint8_t background_rgba[4] = {255, 255, 255, 255};
+  std::uint8_t dark_background_rgba[4] = {0, 0, 0, 255};
 };
 
 struct UpdaterConfig {

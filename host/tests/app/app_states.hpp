@@ -10,6 +10,7 @@ inline void manage_app_states(FakeApp& app) {
   app.states.manage<app::LastActive>();
   app.states.manage<app::WebviewSuspend>();
   app.states.manage<app::AppPrefsState>();
+  app.states.manage<app::WindowThemeState>();
   app.states.manage<auth::Session>();
 }
 

@@ -250,8 +250,9 @@ TEST_F(DispatcherTest, HostileArgumentsAreAnsweredAndNeverNameAPathOrAnAddress) 
     EXPECT_FALSE(e.event == "frpc://status" && e.payload["status"] == "starting") << e.payload;
   EXPECT_TRUE(std::filesystem::exists(app.root / "escape.toml"));
   EXPECT_TRUE(std::filesystem::exists(app.root / "escape.log"));
-  const std::set<std::string> expected = {"data", "data/prefs.json", "data/autostart.json", "data/frpc",
-                                          "logs", "logs/tunnels",    "escape.toml",         "escape.log"};
+  const std::set<std::string> expected = {
+      "data", "data/prefs.json", "data/autostart.json", "data/window-theme", "data/frpc",
+      "logs", "logs/tunnels",    "escape.toml",         "escape.log"};
   for (const auto& entry : std::filesystem::recursive_directory_iterator(app.root))
     EXPECT_TRUE(expected.contains(entry.path().lexically_relative(app.root).string())) << entry.path();
   for (const auto& path : {app.root / "escape", app.root.parent_path() / "escape",

@@ -123,8 +123,14 @@ TEST_F(StartupTest, SetupLoadsPrefsAndStartsTheRoutingAndTheCleanUp) {
   testing::LogCapture log;
   fs::create_directories(*app.app_data_dir());
   std::ofstream(*app.app_data_dir() / "prefs.json") << R"({"hideOnStart":true,"closeAction":"quit"})";
+  std::ofstream(*app.app_data_dir() / "window-theme") << "dark";
   ASSERT_TRUE(setup_app(app));
   EXPECT_EQ(app.states.get<AppPrefsState>().get(), (AppPrefs{true, "quit"}));
+  // The windows are dark before any is shown.
+  for (const char* label : {"login", "console"}) {
+    EXPECT_EQ(app.window(label).appearance, shell::Appearance::Dark) << label;
+    EXPECT_FALSE(app.window(label).visible) << label;
+  }
   EXPECT_FALSE(app.tray) << "the tray waits for the start window";
   // The routing thread posts its result to the main thread (left unrun: it would start the real timer).
   for (int i = 0; i < 200 && app.pending_main() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));

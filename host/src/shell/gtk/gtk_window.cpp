@@ -1,5 +1,8 @@
 #include "shell/gtk/gtk_window.hpp"
 
+#include <string>
+#include <string_view>
+
 #include "shell/gtk/main_thread.hpp"
 
 namespace murvex::shell::gtk {
@@ -13,7 +16,13 @@ Result<void> on_main(F f) {
   });
 }
 
-std::optional<gboolean> g_initial_dark;
+// The desktop's own dark preference, read before the application first sets it.
+std::optional<bool> g_initial_dark;
+// Whether the desktop's theme is dark (its own preference, or a dark theme by name), as WebKit
+// reads it for the page's prefers-color-scheme.
+std::optional<bool> g_desktop_dark;
+
+GdkRGBA rgba_of(const std::uint8_t (&c)[4]) { return GdkRGBA{c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, c[3] / 255.0}; }
 
 // The monitor's work area (without panels), when the monitor reports one.
 std::optional<Rect> work_area_of(GdkMonitor* monitor) {
@@ -52,8 +61,12 @@ GtkWebviewWindow::GtkWebviewWindow(const config::WindowConfig& config, std::opti
   }
   gtk_window_set_default_size(window_, size.width, size.height);
 
-  background_ = GdkRGBA{config.background_rgba[0] / 255.0, config.background_rgba[1] / 255.0,
-                        config.background_rgba[2] / 255.0, config.background_rgba[3] / 255.0};
+  light_background_ = rgba_of(config.background_rgba);
+  dark_background_ = rgba_of(config.dark_background_rgba);
+  frame_css_ = gtk_css_provider_new();
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(frame_css_),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  paint_background(light_background_);
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
@@ -127,6 +140,7 @@ GtkWebviewWindow::~GtkWebviewWindow() {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_window_remove_accel_group(window_, keys_);
     g_object_unref(keys_);
+    g_object_unref(frame_css_);
     gtk_widget_destroy(GTK_WIDGET(window_));
     g_object_unref(window_);
   }
@@ -273,18 +287,34 @@ Result<void> GtkWebviewWindow::focus_webview() {
   });
 }
 
+void GtkWebviewWindow::paint_background(const GdkRGBA& colour) {
+  background_ = colour;
+  if (view_) webkit_web_view_set_background_color(view_, &background_);
+  gchar* text = gdk_rgba_to_string(&background_);
+  std::string css = std::string("window { background-color: ") + text + "; }";
+  g_free(text);
+  gtk_css_provider_load_from_data(frame_css_, css.c_str(), -1, nullptr);
+}
+
 Result<void> GtkWebviewWindow::set_appearance(Appearance appearance) {
-  // GTK 3 has one dark preference for the whole application; the windows follow it together.
-  return on_main([appearance] {
+  // GTK 3 has one dark preference for the whole application; the windows follow it together. Each
+  // window and its webview show the page's background in that theme until the page paints.
+  return on_main([this, appearance] {
     GtkSettings* s = gtk_settings_get_default();
     if (!s) return;
     if (!g_initial_dark) {
       gboolean v = FALSE;
-      g_object_get(s, "gtk-application-prefer-dark-theme", &v, nullptr);
+      gchar* theme = nullptr;
+      g_object_get(s, "gtk-application-prefer-dark-theme", &v, "gtk-theme-name", &theme, nullptr);
+      const std::string_view name = theme ? theme : "";
       g_initial_dark = v;
+      g_desktop_dark = v || name.ends_with("-dark") || name.ends_with(":dark");
+      g_free(theme);
     }
-    gboolean dark = appearance == Appearance::Dark ? TRUE : appearance == Appearance::Light ? FALSE : *g_initial_dark;
-    g_object_set(s, "gtk-application-prefer-dark-theme", dark, nullptr);
+    const bool dark = appearance == Appearance::Dark ? true : appearance == Appearance::Light ? false : *g_desktop_dark;
+    g_object_set(s, "gtk-application-prefer-dark-theme",
+                 gboolean(appearance == Appearance::System ? *g_initial_dark : dark), nullptr);
+    paint_background(dark ? dark_background_ : light_background_);
   });
 }
 

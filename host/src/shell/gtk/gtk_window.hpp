@@ -70,6 +70,8 @@ class GtkWebviewWindow : public WebviewWindow {
   // to the monitor's work area with the frame around them, and the window moves inside it.
   void fit_to_work_area();
   void fire(WindowEvent::Kind kind, bool focused = false);
+  // Main thread: the colour the window and its webview show where the page has not painted.
+  void paint_background(const GdkRGBA& colour);
   void hide_now();
   // Main thread: whether the window is minimised (iconified).
   bool minimized_now() const;
@@ -81,7 +83,9 @@ class GtkWebviewWindow : public WebviewWindow {
   bool view_shown_ = true;  // main thread; what set_web_view applies
   Callbacks callbacks_;
   Size min_size_;  // as configured; the window's own shrinks to the work area
-  GdkRGBA background_{};
+  GdkRGBA light_background_{}, dark_background_{};
+  GdkRGBA background_{};                 // the one shown now
+  GtkCssProvider* frame_css_ = nullptr;  // the window's own background
   bool iconified_ = false;
   // Main thread: the next map is the window's first since it was created or hidden, not a restore
   // from minimised (whose frame may still be in the window manager's restore animation).

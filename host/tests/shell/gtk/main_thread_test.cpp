@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <thread>
 
@@ -175,6 +176,42 @@ TEST(GtkWindow, CtrlQIsTheWindowsBeforeItsWebviewSeesIt) {
   press_key(window, GDK_KEY_q, GdkModifierType(GDK_CONTROL_MASK | GDK_MOD1_MASK));
   press_key(window, GDK_KEY_w, GDK_CONTROL_MASK);
   EXPECT_EQ(quits(), 2);
+}
+
+TEST(GtkWindow, TheWindowAndItsWebviewShowTheThemesBackground) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  mark_main_thread();
+  config::WindowConfig wc = window_config("login", 440, 640);
+  const std::uint8_t light[4] = {250, 251, 252, 255}, dark[4] = {15, 19, 27, 255};
+  std::copy(std::begin(light), std::end(light), wc.background_rgba);
+  std::copy(std::begin(dark), std::end(dark), wc.dark_background_rgba);
+  GtkWebviewWindow window(wc, std::nullopt, {});
+  const auto frame = [&] {
+    GdkRGBA* c = nullptr;
+    gtk_style_context_get(gtk_widget_get_style_context(GTK_WIDGET(window.gtk_window())), GTK_STATE_FLAG_NORMAL,
+                          "background-color", &c, nullptr);
+    std::array<int, 3> rgb{int(c->red * 255 + .5), int(c->green * 255 + .5), int(c->blue * 255 + .5)};
+    gdk_rgba_free(c);
+    return rgb;
+  };
+  const auto shown = [](WebKitWebView* v) {
+    GdkRGBA c;
+    webkit_web_view_get_background_color(v, &c);
+    return std::array<int, 3>{int(c.red * 255 + .5), int(c.green * 255 + .5), int(c.blue * 255 + .5)};
+  };
+  EXPECT_EQ(frame(), (std::array<int, 3>{250, 251, 252}));
+  // Dark before the webview is there: the webview comes dark.
+  ASSERT_TRUE(window.set_appearance(Appearance::Dark));
+  EXPECT_EQ(frame(), (std::array<int, 3>{15, 19, 27}));
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  window.set_web_view(view);
+  EXPECT_EQ(shown(view), (std::array<int, 3>{15, 19, 27}));
+  ASSERT_TRUE(window.set_appearance(Appearance::Light));
+  EXPECT_EQ(frame(), (std::array<int, 3>{250, 251, 252}));
+  EXPECT_EQ(shown(view), (std::array<int, 3>{250, 251, 252}));
+  // Following the desktop, whose theme here is light.
+  ASSERT_TRUE(window.set_appearance(Appearance::System));
+  EXPECT_EQ(shown(view), (std::array<int, 3>{250, 251, 252}));
 }
 
 }  // namespace
