@@ -170,10 +170,11 @@ describe('a request in flight keeps its dialog; the answer shows', () => {
       await page.locator('[data-screen]').first().waitFor();
       await d.fill(page);
       await dialog_settled(page);
-      await fx.service.control('api', { answers: { [d.request]: { delayMs: 2500 } } });
+      await fx.service.control('api', { answers: { [d.request]: { delayMs: 6000 } } });
       await modal(page).getByRole('button', { name: d.confirm, exact: true }).click();
       await try_every_close(page);
-      // Longer than a closing dialog takes to fade out, shorter than the request.
+      // Longer than a closing dialog takes to fade out, and far shorter than the request, whose answer
+      // must not come before the look even on a loaded machine.
       await page.waitForTimeout(600);
       assert.equal(await modal(page).evaluate((m) => getComputedStyle(m).opacity), '1', 'the dialog stays while its request runs');
       await d.outcome(page, host);
