@@ -14,16 +14,6 @@ import * as h from './harness.mjs';
 
 const KEY = 'sk-whole-app-dark-start-51b0c7e2';
 
-/** A real pointer click in the window (the user's gesture), at the middle of the element. */
-async function realClick(s, win, selector) {
-  const at = await s.execute(
-    'const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];',
-    [selector],
-  );
-  execFileSync('xdotool', ['windowactivate', '--sync', win.id]);
-  execFileSync('xdotool', ['mousemove', '--sync', String(win.x + at[0]), String(win.y + at[1]), 'click', '1']);
-}
-
 /**
  * A PPM frame of the screen, within the rectangle: its share of near-white pixels (each channel 240
  * or more) and its mean brightness (0 to 1).
@@ -123,7 +113,7 @@ test(
       // Chosen in the settings, as a user does.
       await s.execute('location.hash = "#/settings"');
       await h.waitFor(() => s.execute('return !!document.querySelector("[data-row=theme] .ant-select")'), 20000, 'the settings screen');
-      await realClick(s, win, '[data-row=theme] .ant-select');
+      await h.realClick(s, win, '[data-row=theme] .ant-select');
       // Once the list has come in (it moves while it does).
       await h.waitFor(
         () =>
@@ -134,7 +124,7 @@ test(
         10000,
         'the choices',
       );
-      await realClick(s, win, '.ant-select-dropdown .ant-select-item-option[title=深色模式]');
+      await h.realClick(s, win, '.ant-select-dropdown .ant-select-item-option[title=深色模式]');
       await h.waitFor(() => s.execute('return document.documentElement.classList.contains("mx-dark")'), 10000, 'the dark theme');
       // Quit as the user does, once the page's storage has had its time.
       await sleep(2000);

@@ -82,7 +82,11 @@ export async function withScreen(size, fn) {
     });
     Object.assign(process.env, { DISPLAY: display, XAUTHORITY: authority });
     // The window manager announces itself on the root window once it manages windows.
-    await waitFor(() => /window id # 0x/.test(spawnSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8' }).stdout), 10000, 'the window manager');
+    await waitFor(
+      () => /window id # 0x/.test(spawnSync('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'], { encoding: 'utf8' }).stdout),
+      10000,
+      'the window manager',
+    );
     await fn();
   } finally {
     for (const [name, value] of Object.entries(previous)) {
@@ -316,6 +320,16 @@ export async function waitFor(pred, timeoutMs = 20000, what = 'condition') {
   }
 }
 
+/** A real pointer click in the window (the user's gesture), at the middle of the element. */
+export async function realClick(s, win, selector) {
+  const at = await s.execute(
+    'const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];',
+    [selector],
+  );
+  execFileSync('xdotool', ['windowactivate', '--sync', win.id]);
+  execFileSync('xdotool', ['mousemove', '--sync', String(win.x + at[0]), String(win.y + at[1]), 'click', '1']);
+}
+
 /** The window manager's state of a client window: "Normal", "Iconic" (minimised) or "Withdrawn" (hidden). */
 export function wmState(id) {
   const out = spawnSync('xprop', ['-id', id, 'WM_STATE'], { encoding: 'utf8' }).stdout;
@@ -343,17 +357,22 @@ export function screenshot(name, rect) {
 export async function settledScreenshot(name, rect, timeoutMs = 60000) {
   const previous = path.join(os.tmpdir(), `murvex-shot-${process.pid}.png`);
   try {
-    return await waitFor(() => {
-      const file = screenshot(name, rect);
-      const uniform = execFileSync('convert', [file, '-format', '%[fx:standard_deviation]', 'info:'], { encoding: 'utf8' }).trim() === '0';
-      let changed = Infinity;
-      if (fs.existsSync(previous)) {
-        const r = spawnSync('compare', ['-metric', 'AE', '-fuzz', '2%', previous, file, 'null:'], { encoding: 'utf8' });
-        changed = Number(r.stderr.trim().split(/\s/)[0]);
-      }
-      fs.copyFileSync(file, previous);
-      return !uniform && changed < rect.width * rect.height * 0.01 ? file : null;
-    }, timeoutMs, `a settled picture of ${name}`);
+    return await waitFor(
+      () => {
+        const file = screenshot(name, rect);
+        const uniform =
+          execFileSync('convert', [file, '-format', '%[fx:standard_deviation]', 'info:'], { encoding: 'utf8' }).trim() === '0';
+        let changed = Infinity;
+        if (fs.existsSync(previous)) {
+          const r = spawnSync('compare', ['-metric', 'AE', '-fuzz', '2%', previous, file, 'null:'], { encoding: 'utf8' });
+          changed = Number(r.stderr.trim().split(/\s/)[0]);
+        }
+        fs.copyFileSync(file, previous);
+        return !uniform && changed < rect.width * rect.height * 0.01 ? file : null;
+      },
+      timeoutMs,
+      `a settled picture of ${name}`,
+    );
   } finally {
     fs.rmSync(previous, { force: true });
   }
@@ -375,13 +394,17 @@ export async function webdriverSession(h, { newSessionTimeoutMs = 60000, binary 
   const port = await freePort();
   const driver = h.track(spawn('WebKitWebDriver', [`--port=${port}`], { env: h.env, stdio: 'ignore' }));
   const base = `http://127.0.0.1:${port}`;
-  await waitFor(async () => {
-    try {
-      return (await fetch(`${base}/status`)).ok;
-    } catch {
-      return false;
-    }
-  }, 10000, 'WebKitWebDriver');
+  await waitFor(
+    async () => {
+      try {
+        return (await fetch(`${base}/status`)).ok;
+      } catch {
+        return false;
+      }
+    },
+    10000,
+    'WebKitWebDriver',
+  );
 
   // The limits are ceilings for a loaded machine, where a launch or a script can take tens of seconds.
   async function call(method, url, body, timeoutMs = 60000) {
@@ -437,7 +460,9 @@ export async function webdriverSession(h, { newSessionTimeoutMs = 60000, binary 
  * control(module, body) posts to /__control/<module> and answers the parsed reply.
  */
 export async function startDevService({ scenario = 'default' } = {}) {
-  const lock = spawn('flock', [`/tmp/murvex-${SERVICE_PORT}.lock`, 'sh', '-c', 'echo locked; exec cat'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lock = spawn('flock', [`/tmp/murvex-${SERVICE_PORT}.lock`, 'sh', '-c', 'echo locked; exec cat'], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
   await new Promise((resolve, reject) => {
     lock.stdout.once('data', resolve);
     lock.once('exit', () => reject(new Error('flock ended')));
@@ -446,9 +471,20 @@ export async function startDevService({ scenario = 'default' } = {}) {
     lock.stdin.end();
     await stop(lock);
   };
-  const args = ['--cert', path.join(DEV_CA, 'server.pem'), '--key', path.join(DEV_CA, 'server.key'), '--port', String(SERVICE_PORT), '--scenario', scenario];
+  const args = [
+    '--cert',
+    path.join(DEV_CA, 'server.pem'),
+    '--key',
+    path.join(DEV_CA, 'server.key'),
+    '--port',
+    String(SERVICE_PORT),
+    '--scenario',
+    scenario,
+  ];
   const run = async () => {
-    const started = spawn(process.execPath, [path.join(ROOT, 'tests/fake-service/server.mjs'), ...args], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const started = spawn(process.execPath, [path.join(ROOT, 'tests/fake-service/server.mjs'), ...args], {
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
     await new Promise((resolve, reject) => {
       let out = '';
       started.stdout.on('data', (d) => {
@@ -472,11 +508,23 @@ export async function startDevService({ scenario = 'default' } = {}) {
   const control = (module, body) =>
     new Promise((resolve, reject) => {
       const req = https.request(
-        { host: '127.0.0.1', port: SERVICE_PORT, path: `/__control/${module}`, method: 'POST', ca, servername: 'api.murvex.localhost', agent: false },
+        {
+          host: '127.0.0.1',
+          port: SERVICE_PORT,
+          path: `/__control/${module}`,
+          method: 'POST',
+          ca,
+          servername: 'api.murvex.localhost',
+          agent: false,
+        },
         (res) => {
           const chunks = [];
           res.on('data', (c) => chunks.push(c));
-          res.on('end', () => (res.statusCode === 200 ? resolve(JSON.parse(Buffer.concat(chunks).toString('utf8'))) : reject(new Error(`control ${module}: ${res.statusCode}`))));
+          res.on('end', () =>
+            res.statusCode === 200
+              ? resolve(JSON.parse(Buffer.concat(chunks).toString('utf8')))
+              : reject(new Error(`control ${module}: ${res.statusCode}`)),
+          );
         },
       );
       req.on('error', reject);

@@ -43,16 +43,6 @@ async function click(s, selector, contains = '') {
 const seen = (s, selector, contains, timeoutMs = 20000) =>
   h.waitFor(async () => ((await text(s, selector)) ?? '').includes(contains), timeoutMs, `"${contains}" in ${selector}`);
 
-/** A real pointer click in the window (the user's gesture), at the middle of the element. */
-async function realClick(s, win, selector) {
-  const at = await s.execute(
-    'const r = document.querySelector(arguments[0]).getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];',
-    [selector],
-  );
-  execFileSync('xdotool', ['windowactivate', '--sync', win.id]);
-  execFileSync('xdotool', ['mousemove', '--sync', String(win.x + at[0]), String(win.y + at[1]), 'click', '1']);
-}
-
 const status = (s) => s.execute('return document.querySelector("[data-screen=tunnel-detail]")?.dataset.status ?? null');
 
 /**
@@ -159,8 +149,8 @@ test(
         await h.settledScreenshot('app-detail-connected', win);
 
         // Copying works in the real window: a real click on the id's copy button, then a paste.
-        await realClick(s, win, '[aria-label="复制隧道ID"]');
-        await realClick(s, win, '.td-search input');
+        await h.realClick(s, win, '[aria-label="复制隧道ID"]');
+        await h.realClick(s, win, '.td-search input');
         execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+v']);
         await h.waitFor(
           async () => (await s.execute('return document.querySelector(".td-search input").value')) === TUNNEL,

@@ -35,6 +35,19 @@ class RecordingResponder : public shell::Responder {
   std::promise<std::pair<bool, Json>> promise_;
 };
 
+// Counts the answers of calls that may outlive the test's body (requests left waiting on a slow
+// service).
+class CountingResponder : public shell::Responder {
+ public:
+  explicit CountingResponder(std::shared_ptr<std::atomic<int>> n) : n_(std::move(n)) {}
+
+ protected:
+  void deliver(bool, Json) override { ++*n_; }
+
+ private:
+  std::shared_ptr<std::atomic<int>> n_;
+};
+
 struct Outcome {
   bool handled;
   bool ok;
@@ -162,24 +175,14 @@ TEST_F(DispatcherTest, LogoutWaitsForTheKeyringOffTheCallersThread) {
 // threads) and more wait behind them: logout still answers as soon as the keychain does.
 TEST_F(DispatcherTest, LogoutNeverWaitsBehindStalledRequests) {
   testing::FakeService service;
-  class Counting : public shell::Responder {
-   public:
-    explicit Counting(std::shared_ptr<std::atomic<int>> n) : n_(std::move(n)) {}
-
-   protected:
-    void deliver(bool, Json) override { ++*n_; }
-
-   private:
-    std::shared_ptr<std::atomic<int>> n_;  // the requests outlive the test's body
-  };
   auto answered = std::make_shared<std::atomic<int>>(0);
   const Json stalled = {{"url", service.base() + "/__probe/slow-head?ms=60000"},
                         {"method", "GET"},
                         {"headers", Json::object()},
                         {"timeoutMs", 45000u}};
   for (int i = 0; i < 6; ++i)
-    ASSERT_TRUE(
-        invoke_handler_dispatch(app, {"api_request", stalled, "console", std::make_shared<Counting>(answered)}));
+    ASSERT_TRUE(invoke_handler_dispatch(
+        app, {"api_request", stalled, "console", std::make_shared<CountingResponder>(answered)}));
   app.states.get<auth::Session>().set("sk-1");
   app.credentials_fake.items[{auth::kKeychainService, auth::kKeychainAccount}] = "sk-1";
 
@@ -264,21 +267,12 @@ TEST_F(DispatcherTest, SlowRequestsNeverHoldUpTheRuntimesTimers) {
   // More requests waiting on a slow service than the runtime has workers (the fake has two), then a
   // back-off timer: it must fire while they are all still waiting.
   testing::FakeService service;
-  class Counting : public shell::Responder {
-   public:
-    explicit Counting(std::shared_ptr<std::atomic<int>> n) : n_(std::move(n)) {}
-
-   protected:
-    void deliver(bool, Json) override { ++*n_; }
-
-   private:
-    std::shared_ptr<std::atomic<int>> n_;  // the requests outlive the test's body
-  };
   auto answered = std::make_shared<std::atomic<int>>(0);
   const Json slow = {
       {"url", service.base() + "/__probe/slow-head?ms=8000"}, {"method", "GET"}, {"headers", Json::object()}};
   for (int i = 0; i < 3; ++i)
-    ASSERT_TRUE(invoke_handler_dispatch(app, {"api_request", slow, "console", std::make_shared<Counting>(answered)}));
+    ASSERT_TRUE(
+        invoke_handler_dispatch(app, {"api_request", slow, "console", std::make_shared<CountingResponder>(answered)}));
   auto fired = std::make_shared<std::promise<int>>();
   auto when = fired->get_future();
   app.runtime().after(std::chrono::milliseconds(50), [fired, answered] { fired->set_value(answered->load()); });
