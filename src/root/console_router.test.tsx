@@ -106,7 +106,7 @@ describe('error views', { timeout: 30_000 }, () => {
     expect(document.querySelector('.mx-sidebar')).not.toBeNull();
     fail = false;
     await recover(router);
-    expect(await screen.findByText('ID t1', {}, SLOW)).toBeTruthy();
+    expect(await screen.findByText('t1', { selector: '.td-title-id-text' }, SLOW)).toBeTruthy();
     expect(screen.queryByTestId('screen-error')).toBeNull();
   });
 
