@@ -18,6 +18,12 @@ bool signed_in(auth::Session& session) {
   return session.with([](const std::optional<std::string>& token) { return token.has_value(); });
 }
 
+// Whether the account whose key fetched the configuration is still the one signed in: a logout
+// and a new sign-in may both have happened while the request ran.
+bool signed_in_with(auth::Session& session, const std::string& key) {
+  return session.with([&](const std::optional<std::string>& token) { return token == key; });
+}
+
 }  // namespace
 
 ConfigReply interpret_config_reply(std::string_view tunnel_id, long status, std::string_view body) {
@@ -98,7 +104,7 @@ Result<Json> frpc_sync(shell::App& app, auth::Session& session, std::string tunn
       frpc_log()->warn("[frpc] sync 期间开始退出登录，取消本次启动 tunnel={}", tunnel_id);
       return fail(kLoggingOut);
     }
-    if (!signed_in(session)) {
+    if (!signed_in_with(session, *token)) {
       frpc_log()->warn("[frpc] sync 期间检测到已登出，取消本次启动 tunnel={}", tunnel_id);
       return fail("已登出，已取消本次启动");
     }

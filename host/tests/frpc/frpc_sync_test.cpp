@@ -182,34 +182,43 @@ TEST_F(FrpcSync, SampleTunnelsOfTheDevelopmentService) {
   EXPECT_EQ(app.statuses("tn-flaky").front(), "starting");
 }
 
-// Wraps the real client to sign out right after the answer arrives.
+// Wraps the real client to change the session right after the answer arrives: signed out, or
+// signed out and signed in again with another account's key.
 class SignOutAfterSend : public auth::HttpClient {
  public:
-  SignOutAfterSend(std::unique_ptr<auth::HttpClient> real, auth::Session& s) : real_(std::move(real)), s_(s) {}
+  SignOutAfterSend(std::unique_ptr<auth::HttpClient> real, auth::Session& s, std::optional<std::string> next)
+      : real_(std::move(real)), s_(s), next_(std::move(next)) {}
   std::expected<auth::HttpResponse, auth::HttpError> send(std::string_view m, std::string_view u,
                                                           const std::vector<std::pair<std::string, std::string>>& h,
                                                           const std::optional<std::string>& b) override {
     auto r = real_->send(m, u, h, b);
-    s_.set(std::nullopt);
+    s_.set(next_);
     return r;
   }
 
  private:
   std::unique_ptr<auth::HttpClient> real_;
   auth::Session& s_;
+  std::optional<std::string> next_;
 };
 
+// The previous account's configuration is neither stored nor started, also when another account
+// has signed in meanwhile.
 TEST_F(FrpcSync, LogoutWhileTheRequestRunsCancelsTheStart) {
-  app.registry().set_http_client_factory([&](std::uint64_t ms) -> Result<std::unique_ptr<auth::HttpClient>> {
-    auto real = auth::build_http_client(ms);
-    if (!real) return fail(real.error());
-    return std::unique_ptr<auth::HttpClient>(new SignOutAfterSend(std::move(*real), session));
-  });
-  auto r = sync("t1");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "已登出，已取消本次启动");
-  EXPECT_FALSE(std::filesystem::exists(cfg("t1")));
-  EXPECT_TRUE(app.statuses("t1").empty());
+  for (std::optional<std::string> next : {std::optional<std::string>(), std::optional<std::string>("sk-2")}) {
+    SCOPED_TRACE(next.value_or("signed out"));
+    session.set("sk-1");
+    app.registry().set_http_client_factory([&](std::uint64_t ms) -> Result<std::unique_ptr<auth::HttpClient>> {
+      auto real = auth::build_http_client(ms);
+      if (!real) return fail(real.error());
+      return std::unique_ptr<auth::HttpClient>(new SignOutAfterSend(std::move(*real), session, next));
+    });
+    auto r = sync("t1");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "已登出，已取消本次启动");
+    EXPECT_FALSE(std::filesystem::exists(cfg("t1")));
+    EXPECT_TRUE(app.statuses("t1").empty());
+  }
 }
 
 TEST_F(FrpcSync, LogoutWhileTheRestartRunsCleansUp) {
