@@ -41,6 +41,7 @@ export function DomainsScreen() {
             className="mx-dom-search"
             prefix={<Icon name="search" size={16} color="var(--mx-sub)" />}
             placeholder="搜索根域名 / 备注…"
+            aria-label="搜索域名"
             value={search}
             onChange={(e) => setSearch(e.target.value)}
           />

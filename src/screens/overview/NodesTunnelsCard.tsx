@@ -60,6 +60,7 @@ function NodeRows({ nodes, failed }: { nodes: OverviewNode[]; failed: boolean })
         allowClear
         prefix={<Icon name="search" size={14} color="var(--mx-sub)" />}
         placeholder="搜索节点 / 城市…"
+        aria-label="搜索节点或城市"
         value={search}
         onChange={(e) => setSearch(e.target.value)}
       />

@@ -69,6 +69,7 @@ export function RedeemCodeBox() {
         className="mx-redeem-input"
         value={code}
         placeholder="输入兑换码"
+        aria-label="兑换码"
         disabled={lookup.busy}
         onChange={(e) => setCode(e.target.value)}
         onPressEnter={activate}

@@ -66,6 +66,7 @@ export function PortMappingsCard({ maps, onAdd, onEdit, onAddress, onCopyAddress
             className="td-search"
             prefix={<Icon name="search" size={14} />}
             placeholder="搜索名称 / 端口…"
+            aria-label="搜索映射"
             value={query}
             onChange={(e) => setQuery(e.target.value)}
           />
