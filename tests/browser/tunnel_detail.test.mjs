@@ -279,6 +279,19 @@ describe('tunnel detail', () => {
 
   test('addresses and ids: open, copy, none; an unknown tunnel', async (t) => {
     const { host, page } = await open_detail(t, 'tn-dev');
+    // A short name and id, with the whole line for them: both whole, nothing cut.
+    assert.deepEqual(
+      await page.evaluate(() =>
+        ['.td-title-name', '.td-title-id-text'].map((s) => {
+          const e = document.querySelector(s);
+          return { text: e.textContent, cut: e.scrollWidth > e.clientWidth };
+        }),
+      ),
+      [
+        { text: '开发机', cut: false },
+        { text: 'tn-dev', cut: false },
+      ],
+    );
     const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
     await page.getByRole('button', { name: '复制隧道ID' }).click();
     await page.waitForFunction(async () => (await navigator.clipboard.readText()) === 'tn-dev');
