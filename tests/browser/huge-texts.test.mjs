@@ -69,7 +69,10 @@ for (const width of [1180, 800]) {
     assert.deepEqual(await page.evaluate(escapes), []);
     // Both cut, each with a share of the line that shows a good part of it.
     const widths = await page.evaluate(() => ['.td-title-name', '.td-title-id-text'].map((s) => document.querySelector(s).clientWidth));
-    assert.ok(widths.every((w) => w >= 100), JSON.stringify(widths));
+    assert.ok(
+      widths.every((w) => w >= 100),
+      JSON.stringify(widths),
+    );
     // Scrolled to its end, the log panel and the traffic card.
     await page.evaluate(() => document.querySelector('.mx-screen-body').scrollTo(0, 1e6));
     assert.deepEqual(await page.evaluate(escapes), []);
