@@ -191,6 +191,8 @@ test('once the app has ended, the result tab sends nothing to whoever holds the 
       const refused = ['Murvex · 登录成功', '登录成功', '客户端将自动进入控制台，您可以关闭此页面', 'flex'];
       await h.waitFor(async () => (await shown().catch(() => []))[2] === refused[2], 30000, 'the result page giving up closing its tab');
       assert.deepEqual(await shown(), refused);
+      fs.mkdirSync(h.ARTIFACTS, { recursive: true });
+      await page.screenshot({ path: path.join(h.ARTIFACTS, 'app-signin-result-tab.png') });
       await tab.detach();
 
       // A sign-in in a tab of its own, as a browser opens the address it is given, through a
