@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include "common/time.hpp"
 #include "frpc/config_store.hpp"
 #include "frpc/events.hpp"
@@ -236,25 +240,39 @@ bool set_tunnel_status_if_current(shell::App& app, const Owner& owner, TunnelSta
 
 namespace {
 // Moves the entry past its running process and kills that process, so the process's late
-// events change nothing.
-void retire_entry(TunnelEntry& e) {
+// events change nothing. Returns the killed process, if there was one.
+std::shared_ptr<shell::Child> retire_entry(TunnelEntry& e) {
   e.user_stopped = true;
   e.generation += 1;
-  if (auto child = std::move(e.child)) (void)child->kill();
+  auto child = std::move(e.child);
   e.child.reset();
+  if (child) (void)child->kill();
+  return child;
 }
+
+// How long logout's clean-up waits for the killed processes to leave the process table.
+constexpr std::chrono::seconds kReapLimit{3};
 }  // namespace
 
 void logout_cleanup(shell::App& app) {
+  std::vector<std::shared_ptr<shell::Child>> killed;
   if (auto* reg = app.state().try_get<FrpcRegistry>()) {
     // Kills and events happen under the lock, so no start can slip in between.
     reg->with([&](FrpcRegistry::Map& map) {
       for (auto& [id, e] : map) {
-        retire_entry(e);
+        if (auto child = retire_entry(e)) killed.push_back(std::move(child));
         emit_tunnel_status(app, id, TunnelStatus::Stopped);
       }
       map.clear();
     });
+  }
+  // Outside the lock, which the processes' last events take: when logout answers, none of them is
+  // left, and none writes a log line after its folder is removed.
+  const auto deadline = std::chrono::steady_clock::now() + kReapLimit;
+  for (auto& child : killed) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (!child->wait_reaped(std::max(left, std::chrono::milliseconds(0))))
+      frpc_log()->warn("[frpc] 登出清理：进程 {} 在 {} 秒内没有结束", child->pid(), kReapLimit.count());
   }
   std::error_code ec;
   if (auto dir = config_dir(app)) std::filesystem::remove_all(*dir, ec);

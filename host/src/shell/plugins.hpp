@@ -1,5 +1,6 @@
 // The shell's plug-in facilities that the host's code calls, as interfaces that tests can replace.
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -54,6 +55,9 @@ class Child {
   virtual int pid() const = 0;
   // SIGKILL; never signals a process that has already been reaped.
   virtual Result<void> kill() = 0;
+  // Waits up to `limit` for the process to have ended and been reaped (gone from the process
+  // table); whether it has.
+  virtual bool wait_reaped(std::chrono::milliseconds limit) = 0;
 };
 
 class ProcessRunner {

@@ -68,6 +68,12 @@ class PidRecordingRunner : public shell::ProcessRunner {
       return true;
     });
   }
+  // Whether every process started is gone from the process table now, zombies included.
+  bool none_left() {
+    for (int pid : pids())
+      if (std::filesystem::exists("/proc/" + std::to_string(pid))) return false;
+    return true;
+  }
   std::function<void()> before_spawn;
 
  private:
@@ -153,7 +159,7 @@ TEST(LogoutTunnels, NoTunnelStartsFromTheMomentLogoutBegins) {
       EXPECT_TRUE(app.wait_status("t2", "running"));
     } else {
       ASSERT_TRUE(r) << r.error();
-      EXPECT_TRUE(app.recording.none_alive());
+      EXPECT_TRUE(app.recording.none_left()) << "an frpc was still in the process table when logout answered";
       EXPECT_EQ(*frpc::frpc_status_all(app), Json::object());
       EXPECT_FALSE(std::filesystem::exists(app.data_dir / "frpc"));
     }

@@ -3,6 +3,9 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 
 #include "frpc/lifecycle.hpp"
 #include "frpc/registry_commands.hpp"
@@ -20,10 +23,29 @@ class FakeChild : public shell::Child {
     ++kills;
     return {};
   }
+  // No process behind it: gone once killed, unless a test holds it in the table until reap().
+  bool wait_reaped(std::chrono::milliseconds limit) override {
+    std::unique_lock lock(mutex_);
+    return reaped_changed_.wait_for(lock, limit, [&] { return kills > 0 && !held_; });
+  }
+  void hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  void reap() {
+    {
+      std::lock_guard lock(mutex_);
+      held_ = false;
+    }
+    reaped_changed_.notify_all();
+  }
   std::atomic<int> kills{0};
 
  private:
   int pid_;
+  std::mutex mutex_;
+  std::condition_variable reaped_changed_;
+  bool held_ = false;
 };
 
 class FakeRunner : public shell::ProcessRunner {
@@ -96,6 +118,18 @@ TEST_F(Races, SupervisorFromBeforeLogoutCannotTouchLaterSignIn) {
   EXPECT_TRUE(sleeper->delays().empty());
   EXPECT_EQ(runner.spawned[1].child->kills, 0);
   EXPECT_EQ(frpc::frpc_start(app, "t1").error(), "该隧道已在运行");  // the new process is still owned
+}
+
+// Logout's clean-up answers only once the processes it killed have left the process table.
+TEST_F(Races, LogoutCleanUpWaitsForItsKilledProcessesToBeReaped) {
+  ASSERT_TRUE(frpc::frpc_start(app, "t1"));
+  auto& child = *runner.spawned.at(0).child;
+  child.hold();
+  auto cleaned = std::async(std::launch::async, [&] { frpc::logout_cleanup(app); });
+  EXPECT_EQ(cleaned.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+  EXPECT_EQ(child.kills, 1);
+  child.reap();
+  EXPECT_EQ(cleaned.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
 
 TEST_F(Races, StopDuringOutputEventIsNeverOverwrittenByRunning) {

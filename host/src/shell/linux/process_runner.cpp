@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -46,9 +47,11 @@ void close_fd(int& fd) {
 // What the handle and the reader thread share.
 struct ChildState {
   pid_t pid = -1;
-  std::mutex mutex;  // guards stdin_fd and pidfd against kill racing the reader's close
+  std::mutex mutex;  // guards stdin_fd, pidfd and reaped against kill racing the reader's close
+  std::condition_variable reaped_changed;
   int pidfd = -1;
   int stdin_fd = -1;
+  bool reaped = false;
 
   ~ChildState() {
     close_fd(stdin_fd);
@@ -69,6 +72,11 @@ class PosixChild : public Child {
     int err = errno;
     if (err == ESRCH) return {};  // exited (zombie or reaped): nothing left to kill
     return fail("结束进程失败：" + errno_text(err));
+  }
+
+  bool wait_reaped(std::chrono::milliseconds limit) override {
+    std::unique_lock lock(s_->mutex);
+    return s_->reaped_changed.wait_for(lock, limit, [&] { return s_->reaped; });
   }
 
  private:
@@ -180,7 +188,9 @@ void reader_loop(std::shared_ptr<ChildState> s, int out_fd, int err_fd, std::fun
   {
     std::lock_guard lock(s->mutex);
     close_fd(s->pidfd);  // reaped: from now on kill() has nothing to signal
+    s->reaped = true;
   }
+  s->reaped_changed.notify_all();
   ChildEvent end{ChildEvent::Kind::Terminated, {}, std::nullopt, std::nullopt};
   if (w < 0) {
     emit(ChildEvent{ChildEvent::Kind::Error, "等待进程结束失败：" + errno_text(errno), {}, {}});

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -108,7 +109,11 @@ TEST_F(ProcessRunnerTest, SignalDeathAndKill) {
   ::kill((*child)->pid(), SIGTERM);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_FALSE(hung.ended);
+  EXPECT_FALSE((*child)->wait_reaped(std::chrono::milliseconds(50)));
   ASSERT_TRUE((*child)->kill());
+  // Once the wait says so, the pid is gone from the process table.
+  ASSERT_TRUE((*child)->wait_reaped(std::chrono::seconds(10)));
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string((*child)->pid())));
   ASSERT_TRUE(hung.wait());
   EXPECT_EQ(hung.last().signal, SIGKILL);
   EXPECT_TRUE((*child)->kill());
