@@ -2,9 +2,11 @@
 // root for whichever `Tip` the pointer rests on, so that a screen with hundreds of them renders
 // none until one is needed. Of tips inside one another the innermost that may show shows (as with
 // native titles). A tooltip closes as soon as a modal dialog or a drawer opens (it never stays
-// above their masks), when the page scrolls, and when its element goes. `CutText` is one line of
+// above their masks), when the page scrolls, when its element goes, and on Escape, which then still
+// closes the dialog or drawer under it: the tooltip never takes that key for itself. `CutText` is one line of
 // text, cut with an ellipsis when it does not fit, whose tooltip (only then) is the whole text.
 import { Tooltip, type TooltipProps } from 'antd';
+import { flushSync } from 'react-dom';
 import {
   cloneElement,
   createContext,
@@ -96,18 +98,27 @@ export function TipHost({ children }: { children: ReactNode }) {
     };
   }, []);
 
-  // Whatever opens over the page, or moves it, takes the tooltip away.
+  // Whatever opens over the page, or moves it, takes the tooltip away; so does Escape, before the
+  // component kit looks for the topmost layer to close (a shown tooltip would be that layer and
+  // swallow the key, leaving the dialog under it open).
   useEffect(() => {
     if (!shown) return;
     const hide = () => {
       stack.current = [];
       setShown(null);
     };
+    const escape = (e: KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      stack.current = [];
+      flushSync(() => setShown(null));
+    };
     const stop = on_overlay_opened(hide);
     window.addEventListener('scroll', hide, true);
+    window.addEventListener('keydown', escape, true);
     return () => {
       stop();
       window.removeEventListener('scroll', hide, true);
+      window.removeEventListener('keydown', escape, true);
     };
   }, [shown]);
 

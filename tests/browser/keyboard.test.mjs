@@ -189,6 +189,30 @@ test('the tunnel list scrolled back by Shift+Tab: no control takes the focus und
   assert.deepEqual(await violations(page), []);
 });
 
+test('Escape closes the drawer under a tooltip the pointer rests on, and the tooltip with it', async (t) => {
+  const { page } = await open_console(fx, t, { hash: '#/tunnels/tn-dev' });
+  await page.locator('[data-screen]').first().waitFor();
+  const tooltip = (text) => page.locator('.ant-tooltip:not(.ant-tooltip-hidden)', { hasText: text });
+
+  await page.getByLabel('隧道设置').click();
+  await drawer_settled(page);
+  await page.locator('.tsd [data-row="logdir"] button').hover();
+  await tooltip('在访达中定位本隧道日志').waitFor();
+  await page.keyboard.press('Escape');
+  await page.locator('.tsd-head').waitFor({ state: 'hidden' });
+  await tooltip('在访达中定位本隧道日志').waitFor({ state: 'detached' });
+
+  // With nothing open under it, the tooltip alone goes; the next pointer rest shows one again.
+  await page.getByLabel('隧道设置').hover();
+  await tooltip('隧道设置').waitFor();
+  await page.keyboard.press('Escape');
+  await tooltip('隧道设置').waitFor({ state: 'detached' });
+  await page.mouse.move(0, 0);
+  await page.getByLabel('隧道设置').hover();
+  await tooltip('隧道设置').waitFor();
+  assert.deepEqual(await violations(page), []);
+});
+
 test('the login window: Tab reaches the sign-in and the registration, each showing its focus; Enter registers', async (t) => {
   for (const theme of ['light', 'dark']) {
     const context = await fx.browser.open_context();
