@@ -108,9 +108,7 @@ export function TipHost({ children }: { children: ReactNode }) {
       setShown(null);
     };
     const escape = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
-      stack.current = [];
-      flushSync(() => setShown(null));
+      if (e.key === 'Escape') flushSync(hide);
     };
     const stop = on_overlay_opened(hide);
     window.addEventListener('scroll', hide, true);

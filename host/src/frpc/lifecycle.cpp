@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include "common/time.hpp"
@@ -244,8 +245,7 @@ namespace {
 std::shared_ptr<shell::Child> retire_entry(TunnelEntry& e) {
   e.user_stopped = true;
   e.generation += 1;
-  auto child = std::move(e.child);
-  e.child.reset();
+  auto child = std::exchange(e.child, nullptr);
   if (child) (void)child->kill();
   return child;
 }
