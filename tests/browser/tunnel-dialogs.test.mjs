@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, beforeEach, describe, test } from 'node:test';
-import { ARTIFACTS, browser_fixture, open_windows, serve_test_page, violations } from './harness.mjs';
+import { ARTIFACTS, browser_fixture, dialog_settled, open_windows, serve_test_page, violations } from './harness.mjs';
 
 const fx = browser_fixture();
 let dialogs;
@@ -29,10 +29,7 @@ async function open_page(t, { theme = 'light', handlers = {} } = {}) {
 /** Opens a dialog and waits until the kit's opening animation has ended. */
 async function show(page, name, props) {
   await page.evaluate(([n, p]) => window.__open(n, p), [name, props]);
-  await page.waitForFunction(() => {
-    const modal = document.querySelector('.ant-modal');
-    return !!modal && getComputedStyle(modal).opacity === '1' && !document.querySelector('[class*="-appear"], [class*="-enter"]');
-  });
+  await dialog_settled(page);
 }
 
 const toast = (page, text) => page.locator('.ant-message-notice', { hasText: text });
