@@ -167,16 +167,15 @@ test('once the app has ended, the result tab sends nothing to whoever holds the 
       const start = await h.waitFor(opened(0), 30000, 'the browser to be opened');
       port = Number(new URL(start).port);
       await page.goto(start);
+      const shownAt = Date.now();
       const callback = new URL(await page.getAttribute('#continue', 'href'));
       assert.equal(callback.host, `127.0.0.1:${port}`);
       code = callback.searchParams.get('code');
-      // The user takes their time on the dashboard: the browser's connections opened ahead to the
-      // port have all been closed by the app, which has waited for a request on them long enough.
+      // The user takes their time on the dashboard: longer than the app waits for a request on a
+      // connection, so that whatever connections the browser opened ahead to the port (it may open
+      // none, and may drop those the app closed) are no longer open at the app's end.
       await h.waitFor(
-        () => {
-          const states = browserConnections(port);
-          return states.includes('CLOSE-WAIT') && !states.includes('ESTAB');
-        },
+        () => Date.now() - shownAt > 3000 && !browserConnections(port).includes('ESTAB'),
         30000,
         "the app closing the browser's idle connections",
       );
