@@ -3,8 +3,9 @@
 // none until one is needed. Of tips inside one another the innermost that may show shows (as with
 // native titles). A tooltip closes as soon as a modal dialog or a drawer opens (it never stays
 // above their masks), when the page scrolls, when its element goes, and on Escape, which then still
-// closes the dialog or drawer under it: the tooltip never takes that key for itself. `CutText` is one line of
-// text, cut with an ellipsis when it does not fit, whose tooltip (only then) is the whole text.
+// closes the dialog or drawer under it: the tooltip never takes that key for itself. `CutText` is
+// one line of text, cut with an ellipsis when it does not fit, whose tooltip (only then) is the
+// whole text.
 import { Tooltip, type TooltipProps } from 'antd';
 import { flushSync } from 'react-dom';
 import {

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { describe, test } from 'node:test';
-import { ARTIFACTS, browser_fixture, dialog_settled, drawer_settled, open_console, violations } from './harness.mjs';
+import { ARTIFACTS, browser_fixture, choose_option, dialog_settled, drawer_row, open_console, violations } from './harness.mjs';
 
 const fx = browser_fixture();
 
@@ -21,19 +21,6 @@ async function try_every_close(page) {
   for (const button of [modal(page).getByTitle('关闭'), modal(page).getByRole('button', { name: '取消' })])
     if (await button.count()) await button.click({ force: true });
 }
-
-const drawer_row = async (page, name) => {
-  await page.getByLabel('隧道设置').click();
-  // A click while the drawer slides in can land beside the row.
-  await drawer_settled(page);
-  await page.locator(`.tsd [data-row="${name}"]`).click();
-};
-/** Chooses a node in the migration dialog once it has stopped moving (a click during its opening animation can miss). */
-const choose_node = async (page, name) => {
-  await page.getByRole('radio', { name }).waitFor();
-  await dialog_settled(page);
-  await page.getByRole('radio', { name }).click();
-};
 
 // Each dialog: where it opens, the request held back, how it is filled and confirmed, and the outcome.
 const DIALOGS = [
@@ -94,7 +81,7 @@ const DIALOGS = [
     request: 'POST /user/tunnel/trans',
     async fill(page) {
       await drawer_row(page, 'node');
-      await choose_node(page, '杭州 2');
+      await choose_option(page, '杭州 2');
     },
     confirm: '确认迁移',
     outcome: (page) => page.locator('.td-chain', { hasText: '杭州 2' }).waitFor(),
@@ -341,7 +328,7 @@ describe('a change to a tunnel that runs here', () => {
     await page.getByRole('button', { name: '隧道启动' }).click();
     await page.locator('.mx-screen-sub', { hasText: '已连接' }).waitFor();
     await drawer_row(page, 'node');
-    await choose_node(page, '杭州 2');
+    await choose_option(page, '杭州 2');
     await modal(page).getByRole('button', { name: '确认迁移' }).click();
     await toast(page, '已迁移节点').waitFor();
     const offer = page.locator('.ant-modal', { hasText: '重启隧道' });

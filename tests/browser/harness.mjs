@@ -287,6 +287,23 @@ export function drawer_settled(page) {
   });
 }
 
+// A click while a drawer or dialog is still moving in can land beside its target: the helpers
+// below click only once it has stopped.
+
+/** Opens the tunnel detail's settings drawer and clicks its row `name`. */
+export async function drawer_row(page, name) {
+  await page.getByLabel('隧道设置').click();
+  await drawer_settled(page);
+  await page.locator(`.tsd [data-row="${name}"]`).click();
+}
+
+/** Chooses the option `name` (a radio) of the dialog that opens with it, once the dialog has stopped moving. */
+export async function choose_option(page, name) {
+  await page.getByRole('radio', { name }).waitFor();
+  await dialog_settled(page);
+  await page.getByRole('radio', { name }).click();
+}
+
 export async function violations(page) {
   return page.evaluate(() => window.__violations ?? []);
 }

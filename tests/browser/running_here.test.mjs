@@ -4,7 +4,7 @@
 // node, address and mappings, and the same node the restart moves the tunnel to.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
-import { browser_fixture, dialog_settled, drawer_settled, open_console } from './harness.mjs';
+import { browser_fixture, choose_option, drawer_row, open_console } from './harness.mjs';
 
 const fx = browser_fixture();
 const ID = 'tn-dev';
@@ -30,14 +30,8 @@ async function decline_restart(page, done) {
 // Changes made on the detail screen while the tunnel runs here.
 const CHANGES = {
   async migrate(page) {
-    // Clicks wait for the drawer and the dialog to stop moving: a click during their opening
-    // animation can land beside its target.
-    await page.getByLabel('隧道设置').click();
-    await drawer_settled(page);
-    await page.locator('.tsd [data-row="node"]').click();
-    await page.getByRole('radio', { name: '杭州 2' }).waitFor();
-    await dialog_settled(page);
-    await page.getByRole('radio', { name: '杭州 2' }).click();
+    await drawer_row(page, 'node');
+    await choose_option(page, '杭州 2');
     await modal(page).getByRole('button', { name: '确认迁移' }).click();
     await decline_restart(page, '已迁移节点');
   },

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { beforeEach, test } from 'node:test';
-import { ARTIFACTS, browser_fixture, dialog_settled, drawer_settled, open_windows, violations } from './harness.mjs';
+import { ARTIFACTS, browser_fixture, dialog_settled, drawer_row, open_windows, violations } from './harness.mjs';
 
 const fx = browser_fixture();
 
@@ -509,9 +509,7 @@ test('node lists that cannot be loaded say so, with "重试", never "暂无可�
   // The migration dialog says the same.
   await answer('/user/node/able', BAD_ANSWERS['HTTP 500']);
   await page.evaluate(() => (location.hash = '#/tunnels/tn-dev'));
-  await page.getByLabel('隧道设置').click();
-  await drawer_settled(page);
-  await page.locator('.tsd [data-row="node"]').click();
+  await drawer_row(page, 'node');
   const migrate = page.locator('.ant-modal .mx-dlg.tn-migrate-dlg');
   await migrate.locator('.tn-node-failed', { hasText: '节点信息加载失败' }).waitFor();
   await dialog_settled(page);
