@@ -7,6 +7,7 @@
 // loopback port once the app has ended.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
@@ -134,9 +135,16 @@ test('once the app has ended, the result tab sends nothing to whoever holds the 
   const home = h.isolatedHome('signin-tab');
   const service = await h.startDevService();
   const profile = path.join(home.base, 'chromium');
-  // Without the back-forward cache every step back or forward loads its entry again.
+  // Without the back-forward cache every step back or forward loads its entry again. The browser
+  // itself accepts the development service's key, and only that: a setting of the test driver's
+  // reaches a tab only once the driver has attached to it, and a tab opened at an address starts
+  // loading before then.
+  const serviceKey = new crypto.X509Certificate(fs.readFileSync(path.join(h.DEV_CA, 'server.pem'))).publicKey;
+  const pin = crypto.createHash('sha256').update(serviceKey.export({ type: 'spki', format: 'der' })).digest('base64');
   const launch = (args = []) =>
-    browser.launch_profile(profile, { ignoreHTTPSErrors: true, args: ['--disable-features=BackForwardCache', ...args] });
+    browser.launch_profile(profile, {
+      args: ['--disable-features=BackForwardCache', `--ignore-certificate-errors-spki-list=${pin}`, ...args],
+    });
   let context;
   let taker;
   try {
