@@ -12,16 +12,20 @@ beforeEach(() => fx.service.reset());
 /**
  * How the focused element looks, in the page: its outline and shadow, and for a text field the
  * border and shadow of the kit's frame around it (fields show their focus there). `ring` is
- * whether any of that is drawn at all.
+ * whether any of that is drawn at all. Read once the style transitions of both have ended (the
+ * kit fades a field's frame in and out), so that a busy machine that has drawn no frame since the
+ * focus moved is not read halfway.
  */
-function look_of(e) {
+async function look_of(e) {
+  const FRAMES = '.ant-input-affix-wrapper, .ant-input, .ant-select, .ant-input-number';
+  const frame = e.matches('input, textarea') ? (e.parentElement?.closest(FRAMES) ?? (e.matches(FRAMES) ? e : null)) : null;
+  const moving = [e, frame].flatMap((x) => x?.getAnimations().filter((a) => a instanceof CSSTransition) ?? []);
+  await Promise.race([Promise.allSettled(moving.map((a) => a.finished)), new Promise((r) => setTimeout(r, 3000))]);
   const drawn = (s) => {
     const outline = s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) > 0 && !/rgba\(.*, 0\)$|transparent/.test(s.outlineColor);
     return { outline, text: `${outline ? `${s.outlineStyle} ${s.outlineWidth} ${s.outlineColor}` : 'none'} | ${s.boxShadow}` };
   };
   const own = drawn(getComputedStyle(e));
-  const FRAMES = '.ant-input-affix-wrapper, .ant-input, .ant-select, .ant-input-number';
-  const frame = e.matches('input, textarea') ? (e.parentElement?.closest(FRAMES) ?? (e.matches(FRAMES) ? e : null)) : null;
   const framed = frame ? getComputedStyle(frame) : null;
   const text = `${own.text}${framed ? ` | frame ${framed.borderColor} ${framed.boxShadow}` : ''}`;
   return { text, ring: own.outline || !/^none/.test(own.text.split(' | ')[1]) || !!framed };

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { beforeEach, describe, test } from 'node:test';
-import { ARTIFACTS, browser_fixture, open_windows, violations } from './harness.mjs';
+import { ARTIFACTS, browser_fixture, dialog_settled, open_windows, violations } from './harness.mjs';
 
 const fx = browser_fixture();
 beforeEach(() => fx.service.reset());
@@ -24,11 +24,6 @@ async function open_list(t, { theme = 'light', handlers = {}, before } = {}) {
 const toast = (page, text) => page.locator('.ant-message-notice', { hasText: text });
 const create_dialog = (page) => page.locator('.mx-dlg.tn-create');
 const sub = (page) => page.locator('.mx-screen-sub').textContent();
-const settled = (page) =>
-  page.waitForFunction(() => {
-    const modal = document.querySelector('.ant-modal');
-    return !!modal && getComputedStyle(modal).opacity === '1' && !document.querySelector('[class*="-appear"], [class*="-enter"]');
-  });
 
 function sent(host, pathname) {
   return host
@@ -176,7 +171,7 @@ describe('creation', () => {
     await page.keyboard.type('22');
     // Back to the node list, over the fields and the cards, to an online node; Space chooses it.
     await press_to((f) => f.node && f.name.includes('杭州 2'), 'Shift+Tab');
-    await settled(page);
+    await dialog_settled(page);
     await page.screenshot({ path: path.join(ARTIFACTS, 'tunnels-create-keyboard-dark.png') });
     await page.keyboard.press('Space');
     await dialog.locator('.mx-dlg-foot-start', { hasText: '杭州 2' }).waitFor();
@@ -327,7 +322,7 @@ describe('a long list', () => {
     const placed = await top_in_body(page, row);
     assert.ok(placed);
     await page.getByRole('button', { name: '新建隧道' }).click();
-    await settled(page);
+    await dialog_settled(page);
     assert.deepEqual(await top_in_body(page, row), placed);
     assert.deepEqual(await top_in_body(page, '.tn-toolbar').then((r) => r.top), 0);
     await page.keyboard.press('Escape');
@@ -441,7 +436,7 @@ describe('screenshots', () => {
           await dialog.getByRole('button', { name: '创建', exact: true }).click();
           await dialog.getByText('子域名格式不正确').waitFor();
         }
-        await settled(page);
+        await dialog_settled(page);
         await page.screenshot({ path: path.join(ARTIFACTS, `tunnels-create-${scenario}-${theme}.png`) });
         await page.getByTitle('关闭').click();
         await create_dialog(page).waitFor({ state: 'detached' });
