@@ -209,6 +209,20 @@ function install_bridge(label) {
   Object.defineProperty(window, '__MURVEX_IPC__', { value: Object.freeze({ label, invoke, channel, listen }), configurable: false });
 }
 
+// Dialogs and drawers while they move in or out: a dialog is laid out at full size but unseen for a
+// frame or more before it zooms in, so a click there can reach a button no user could see yet, or
+// press it and release it beside it once it moves.
+const MOVING_PANELS = [
+  '.ant-modal:is(.ant-zoom-appear, .ant-zoom-enter, .ant-zoom-leave)',
+  '.ant-drawer-content-wrapper[class*="ant-drawer-panel-motion-"]',
+].join(', ');
+
+/** Every action of the tests on `page` waits first until no dialog or drawer moves, as a user's click would. */
+async function act_on_still_panels(page) {
+  const moving = page.locator(MOVING_PANELS).first();
+  await page.addLocatorHandler(moving, () => moving.waitFor({ state: 'detached' }), { noWaitAfter: true });
+}
+
 /**
  * A mocked host for two windows in one browser context (./mock-host.mjs). `handlers` may override
  * any command: handler(args, {label, host}) returns a value or throws a text.
@@ -231,6 +245,7 @@ export async function open_windows(context, { pageUrl, service, handlers = {}, l
     const page = await context.newPage();
     if (label === 'login') await page.setViewportSize({ width: 440, height: 640 });
     await page.addInitScript(install_bridge, label);
+    await act_on_still_panels(page);
     host.pages.set(label, page);
   }
   for (const [label, page] of host.pages) await page.goto(pageUrl + (label === 'console' ? hash : ''));
@@ -271,11 +286,18 @@ export async function open_console(fx, t, { scenario = 'default', theme = 'light
   return { host, page: host.pages.get('console') };
 }
 
-/** Resolves once the open dialog's opening animation has ended: no motion classes, fully opaque. */
+/**
+ * Resolves once a dialog is open and no dialog moves: nothing appears, enters or (a dialog that
+ * another replaces) leaves, and every dialog shown is fully opaque.
+ */
 export function dialog_settled(page) {
   return page.waitForFunction(() => {
-    const modal = document.querySelector('.ant-modal');
-    return !!modal && getComputedStyle(modal).opacity === '1' && !document.querySelector('[class*="-appear"], [class*="-enter"]');
+    const shown = [...document.querySelectorAll('.ant-modal')].filter((m) => m.getClientRects().length > 0);
+    return (
+      shown.length > 0 &&
+      shown.every((m) => getComputedStyle(m).opacity === '1') &&
+      !document.querySelector('[class*="-appear"], [class*="-enter"], .ant-modal-root [class*="-leave"]')
+    );
   });
 }
 
