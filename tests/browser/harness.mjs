@@ -309,8 +309,9 @@ export function drawer_settled(page) {
   });
 }
 
-// A click while a drawer or dialog is still moving in can land beside its target: the helpers
-// below click only once it has stopped.
+// The wait for still panels (act_on_still_panels) begins only once an action sees a panel move;
+// the helpers below also wait for the drawer or dialog that their first step opens to come to rest
+// before they click inside it.
 
 /** Opens the tunnel detail's settings drawer and clicks its row `name`. */
 export async function drawer_row(page, name) {
